@@ -1,0 +1,86 @@
+#include "core/KroObserverManager.h"
+
+#include <algorithm>
+
+#include "core/KroTrace.h"
+
+namespace kro {
+
+KroResult CKroObserverManager::AddGroup(ObserverKind kind) {
+    const std::lock_guard lock(m_mutex);
+    if (FindGroup(kind)) {
+        return KRO_S_FALSE;
+    }
+    m_groups.push_back({kind, {}});
+    return KRO_S_OK;
+}
+
+KroResult CKroObserverManager::RemoveGroup(ObserverKind kind) {
+    const std::lock_guard lock(m_mutex);
+    const size_t uRemoved = std::erase_if(m_groups, [&](const CKroObserverGroup& group) { return group.kind == kind; });
+    return uRemoved != 0 ? KRO_S_OK : KRO_E_NOTFOUND;
+}
+
+void CKroObserverManager::RemoveAllGroups() {
+    const std::lock_guard lock(m_mutex);
+    m_groups.clear();
+}
+
+KroResult CKroObserverManager::addOneObserver(ObserverKind kind, void* pObserver) {
+    const std::lock_guard lock(m_mutex);
+    CKroObserverGroup* pGroup = FindGroup(kind);
+    if (!pGroup) {
+        return KRO_E_NOTFOUND;
+    }
+    if (std::ranges::count(pGroup->members, pObserver, &Member::pObserver) != 0) {
+        return KRO_E_ALREADYEXIST;
+    }
+    pGroup->members.push_back({m_uNextTicket++, pObserver});
+    KRO_INFO_THIS("CKroObserverManager::addMember, obs=" << pObserver);
+    return KRO_S_OK;
+}
+
+KroResult CKroObserverManager::removeOneObserver(ObserverKind kind, void* pObserver) {
+    const std::lock_guard lock(m_mutex);
+    CKroObserverGroup* pGroup = FindGroup(kind);
+    if (!pGroup) {
+        return KRO_E_NOTFOUND;
+    }
+    if (std::erase_if(pGroup->members, [&](const Member& member) { return member.pObserver == pObserver; }) == 0) {
+        return KRO_E_FAIL;
+    }
+    KRO_INFO_THIS("CKroObserverManager::removeMember, obs=" << pObserver);
+    return KRO_S_OK;
+}
+
+KroResult CKroObserverManager::Deliver(ObserverKind kind, Visitor pVisit, void* pContext) {
+    const RefPtr<CKroObserverManager> pSelf(this);  // An observer may destroy the notifier.
+    const std::lock_guard lock(m_mutex);
+    if (!FindGroup(kind)) {
+        return KRO_E_FAIL;
+    }
+    const uint64_t uEnd = m_uNextTicket;
+    const Member* pMember = FindMemberFrom(kind, 0);
+    while (pMember && pMember->uTicket < uEnd) {
+        const uint64_t uNext = pMember->uTicket + 1;
+        pVisit(pContext, pMember->pObserver);
+        pMember = FindMemberFrom(kind, uNext);
+    }
+    return KRO_S_OK;
+}
+
+CKroObserverManager::CKroObserverGroup* CKroObserverManager::FindGroup(ObserverKind kind) {
+    const auto it = std::ranges::find(m_groups, kind, &CKroObserverGroup::kind);
+    return it != m_groups.end() ? &*it : nullptr;
+}
+
+const CKroObserverManager::Member* CKroObserverManager::FindMemberFrom(ObserverKind kind, uint64_t uTicket) {
+    const CKroObserverGroup* pGroup = FindGroup(kind);
+    if (!pGroup) {
+        return nullptr;
+    }
+    const auto it = std::ranges::lower_bound(pGroup->members, uTicket, {}, &Member::uTicket);
+    return it != pGroup->members.end() ? &*it : nullptr;
+}
+
+}  // namespace kro

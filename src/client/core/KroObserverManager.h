@@ -1,0 +1,54 @@
+#pragma once
+
+#include <vector>
+
+#include "platform/util/KroObject.h"
+
+namespace kro {
+
+/// Identifies an observer interface.
+using ObserverKind = const void*;
+
+template <typename IObserver>
+ObserverKind ObserverKindOf() {
+    static char s_identity;
+    return &s_identity;
+}
+
+/// The observers of one notifier, in one group per observer interface.
+///
+/// Any thread may call it. One recursive lock guards all groups and is held while observers are called, so a removal
+/// on another thread waits for a running delivery, and an observer may call back on its own thread.
+class CKroObserverManager final : public CKroObject<Offers<>, IKroUnknown> {
+public:
+    using Visitor = void (*)(void* pContext, void* pObserver);
+
+    KroResult AddGroup(ObserverKind kind);
+    KroResult RemoveGroup(ObserverKind kind);
+    void RemoveAllGroups();
+    KroResult addOneObserver(ObserverKind kind, void* pObserver);
+    KroResult removeOneObserver(ObserverKind kind, void* pObserver);
+
+    /// Visits the members that the group had at the start and still has when their turn comes. Allocates nothing.
+    KroResult Deliver(ObserverKind kind, Visitor pVisit, void* pContext);
+
+private:
+    struct Member {
+        uint64_t uTicket;  ///< Grows with every registration; a delivery finds its place again by it.
+        void* pObserver;
+    };
+
+    struct CKroObserverGroup {
+        ObserverKind kind;
+        std::vector<Member> members;
+    };
+
+    CKroObserverGroup* FindGroup(ObserverKind kind);
+    const Member* FindMemberFrom(ObserverKind kind, uint64_t uTicket);
+
+    CYqMutexThreadRecursive m_mutex;
+    std::vector<CKroObserverGroup> m_groups;
+    uint64_t m_uNextTicket = 0;
+};
+
+}  // namespace kro
