@@ -1,0 +1,169 @@
+#pragma once
+
+#include <cstdint>
+
+#include "kro/KroRTPTypes.h"
+#include "kro/KroResult.h"
+#include "kro/KroSessionOptions.h"
+#include "kro/KroSessionStatistics.h"
+#include "kro/KroSimulcast.h"
+#include "kro/KroTypes.h"
+#include "kro/KroUnknown.h"
+
+namespace kro {
+
+class IKroMediaPackage;
+class IKroMediaTrack;
+class IKroMediaTransport;
+struct KroKeyFrameRequest;
+
+KRO_DECLARE_IID(IKroMediaSession, "557266EB-3AAC-4A78-97CB-4FCBF4323C32");
+KRO_DECLARE_IID(IKroMediaMessageTransmitter, "004DA6F9-DDE1-4D24-827F-E9637E9C8072");
+
+/// Hears the feedback of a session. Calls come on any thread, often inside IKroMediaSession::ReceiveRTCPPacket;
+/// records are valid during the call, and the answers are ignored.
+class KRO_INTERFACE IKroMediaMessageTransmitterObserver {
+public:
+    /// The peer asks for a key frame of the track with the label `uSourceId`. The session sends none by itself: pass
+    /// `pRequest` on to that track as KroTrackEvent_ForceKeyFrame.
+    virtual KroResult OnPictureLossIndication(IKroMediaSession* pSession, uint32_t uSourceId, uint32_t uStreamId,
+                                              KroKeyFrameRequest* pRequest) = 0;
+
+    /// The contributing sources of a received audio stream have changed.
+    virtual KroResult OnActiveSpeakerIndication(const KroActiveSpeakerIndication* pIndication) = 0;
+
+    /// A new estimate of what this side can receive, in bytes per second.
+    virtual KroResult OnReceiverBandwidthUpdate(uint32_t uBandwidth) = 0;
+
+    /// The RTP library advises switching audio redundancy on or off.
+    virtual KroResult OnOrvaDredRecommended(bool bDred) = 0;
+
+protected:
+    virtual ~IKroMediaMessageTransmitterObserver() = default;
+};
+
+/// The messages that a session exchanges with its peer beside the media.
+class KRO_INTERFACE IKroMediaMessageTransmitter : public IKroMediaEventNotifier {
+public:
+    /// Asks the peer for a key frame of the stream `uSSRC`, which the track with the label `uSourceId` receives; with
+    /// `bFir` by a full intra request. The arguments are those of a remote video track's OnKeyFrameLost.
+    virtual KroResult IndicatePictureLoss(uint32_t uSourceId, uint32_t uSSRC, uint32_t uTimestamp, bool bFir,
+                                          bool* pMsync) = 0;
+
+    /// Asks again, after a remote video track's OnKeyFrameLostTimeout.
+    virtual KroResult IndicatePictureLossTimeout(uint32_t uSourceId) = 0;
+
+    /// Registers an observer, without a reference. Null answers KRO_E_INVALIDPOINTER, one that is registered already
+    /// KRO_E_ALREADYEXIST.
+    virtual KroResult AddObserver(IKroSimulcastResponseObserver* pObserver) = 0;
+    virtual KroResult AddObserver(IKroSimulcastRequestObserver* pObserver) = 0;
+    virtual KroResult AddObserver(IKroMediaMessageTransmitterObserver* pObserver) = 0;
+
+    /// Removes an observer, waiting for a notification that runs on another thread. One that is not registered
+    /// answers KRO_E_FAIL.
+    virtual KroResult RemoveObserver(IKroSimulcastResponseObserver* pObserver) = 0;
+    virtual KroResult RemoveObserver(IKroSimulcastRequestObserver* pObserver) = 0;
+    virtual KroResult RemoveObserver(IKroMediaMessageTransmitterObserver* pObserver) = 0;
+
+    /// Hands the RTP library a viewer's eye position for the stream `uVid`.
+    virtual KroResult SendLumeqEyePosition(uint32_t uVid, const KroEyePosition& position) = 0;
+};
+
+/// One media flow of a call over RTP; from the engine's CreateMediaSession. Callable on any thread, but set options
+/// from one thread at a time. The last Release detaches the tracks that are still added; do not make it from inside
+/// one of the session's own callbacks. Unless a call says otherwise, a null pointer answers KRO_E_INVALIDARG and a
+/// refusal of the RTP library KRO_E_FAIL.
+class KRO_INTERFACE IKroMediaSession : public IKroMediaMessageTransmitter {
+public:
+    /// The type that the session was created with.
+    virtual KroResult GetSessionType(KroSessionType* peSessionType) = 0;
+
+    /// Gives a track an RTP channel and keeps a reference on it; set its label first. An audio session takes only
+    /// audio tracks and a video or screen-share session only video tracks (else KRO_E_INVALIDARG). Adding a track
+    /// again changes nothing and answers 0.
+    virtual KroResult AddTrack(IKroMediaTrack* pTrack) = 0;
+    /// The same; `uReserved` is ignored.
+    virtual KroResult AddTrack(IKroMediaTrack* pTrack, uint32_t uReserved) = 0;
+    /// Takes the channel away and releases the track. One that was not added answers KRO_E_INVALIDARG.
+    virtual KroResult RemoveTrack(IKroMediaTrack* pTrack) = 0;
+
+    /// Sets or reads an option. An unknown id or a wrong size answers KRO_E_INVALIDARG.
+    virtual KroResult SetOption(KroSessionOption eOption, void* pValue, uint32_t uSize) = 0;
+    virtual KroResult GetOption(KroSessionOption eOption, void* pValue, uint32_t uSize) = 0;
+
+    /// Says where packets go; null stops sending. Once this returns the former transport is no longer called.
+    virtual KroResult SetTransport(IKroMediaTransport* pTransport) = 0;
+
+    /// Hands in one RTP packet for an added track (else KRO_E_INVALIDARG); the host tells the tracks apart. The packet
+    /// is read during the call, which may run the track's observers. `uFlag` is for the RTP library: pass 0.
+    virtual KroResult ReceiveRTPPacket(IKroMediaTrack* pTrack, const uint8_t* pRTPData, uint32_t uRTPSize,
+                                       uint8_t uFlag) = 0;
+    virtual KroResult ReceiveRTPPacket(IKroMediaTrack* pTrack, IKroMediaPackage* pRTPPackage) = 0;
+
+    /// Hands in one compound RTCP packet. It is read during the call, which may run the session's observers.
+    virtual KroResult ReceiveRTCPPacket(const uint8_t* pRTCPData, uint32_t uRTCPSize) = 0;
+    virtual KroResult ReceiveRTCPPacket(IKroMediaPackage* pRTCPPackage) = 0;
+
+    /// Asks the RTP library for a value by an id of its own; the answer is that value.
+    virtual uint32_t PassThroughQuery(uint32_t uId) = 0;
+
+    /// Switches on built-in header extensions. Each also needs an id, from KroSessionOption_RTPExtension.
+    virtual KroResult TurnOnRTPHeaderExtensions(const KroRTPExtensionType* pExtTypes, uint8_t uExtCount) = 0;
+    /// Names the extensions that are built in for this type of session.
+    virtual KroResult EnumBuiltinRTPHeaderExtensions(IKroRTPExtensionVisitor* pIterFunc) = 0;
+    /// Allows the absolute-capture-time extension. Always answers 0.
+    virtual KroResult EnableWebRTCAbsCapTimeExtToggle(bool bEnabled) = 0;
+    /// Allows the transport-wide sequence number extension. Always answers 0.
+    virtual KroResult EnableTWCCSeqExtToggle(bool bEnabled) = 0;
+    /// Lets the host write and read the extension `sExtURI` itself. Either object may be null; both must live until
+    /// they are replaced or the session ends.
+    virtual KroResult RegisterRTPExtensionProcessFunc(const char* sExtURI, IKroRTPExtensionBuilder* pBuilder,
+                                                      IKroRTPExtensionParser* pParser) = 0;
+    /// Suspends or resumes an extension that has an id.
+    virtual KroResult RTPHeaderExtensionControl(const char* sExtURI, bool bEnable) = 0;
+
+    /// The totals of both directions.
+    virtual KroResult GetStatistics(KroSessionStatistics* pStatistics) = 0;
+    /// One record per stream sent or received; another direction answers KRO_E_FAIL. `*pCount` gives the array's
+    /// capacity and returns the number filled. `bReserved` is ignored.
+    virtual KroResult GetStreamStatistics(KroStreamStatistics* pStreams, uint32_t* pCount,
+                                          KroStreamDirection eDirection, bool bReserved) = 0;
+    /// Resolves the RTP library's record of a packet's way. A null pointer answers KRO_E_FAIL.
+    virtual KroResult GetE2EDStatistics(const KroE2EDelayRecord* pRecord, KroE2EDelayStatistics* pStatistics) = 0;
+    /// The recorded loss, interval by interval and in groups.
+    virtual KroResult GetLossRawData(KroLossRawData* pData) = 0;
+    virtual KroResult GetGroupedRawData(KroGroupedLossData* pData) = 0;
+
+    /// The simulcast requester, with a reference that the caller releases.
+    virtual KroResult GetSimulcastRequester(IKroSimulcastRequester** ppRequester) = 0;
+    /// The history of sent or of received packets; another direction answers KRO_E_INVALIDARG.
+    virtual KroResult GetRTPPacketQuerier(KroStreamDirection eDirection, IKroRTPPacketQuerier** ppQuerier) = 0;
+
+    /// Writes the canonical name of the peer's stream into kKroCNameSize bytes; KRO_E_NOTFOUND while it is unknown.
+    virtual KroResult QueryRemoteCName(uint32_t uSSRC, char* sCName) = 0;
+    /// Sets this side's canonical name: 1 to 255 bytes, else KRO_E_FAIL.
+    virtual KroResult SetLocalCName(const char* sCName) = 0;
+    /// Writes this side's canonical name into kKroCNameSize bytes.
+    virtual KroResult GetLocalCName(char* sCName) = 0;
+
+    /// Tells the RTP library that the call has moved to another peer.
+    virtual KroResult Failover() = 0;
+    /// Tells the RTP library that the transport can send again.
+    virtual KroResult OnSend() = 0;
+
+    /// Commands of the RTP library, by ids of its own. A refusal answers KRO_E_INVALIDPOINTER.
+    virtual KroResult PassThroughCommand(uint32_t uId, const void* pValue, uint32_t uSize) = 0;
+    virtual KroResult PassThroughRequest(uint32_t uId, void* pValue, uint32_t uSize) = 0;
+
+    /// How many bytes of loss data are recorded.
+    virtual uint32_t GetLossRawDataRecordedBytes() = 0;
+    /// Forgets the payload types that were set by option.
+    virtual KroResult ResetCodecInfo() = 0;
+    /// A call of the RTP library, by an id of its own; its answer is passed on.
+    virtual KroResult PassThroughCall(uint32_t uId, void* pValue, uint32_t uSize) = 0;
+
+    /// Binds the session to the configuration of a call. The session's own type does not change.
+    virtual KroResult InitKroConfig(uint32_t uCallId, KroSessionType eSessionType) = 0;
+};
+
+}  // namespace kro
