@@ -71,6 +71,8 @@ public:
     virtual uint32_t GetReference() = 0;
 };
 
+KRO_DECLARE_IID(IKroMediaEventNotifier, "218280E9-33E3-4719-AABA-D636024EC854");
+
 /// An object that reports events. Each derived interface has AddObserver and RemoveObserver for its own observers.
 ///
 /// Observers are kept without a reference, so remove one before destroying it. They are called in the order of
