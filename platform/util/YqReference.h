@@ -25,7 +25,8 @@ public:
         return uCount != 0;
     }
 
-    uint32_t ReleaseReference() {
+    /// Kept out of line: inlined, the destruction bloats every holder and misleads the compiler's checks.
+    [[gnu::noinline]] uint32_t ReleaseReference() {
         const uint32_t uCount = m_uReferences.fetch_sub(1, std::memory_order_acq_rel) - 1;
         if (uCount == 0) {
             OnReferenceDestory();
