@@ -1,0 +1,193 @@
+#include "backends/rtp/H264Payload.h"
+
+#include <cstring>
+
+namespace nasp {
+namespace {
+
+constexpr uint8_t kTypeMask = 0x1F;
+constexpr uint8_t kTypeSlice = 1;
+constexpr uint8_t kTypeIdrSlice = 5;
+constexpr uint8_t kTypeSei = 6;
+constexpr uint8_t kTypeDelimiter = 9;
+constexpr uint8_t kTypeStapA = 24;
+constexpr uint8_t kTypeFuA = 28;
+
+constexpr uint8_t kFragmentStart = 0x80;
+constexpr uint8_t kFragmentEnd = 0x40;
+constexpr size_t kFragmentHeaderSize = 2;
+constexpr uint8_t kFirstMacroblockIsZero = 0x80;  // The first bit of a slice header.
+constexpr std::array<uint8_t, 4> kStartCode = {0, 0, 0, 1};
+
+uint8_t TypeOf(uint8_t uHeader) {
+    return uHeader & kTypeMask;
+}
+
+/// Type 0 and the types from STAP-A up mean something else in an RTP payload.
+bool IsUnitHeader(uint8_t uHeader) {
+    return TypeOf(uHeader) != 0 && TypeOf(uHeader) < kTypeStapA;
+}
+
+uint8_t WithType(uint8_t uHeader, uint8_t uType) {
+    return static_cast<uint8_t>((uHeader & ~kTypeMask) | TypeOf(uType));
+}
+
+/// The offset of the 01 that ends the next start code; the size when there is none.
+size_t FindStartCodeEnd(Bytes stream) {
+    for (size_t uFrom = 2; uFrom < stream.size();) {
+        const auto* pOne = static_cast<const uint8_t*>(std::memchr(&stream[uFrom], 1, stream.size() - uFrom));
+        if (pOne == nullptr) {
+            break;
+        }
+        const auto uAt = static_cast<size_t>(pOne - stream.data());
+        if (stream[uAt - 1] == 0 && stream[uAt - 2] == 0) {
+            return uAt;
+        }
+        uFrom = uAt + 3;
+    }
+    return stream.size();
+}
+
+bool BeginsWithStartCode(Bytes stream) {
+    const auto first = std::find_if(stream.begin(), stream.end(), [](uint8_t uByte) { return uByte != 0; });
+    return first != stream.end() && *first == 1 && first - stream.begin() >= 2;
+}
+
+/// Gives each unit of an aggregation packet; false when their sizes do not add up.
+template <class Visit>
+bool ForEachAggregatedUnit(Bytes payload, Visit visit) {
+    WireReader reader(payload.subspan(1));
+    do {
+        const Bytes unit = reader.Take(reader.Read<uint16_t>());
+        if (unit.empty()) {
+            return false;
+        }
+        visit(unit);
+    } while (!reader.AtEnd());
+    return true;
+}
+
+bool CanBeginPicture(uint8_t uHeader, Bytes body) {
+    const uint8_t uType = TypeOf(uHeader);
+    if (uType == kTypeSlice || uType == kTypeIdrSlice) {
+        return !body.empty() && (body[0] & kFirstMacroblockIsZero) != 0;
+    }
+    return uType >= kTypeSei && uType <= kTypeDelimiter;  // SEI, parameter sets and the delimiter precede all slices.
+}
+
+void AppendBytes(std::vector<uint8_t>& stream, Bytes bytes) {
+    stream.insert(stream.end(), bytes.begin(), bytes.end());
+}
+
+}  // namespace
+
+H264Packetizer::H264Packetizer(Bytes stream, size_t uMaxPayloadSize) : m_uMaxPayloadSize(uMaxPayloadSize) {
+    if (BeginsWithStartCode(stream)) {
+        m_rest = stream;
+        m_unit = TakeUnit();
+        m_nextUnit = TakeUnit();
+    } else if (!stream.empty() && IsUnitHeader(stream[0])) {
+        m_unit = stream;
+    }
+}
+
+Bytes H264Packetizer::TakeUnit() {
+    while (!m_rest.empty()) {
+        const size_t uEnd = FindStartCodeEnd(m_rest);
+        Bytes unit = m_rest.first(uEnd);
+        const bool bStartCodeFollows = uEnd < m_rest.size();
+        m_rest = m_rest.subspan(bStartCodeFollows ? uEnd + 1 : uEnd);
+        while (bStartCodeFollows && !unit.empty() && unit.back() == 0) {
+            unit = unit.first(unit.size() - 1);
+        }
+        if (!unit.empty() && IsUnitHeader(unit[0])) {
+            return unit;
+        }
+    }
+    return {};
+}
+
+size_t H264Packetizer::CountPackets(bool bMayFragment) const {
+    H264Packetizer walker = *this;
+    size_t uCount = 0;
+    while (const std::optional<PayloadPiece> piece = walker.Next()) {
+        if (!bMayFragment && !piece->prefix.empty()) {
+            return 0;
+        }
+        ++uCount;
+    }
+    return uCount;
+}
+
+std::optional<PayloadPiece> H264Packetizer::Next() {
+    if (m_unit.empty()) {
+        return std::nullopt;
+    }
+    PayloadPiece piece{{}, m_unit, false};
+    if (m_unit.size() > m_uMaxPayloadSize) {
+        // The unit's own header byte travels in the two bytes that lead each fragment.
+        const Bytes unsent = m_unit.subspan(1 + m_uSentOfUnit);
+        const bool bEnd = unsent.size() <= FragmentSize();
+        const auto uFlags = static_cast<uint8_t>((m_uSentOfUnit == 0 ? kFragmentStart : 0) | (bEnd ? kFragmentEnd : 0));
+        m_fragmentHeader = {WithType(m_unit[0], kTypeFuA), WithType(uFlags, m_unit[0])};
+        piece.prefix = m_fragmentHeader;
+        piece.data = bEnd ? unsent : unsent.first(FragmentSize());
+        m_uSentOfUnit += piece.data.size();
+        if (!bEnd) {
+            return piece;
+        }
+    }
+    m_unit = m_nextUnit;
+    m_nextUnit = TakeUnit();
+    m_uSentOfUnit = 0;
+    piece.bLast = m_unit.empty();
+    return piece;
+}
+
+bool IsValidH264Payload(Bytes payload) {
+    if (payload.empty()) {
+        return false;
+    }
+    switch (TypeOf(payload[0])) {
+        case kTypeStapA:
+            return ForEachAggregatedUnit(payload, [](Bytes) {});
+        case kTypeFuA:
+            return payload.size() >= kFragmentHeaderSize && IsUnitHeader(payload[1]);
+        default:
+            return IsUnitHeader(payload[0]);
+    }
+}
+
+bool CanBeginH264Picture(Bytes payload) {
+    if (TypeOf(payload[0]) == kTypeFuA) {
+        return (payload[1] & kFragmentStart) != 0 && CanBeginPicture(payload[1], payload.subspan(kFragmentHeaderSize));
+    }
+    const Bytes unit = TypeOf(payload[0]) == kTypeStapA ? payload.subspan(1 + sizeof(uint16_t)) : payload;
+    return CanBeginPicture(unit[0], unit.subspan(1));
+}
+
+bool H264Depacketizer::Append(Bytes payload, std::vector<uint8_t>& stream) {
+    const uint8_t uType = TypeOf(payload[0]);
+    const bool bContinues = uType == kTypeFuA && (payload[1] & kFragmentStart) == 0;
+    if (bContinues != m_bInsideUnit) {
+        return false;
+    }
+    const auto appendUnit = [&stream](Bytes unit) {
+        AppendBytes(stream, kStartCode);
+        AppendBytes(stream, unit);
+    };
+    if (uType == kTypeFuA) {
+        if (!bContinues) {
+            appendUnit(std::array{WithType(payload[0], payload[1])});
+        }
+        AppendBytes(stream, payload.subspan(kFragmentHeaderSize));
+        m_bInsideUnit = (payload[1] & kFragmentEnd) == 0;
+    } else if (uType == kTypeStapA) {
+        ForEachAggregatedUnit(payload, appendUnit);
+    } else {
+        appendUnit(payload);
+    }
+    return true;
+}
+
+}  // namespace nasp

@@ -1,0 +1,62 @@
+// H.264 as an RTP payload (RFC 6184): cutting a byte stream into payloads, and the way back.
+#pragma once
+
+#include <array>
+#include <optional>
+#include <vector>
+
+#include "backends/rtp/WireBytes.h"
+
+namespace nasp {
+
+/// The payload of one packet, in two pieces so that the data need not be copied to get a prefix.
+struct PayloadPiece {
+    Bytes prefix;
+    Bytes data;
+    bool bLast = true;  ///< Nothing of the frame follows.
+};
+
+/// Cuts Annex B data, or one bare NAL unit, into single-unit packets and FU-A fragments.
+class H264Packetizer {
+public:
+    /// uMaxPayloadSize must leave room for a fragment's two header bytes and some data.
+    H264Packetizer(Bytes stream, size_t uMaxPayloadSize);
+
+    /// The number of packets, or 0 when there is no unit, or one is too large and may not be fragmented.
+    /// Ask before the first Next().
+    size_t CountPackets(bool bMayFragment) const;
+
+    /// The piece is valid until the next call.
+    std::optional<PayloadPiece> Next();
+
+private:
+    Bytes TakeUnit();
+    size_t FragmentSize() const { return m_uMaxPayloadSize - m_fragmentHeader.size(); }
+
+    Bytes m_rest;
+    size_t m_uMaxPayloadSize;
+    Bytes m_unit;  ///< The unit being sent.
+    size_t m_uSentOfUnit = 0;
+    Bytes m_nextUnit;
+    std::array<uint8_t, 2> m_fragmentHeader{};
+};
+
+/// Whether the payload is a well-formed single NAL unit, STAP-A or FU-A.
+bool IsValidH264Payload(Bytes payload);
+
+/// Whether a picture can begin with this valid payload, so that nothing of it is among the packets lost before.
+bool CanBeginH264Picture(Bytes payload);
+
+/// Joins valid payloads, given in order, into Annex B with four-byte start codes.
+class H264Depacketizer {
+public:
+    /// False when the payload does not continue what came before it: the stream is then of no use.
+    bool Append(Bytes payload, std::vector<uint8_t>& stream);
+
+    bool IsInsideUnit() const { return m_bInsideUnit; }
+
+private:
+    bool m_bInsideUnit = false;
+};
+
+}  // namespace nasp

@@ -1,0 +1,149 @@
+#include "backends/rtp/RtcpReceiver.h"
+
+#include <utility>
+
+namespace nasp {
+namespace {
+
+constexpr uint64_t kCompactNtpPerSecond = 65'536;
+
+/// Whether a message is news; if so its version is noted.
+bool AcceptVersion(std::optional<uint32_t>& uLast, uint32_t uVersion) {
+    const bool bNewer = !uLast || static_cast<int32_t>(uVersion - *uLast) > 0;
+    uLast = bNewer ? uVersion : uLast;
+    return bNewer;
+}
+
+/// Each event locks the session for as long as it needs the state.
+class RtcpReceiver final : public IRtcpHandler {
+public:
+    explicit RtcpReceiver(RtpSession& session) : m_session(session) {}
+
+    void OnSenderInfo(uint32_t uSsrc, const SenderInfo& info) override {
+        const auto state = m_session.Lock();
+        Peer& peer = state->PeerFor(uSsrc, Now());
+        peer.senderInfo = info;
+        peer.uSenderInfoAt = peer.uLastHeard;
+    }
+
+    void OnCName(uint32_t uSsrc, std::string_view sCName) override { m_session.Lock()->PeerFor(uSsrc, Now()).sCName = sCName; }
+
+    void OnReportBlock(const ReportBlock& block) override {
+        const auto state = m_session.Lock();
+        ChannelState* pChannel = state->FindSender(block.uSsrc);
+        if (pChannel == nullptr || !pChannel->sent.IsActive()) {
+            return;
+        }
+        const PeerReport& report = TakeReport(pChannel->sent, block);
+        const PeerReport worst = std::exchange(m_bReportedOn, true) ? state->uplink : report;
+        state->uplink = {std::max(worst.fLossRatio, report.fLossRatio), std::max(worst.uJitterMs, report.uJitterMs),
+                         std::max(worst.uRoundTripMs, report.uRoundTripMs)};
+    }
+
+    void OnPictureLoss(uint32_t uMediaSsrc) override { IndicateLoss(uMediaSsrc, std::nullopt); }
+
+    void OnFullIntraRequest(uint32_t uSsrc, uint32_t uMediaSsrc, uint8_t uRequestNumber) override {
+        IndicateLoss(uMediaSsrc, std::pair(uSsrc, uRequestNumber));
+    }
+
+    void OnApp(const AppPacket& packet) override {
+        if (packet.uName == kSimulcastAppName && packet.uSubtype == kAnnouncementSubtype) {
+            OnAnnouncement(packet);
+        } else if (packet.uName == kSimulcastAppName && packet.uSubtype == kSubscriptionsSubtype) {
+            OnSubscriptions(packet);
+        }
+    }
+
+    /// After the last packet: tells the session how its streams fare, and each stream its even share.
+    void ReportUplink() {
+        NetworkStatus status{};
+        std::vector<std::pair<uint32_t, std::vector<uint8_t>>> labelsAndVids;
+        {
+            const auto state = m_session.Lock();
+            if (!m_bReportedOn || !state->IsQosRunning()) {
+                return;
+            }
+            status.uBandwidth = state->EstimatedBandwidth();
+            status.uJitter = state->uplink.uJitterMs;
+            status.uDelay = state->uplink.uRoundTripMs;
+            status.fLossRatio = state->uplink.fLossRatio;
+            for (const ChannelState* pChannel : state->channels) {
+                if (pChannel->sent.IsActive()) {
+                    labelsAndVids.emplace_back(pChannel->uLabel, pChannel->sent.vids);
+                }
+            }
+        }
+        auto& observer = m_session.Callbacks().networkStatus;
+        observer.Call([&](auto& o) { o.OnUplinkStatus(status); });
+        for (const auto& [uLabel, vids] : labelsAndVids) {
+            const StreamDescription stream{uLabel, 0, vids.data(), static_cast<uint8_t>(vids.size())};
+            const auto uShare = static_cast<uint32_t>(status.uBandwidth / labelsAndVids.size());
+            observer.Call([&](auto& o) { o.NotifyStreamBandwidth(stream, uShare); });
+        }
+    }
+
+private:
+    static const PeerReport& TakeReport(SentStream& sent, const ReportBlock& block) {
+        PeerReport& report = sent.peerReport;
+        report.fLossRatio = static_cast<float>(block.uFractionLost) / 256;
+        report.uJitterMs = static_cast<uint32_t>(uint64_t{block.uJitter} * 1000 / sent.uClockRate);
+        const auto* pEchoed = sent.reportTimes.FindNewest([&](const auto& time) { return time.uCompactNtp == block.uLastSenderReport; });
+        if (block.uLastSenderReport != 0 && pEchoed != nullptr) {
+            const uint64_t uElapsed = Now() - pEchoed->uSentAt;
+            const uint64_t uHeldByPeer = uint64_t{block.uDelaySinceSenderReport} * 1'000'000 / kCompactNtpPerSecond;
+            report.uRoundTripMs = static_cast<uint32_t>((uElapsed - std::min(uHeldByPeer, uElapsed)) / 1000);
+        }
+        return report;
+    }
+
+    void IndicateLoss(uint32_t uMediaSsrc, std::optional<std::pair<uint32_t, uint8_t>> intraRequest) {
+        uint32_t uLabel = 0;
+        PictureLoss loss{};
+        {
+            const auto state = m_session.Lock();
+            ChannelState* pChannel = state->FindSender(uMediaSsrc);
+            if (pChannel == nullptr ||
+                (intraRequest && std::exchange(pChannel->sent.lastIntraRequest, intraRequest) == intraRequest)) {
+                return;
+            }
+            uLabel = pChannel->uLabel;
+            loss.bFir = intraRequest.has_value();
+        }
+        m_session.Callbacks().indications.Call([&](auto& sink) { sink.OnPictureLossIndication(uLabel, uMediaSsrc, &loss); });
+    }
+
+    void OnAnnouncement(const AppPacket& packet) {
+        std::optional<Announcement> message = DecodeAnnouncement(packet.data);
+        if (message && AcceptVersion(m_session.Lock()->PeerFor(packet.uSsrc, Now()).uAnnouncementVersion, message->uVersion)) {
+            message->info.uSourceCount = static_cast<uint8_t>(message->sources.size());
+            message->info.pSources = message->sources.data();
+            m_session.Callbacks().announcements.Call([&](auto& callback) { callback.OnAnnounce(message->info); });
+        }
+    }
+
+    void OnSubscriptions(const AppPacket& packet) {
+        const std::optional<Subscriptions> message = DecodeSubscriptions(packet.data);
+        if (message && AcceptVersion(m_session.Lock()->PeerFor(packet.uSsrc, Now()).uSubscriptionsVersion, message->uVersion)) {
+            m_session.Callbacks().subscriptions.Call([&](auto& callback) {
+                callback.OnSubscribe(message->requests.data(), static_cast<uint8_t>(message->requests.size()));
+            });
+        }
+    }
+
+    RtpSession& m_session;
+    bool m_bReportedOn = false;
+};
+
+}  // namespace
+
+kro::KroResult ReceiveRtcp(RtpSession& session, Bytes compound) {
+    RtcpReceiver receiver(session);
+    if (session.Lock()->receiving.IsBlocked() || !ParseRtcp(compound, receiver)) {
+        return kro::KRO_E_FAIL;
+    }
+    ++session.Lock()->receiving.uRtcpPackets;
+    receiver.ReportUplink();
+    return kro::KRO_S_OK;
+}
+
+}  // namespace nasp

@@ -1,0 +1,186 @@
+#include "backends/rtp/RtpReceiver.h"
+
+#include <utility>
+
+#include "kro/KroExternalMedia.h"
+
+namespace nasp {
+namespace {
+
+/// False for a duplicate.
+bool CountPacket(SessionState& state, ReceivedSource& source, const RtpHeader& header, size_t uSize, uint32_t uClockRate,
+                 uint64_t uNow) {
+    const uint32_t uLostBefore = source.statistics.Lost();
+    const Arrival eArrival = source.statistics.OnPacket(header.uSequence, header.uTimestamp, uClockRate, uNow);
+    state.uLostPackets += source.statistics.Lost() - uLostBefore;  // Falls again when a late packet comes.
+    state.uReorderedPackets += eArrival == Arrival::Reordered ? 1 : 0;
+    ++(eArrival == Arrival::Duplicate ? state.uDuplicatePackets : state.uProcessedPackets);
+    state.receiving.Count(header, uSize, uNow);
+    source.traffic.Add(uSize, uNow);
+    source.uLastHeard = uNow;
+    source.csrcs = header.csrcs;
+    return eArrival != Arrival::Duplicate;
+}
+
+void NoteSpeakers(RtpSession::Locked& state, ChannelState& channel, const CsrcList& speakers) {
+    if (std::exchange(channel.speakers, speakers) != speakers) {
+        kro::KroActiveSpeakerIndication indication{channel.uLabel, speakers.uCount, {}};
+        std::copy(speakers.ids.begin(), speakers.ids.end(), indication.uCSRCs);
+        state.IndicateSpeakers(indication);
+    }
+}
+
+}  // namespace
+
+kro::KroResult RtpReceiver::Receive(ChannelState& channel, Bytes bytes) {
+    const std::optional<RtpPacket> packet = ParseRtpPacket(bytes);
+    const std::optional<Admission> admission = Admit(channel, packet, bytes.size());
+    if (!admission || admission->bDuplicate) {
+        return admission ? kro::KRO_S_OK : kro::KRO_E_FAIL;
+    }
+    const Hook eHook = m_eHook;
+    if (eHook != Hook::None) {
+        m_hook.Call([&](auto& renderer) {
+            renderer.RenderMediaData(packet->header.uTimestamp, kro::KroMediaFormatType_RTPPacket, nullptr, bytes.data(),
+                                     static_cast<uint32_t>(bytes.size()));
+        });
+    }
+    if (eHook == Hook::Terminal) {
+        return kro::KRO_S_OK;
+    }
+    AudioDataTail audio{};
+    audio.uLevel = kSilentAudioLevel;
+    if (admission->pExtensions) {
+        admission->pExtensions->Parse(channel.uLabel, packet->header, audio);
+    }
+    if (admission->eKind == MediaKind::Video) {
+        Assemble(*packet, admission->format);
+    } else {
+        DeliverPacket(*packet, *admission, audio);
+    }
+    return kro::KRO_S_OK;
+}
+
+std::optional<RtpReceiver::Admission> RtpReceiver::Admit(ChannelState& channel, const std::optional<RtpPacket>& packet,
+                                                         size_t uSize) {
+    auto state = m_pSession->Lock();
+    if (state->receiving.IsBlocked()) {
+        return std::nullopt;
+    }
+    const auto format = packet ? state->receiving.payloadTypes.ByPayloadType(packet->header.uPayloadType) : std::nullopt;
+    const auto eKind = format ? KindOf(format->eCodecType) : std::nullopt;
+    if (!eKind || (eKind == MediaKind::Video && !packet->payload.empty() && !IsValidH264Payload(packet->payload))) {
+        ++state->uMalformedPackets;
+        return std::nullopt;
+    }
+    const RtpHeader& header = packet->header;
+    const uint64_t uNow = Now();
+    const bool bNew = CountPacket(*state, channel.SourceFor(header.uSsrc), header, uSize, format->uClockRate, uNow);
+    if (bNew && eKind == MediaKind::Audio) {
+        NoteSpeakers(state, channel, header.csrcs);
+    }
+    state.StartReports();
+    const auto uCaptureTimeMs =
+        eKind == MediaKind::Audio ? state->CaptureTimeOf(header.uSsrc, header.uTimestamp, format->uClockRate) : std::nullopt;
+    return Admission{!bNew, *format, *eKind, uNow, uCaptureTimeMs, state->extensions.Received()};
+}
+
+void RtpReceiver::DeliverPacket(const RtpPacket& packet, const Admission& admission, const AudioDataTail& audio) {
+    const RtpHeader& header = packet.header;
+    RTPMediaData data{};
+    data.eKind = admission.eKind;
+    data.uRTPTimestamp = header.uTimestamp;
+    data.eCodecType = admission.format.eCodecType;
+    data.bMarker = header.bMarker;
+    data.uSSRC = header.uSsrc;
+    data.uCSRCCount = header.csrcs.uCount;
+    data.pCSRCs = header.csrcs.ids.data();
+    if (admission.eKind == MediaKind::Audio) {
+        data.audio = audio;
+        data.audio.uSequence = header.uSequence;
+        data.audio.uReceiveTimeMs = static_cast<uint32_t>(admission.uNow / 1000);
+        data.audio.bPrimary = 1;
+    } else {
+        data.uTimestamp = header.uTimestamp;
+    }
+    Deliver(data, packet.payload, admission.uCaptureTimeMs);
+}
+
+void RtpReceiver::Deliver(RTPMediaData& data, Bytes content, std::optional<uint32_t> uCaptureTimeMs) {
+    data.pData = content.data();
+    data.uLength = static_cast<uint32_t>(content.size());
+    data.uTimestamp = uCaptureTimeMs.value_or(data.uTimestamp);
+    data.bCommonTimeValid = uCaptureTimeMs.has_value();
+    m_sink.Call([&](auto& sink) { sink.OnRecvMediaData(&data, nullptr, nullptr); });
+}
+
+void RtpReceiver::Assemble(const RtpPacket& packet, const PayloadFormat& format) {
+    std::unique_lock lock(m_videoMutex);
+    m_videoFormat = format;
+    const std::optional<uint16_t> uHeldBefore = m_assembler.FirstHeld();
+    m_assembler.Push(packet);
+    if (m_assembler.FirstHeld() != uHeldBefore) {
+        m_uGapDeadline.reset();
+    }
+    AdvanceVideo(lock);
+}
+
+void RtpReceiver::OnTimer() {
+    const auto pKeepAlive = shared_from_this();  // The sink may release the channel.
+    std::unique_lock lock(m_videoMutex);
+    if (m_uGapDeadline && *m_uGapDeadline <= Now()) {
+        m_assembler.SkipGap();
+        m_uGapDeadline.reset();
+    }
+    AdvanceVideo(lock);
+}
+
+/// Delivers the finished units, and sees to it that a gap is not waited for without end.
+void RtpReceiver::AdvanceVideo(std::unique_lock<std::mutex>& lock) {
+    if (!std::exchange(m_bDelivering, true)) {
+        while (m_assembler.Pop(m_unit)) {
+            const PayloadFormat format = m_videoFormat;
+            lock.unlock();
+            DeliverUnit(format);
+            lock.lock();
+        }
+        m_bDelivering = false;
+    }
+    if (m_assembler.FirstHeld() && !m_uGapDeadline) {
+        m_uGapDeadline = Now() + kReorderPatience;
+        m_gapTimer.ScheduleInThread(m_pSession->TimerThread(), this, CYqTimeValue(0, kReorderPatience), 1);
+    }
+}
+
+void RtpReceiver::DeliverUnit(const PayloadFormat& format) {
+    RTPMediaData data{};
+    data.eKind = MediaKind::Video;
+    data.uRTPTimestamp = m_unit.uTimestamp;
+    data.eCodecType = format.eCodecType;
+    data.bMarker = 1;
+    data.uSSRC = m_unit.uSsrc;
+    const auto uCaptureTimeMs = m_pSession->Lock()->CaptureTimeOf(m_unit.uSsrc, m_unit.uTimestamp, format.uClockRate);
+    Deliver(data, m_unit.data, uCaptureTimeMs);
+}
+
+void RtpReceiver::Close() {
+    SetSink(nullptr);
+    RemoveHook();
+    m_gapTimer.Cancel();
+}
+
+bool RtpReceiver::AddHook(kro::IKroExternalRenderer* pRenderer, bool bDataTerminated) {
+    Hook eExpected = Hook::None;
+    if (!m_eHook.compare_exchange_strong(eExpected, bDataTerminated ? Hook::Terminal : Hook::Tap)) {
+        return false;
+    }
+    m_hook.Set(pRenderer);
+    return true;
+}
+
+bool RtpReceiver::RemoveHook() {
+    m_hook.Set(nullptr);
+    return m_eHook.exchange(Hook::None) != Hook::None;
+}
+
+}  // namespace nasp

@@ -1,0 +1,70 @@
+#pragma once
+
+#include <atomic>
+#include <memory>
+#include <mutex>
+
+#include "backends/rtp/H264Assembler.h"
+#include "backends/rtp/RtpSession.h"
+#include "platform/rtp/RTPChannel.h"
+
+namespace nasp {
+
+/// The receiving half of a channel. Packets come on the host's threads, and the timer's thread gives up a gap in a
+/// video stream that no further packet closes. The session's lock guards the channel's state, m_videoMutex the
+/// members after it; the two are never held together, and neither while a sink or a renderer is called.
+class RtpReceiver final : public CYqTimerWrapperIDSink, public std::enable_shared_from_this<RtpReceiver> {
+public:
+    /// How long a video packet waits for an earlier one, in microseconds.
+    static constexpr uint64_t kReorderPatience = 100'000;
+
+    explicit RtpReceiver(std::shared_ptr<RtpSession> pSession) : m_pSession(std::move(pSession)) {}
+
+    kro::KroResult Receive(ChannelState& channel, Bytes bytes);
+
+    /// The channel is gone: returns when nothing is called any more.
+    void Close();
+
+    void SetSink(IMediaDataRecvSink* pSink) { m_sink.Set(pSink); }
+    /// False when there already is a hook.
+    bool AddHook(kro::IKroExternalRenderer* pRenderer, bool bDataTerminated);
+    /// False when there is none.
+    bool RemoveHook();
+
+private:
+    enum class Hook { None, Tap, Terminal };
+
+    /// What the session has to say about a packet.
+    struct Admission {
+        bool bDuplicate = false;
+        PayloadFormat format;
+        MediaKind eKind{};
+        uint64_t uNow = 0;
+        std::optional<uint32_t> uCaptureTimeMs;
+        std::shared_ptr<const ActiveExtensions> pExtensions;
+    };
+
+    std::optional<Admission> Admit(ChannelState& channel, const std::optional<RtpPacket>& packet, size_t uSize);
+    void DeliverPacket(const RtpPacket& packet, const Admission& admission, const AudioDataTail& audio);
+    void Deliver(RTPMediaData& data, Bytes content, std::optional<uint32_t> uCaptureTimeMs);
+
+    void Assemble(const RtpPacket& packet, const PayloadFormat& format);
+    void OnTimer() override;
+    void AdvanceVideo(std::unique_lock<std::mutex>& lock);
+    void DeliverUnit(const PayloadFormat& format);
+
+    const std::shared_ptr<RtpSession> m_pSession;
+    CYqSinkSlot<IMediaDataRecvSink*> m_sink;
+    CYqSinkSlot<kro::IKroExternalRenderer*> m_hook;
+    std::atomic<Hook> m_eHook = Hook::None;
+
+    std::mutex m_videoMutex;
+    H264Assembler m_assembler;
+    PayloadFormat m_videoFormat;
+    std::optional<uint64_t> m_uGapDeadline;
+    bool m_bDelivering = false;  ///< One thread at a time delivers, so that units keep their order.
+    AccessUnit m_unit;           ///< Belongs to that thread, also while it has let go of the lock.
+    CYqTimerWrapperID m_gapTimer;
+};
+
+}  // namespace nasp

@@ -1,0 +1,170 @@
+// All that a session and its channels know. Plain data, guarded as a whole by the lock of RtpSession.
+// Times are microseconds of the library's clock.
+#pragma once
+
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "backends/rtp/HeaderExtensions.h"
+#include "backends/rtp/PayloadTypeMap.h"
+#include "backends/rtp/RecentValues.h"
+#include "backends/rtp/SimulcastMessages.h"
+#include "backends/rtp/SourceStatistics.h"
+#include "kro/KroSessionRecords.h"
+#include "platform/rtp/RTPStatistics.h"
+#include "platform/util/YqClock.h"
+
+namespace nasp {
+
+constexpr uint64_t kReportInterval = 500'000;
+/// What one UDP datagram can carry.
+constexpr size_t kMaxDatagramSize = 65'507;
+
+inline uint64_t Now() {
+    return static_cast<uint64_t>(tick_policy::now());
+}
+
+/// Never 0.
+uint32_t RandomId();
+
+/// One SSRC that a channel hears.
+struct ReceivedSource {
+    uint32_t uSsrc = 0;
+    uint64_t uLastHeard = 0;
+    CsrcList csrcs;
+    TrafficMeter traffic;
+    SourceStatistics statistics;
+};
+
+/// What the peer reports about a stream of ours.
+struct PeerReport {
+    float fLossRatio = 0;
+    uint32_t uJitterMs = 0;
+    uint32_t uRoundTripMs = 0;
+};
+
+/// The stream that a channel sends.
+struct SentStream {
+    struct ReportTime {
+        uint32_t uCompactNtp = 0;
+        uint64_t uSentAt = 0;
+    };
+
+    uint32_t uSsrc = RandomId();
+    uint16_t uNextSequence = static_cast<uint16_t>(RandomId());
+    TrafficMeter traffic;
+    uint32_t uPayloadBytes = 0;
+    uint32_t uFailedPackets = 0;
+
+    // The latest frame, from which sender reports go on. The clock rate is 0 until there is one.
+    uint32_t uClockRate = 0;
+    uint32_t uCaptureTimeMs = 0;
+    uint32_t uRtpTimestamp = 0;
+    uint64_t uSentAt = 0;
+    std::vector<uint8_t> vids;
+
+    /// Reports carry the capture clock, so the round trip is measured from when each one left.
+    RecentValues<ReportTime, 16> reportTimes;
+    PeerReport peerReport;
+    /// Sender and number of the last full intra request, to know a repetition.
+    std::optional<std::pair<uint32_t, uint8_t>> lastIntraRequest;
+
+    bool IsActive() const { return uClockRate != 0; }
+};
+
+struct ChannelState {
+    static constexpr size_t kMaxSources = 16;
+
+    /// Makes room, when it must, by forgetting the source that has been silent longest.
+    ReceivedSource& SourceFor(uint32_t uSsrc);
+
+    uint32_t uLabel = 0;
+    SentStream sent;
+    std::vector<ReceivedSource> sources;
+    CsrcList speakers;
+};
+
+/// What RTCP has told of one SSRC.
+struct Peer {
+    uint64_t uLastHeard = 0;
+    std::string sCName;
+    std::optional<SenderInfo> senderInfo;
+    uint64_t uSenderInfoAt = 0;
+    std::optional<uint32_t> uAnnouncementVersion;
+    std::optional<uint32_t> uSubscriptionsVersion;
+};
+
+/// Sending or receiving.
+struct Direction {
+    static constexpr size_t kHistorySize = 128;
+
+    void Count(const RtpHeader& header, size_t uSize, uint64_t uNow);
+    /// The host has asked for protection that we cannot give, so nothing may pass.
+    bool IsBlocked() const { return bPacketProtectionAsked || bFrameProtectionAsked; }
+
+    PayloadTypeMap payloadTypes;
+    bool bPacketProtectionAsked = false;
+    bool bFrameProtectionAsked = false;
+    TrafficMeter traffic;
+    uint32_t uRtcpPackets = 0;
+    RecentValues<kro::KroRTPPacketRecord, kHistorySize> history;
+};
+
+struct SessionState {
+    static constexpr size_t kMaxPeers = 1024;
+    static constexpr uint16_t kMinPacketSize = 64;
+
+    /// The most payload that fits a packet beside its header, one CSRC and the extensions.
+    uint32_t MaxPayloadSize() const;
+    /// The configured bandwidth less the loss that the peer reports, in bytes per second.
+    uint32_t EstimatedBandwidth() const;
+    bool IsQosRunning() const { return bQosEnabled && !bQosPaused; }
+
+    ChannelState* FindSender(uint32_t uSsrc) const;
+    /// The SSRC that a channel with this label heard last.
+    std::optional<uint32_t> LatestSourceOf(uint32_t uLabel) const;
+    /// Makes room, when it must, by forgetting the peer that has been silent longest.
+    Peer& PeerFor(uint32_t uSsrc, uint64_t uNow);
+    /// An RTP timestamp on the sender's capture clock; nothing before its first sender report.
+    std::optional<uint32_t> CaptureTimeOf(uint32_t uSsrc, uint32_t uTimestamp, uint32_t uClockRate) const;
+
+    // Settings.
+    std::string sCName;
+    uint32_t uSsrc = RandomId();  ///< Signs the RTCP that belongs to no sent stream.
+    uint16_t uMaxPacketSize = 1200;
+    kro::KroPacketizationMode ePacketizationMode = kro::KroPacketizationMode_SingleUnit;
+    uint32_t uInitialBandwidth = 250'000;
+    uint32_t uFecLevelScheme = 0;
+    uint32_t uFeatureToggles = 0;
+    uint8_t bRecordLoss = 0;
+    bool bQosEnabled = false;
+    bool bQosPaused = false;
+    ExtensionRegistry extensions;
+
+    // Streams. Each channel enters and removes its own state.
+    std::vector<ChannelState*> channels;
+    std::map<uint32_t, Peer> peers;
+    Direction sending;
+    Direction receiving;
+
+    // Totals, which outlast the channels.
+    uint32_t uFailedPackets = 0;
+    uint32_t uProcessedPackets = 0;
+    uint32_t uMalformedPackets = 0;
+    uint32_t uDuplicatePackets = 0;
+    uint32_t uReorderedPackets = 0;
+    uint32_t uLostPackets = 0;
+    PeerReport uplink;  ///< The worst values in the last RTCP packet that reported on us.
+    RecentValues<LossEntry, kro::kKroLossGroups * kro::kKroLossGroupEntries> lossHistory;
+
+    // What we tell the peer. An encoded message is empty until the host has given one.
+    uint8_t uIntraRequestNumber = 0;
+    uint32_t uAnnouncementVersion = 0;
+    Subscriptions subscriptions;
+    std::vector<uint8_t> encodedAnnouncement;
+    std::vector<uint8_t> encodedSubscriptions;
+};
+
+}  // namespace nasp

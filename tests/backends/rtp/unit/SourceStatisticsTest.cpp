@@ -1,0 +1,70 @@
+#include "backends/rtp/SourceStatistics.h"
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+namespace nasp {
+namespace {
+
+TEST(SourceStatistics, CountsLossDuplicatesAndReordering) {
+    const struct {
+        const char* sName;
+        std::vector<uint16_t> sequence;
+        uint32_t uLost, uDuplicates, uReordered;
+    } kCases[] = {
+        {"across the wrap", {65534, 65535, 1, 2}, 1, 0, 0},
+        {"late, then again", {10, 12, 11, 11, 12}, 0, 2, 1},
+        {"the first is overtaken", {0, 65535, 1}, 0, 0, 1},
+        {"a number is new again after the history", {5, 1030, 1029}, 1023, 0, 1},
+        {"a stray", {10, 30000, 11, 13}, 1, 0, 0},
+        {"the sender starts afresh", {10, 12, 30000, 30001, 30003}, 2, 0, 0},
+    };
+    for (const auto& test : kCases) {
+        SourceStatistics statistics;
+        for (const uint16_t uSequence : test.sequence) {
+            statistics.OnPacket(uSequence, 0, 8000, 0);
+        }
+        EXPECT_EQ(statistics.Lost(), test.uLost) << test.sName;
+        EXPECT_EQ(statistics.Duplicates(), test.uDuplicates) << test.sName;
+        EXPECT_EQ(statistics.Reordered(), test.uReordered) << test.sName;
+    }
+}
+
+TEST(SourceStatistics, ReportsTheLossOfEachIntervalAndTheJitter) {
+    SourceStatistics statistics;
+    const auto receive = [&](uint32_t uIndex) {
+        // Packets of 20 ms, of which every other one is 10 ms late.
+        statistics.OnPacket(static_cast<uint16_t>(65533 + uIndex), uIndex * 160, 8000, uIndex * 20'000 + uIndex % 2 * 10'000);
+    };
+    for (const uint32_t uIndex : {0U, 1U, 3U}) {
+        receive(uIndex);
+    }
+    ReportBlock block = statistics.TakeReport();
+    EXPECT_EQ(block.uFractionLost, 64);
+    EXPECT_EQ(block.uHighestSequence, 0x10000U);
+    EXPECT_FALSE(statistics.HasNewsToReport());
+
+    for (uint32_t uIndex = 4; uIndex < 200; ++uIndex) {
+        receive(uIndex);
+    }
+    block = statistics.TakeReport();
+    EXPECT_EQ(block.uFractionLost, 0);
+    EXPECT_EQ(block.iCumulativeLost, 1);
+    EXPECT_NEAR(block.uJitter, 80, 1);
+    EXPECT_NEAR(statistics.JitterMs(), 10, 1);
+}
+
+TEST(TrafficMeter, TheBitRateIsThatOfTheLastSecond) {
+    TrafficMeter meter;
+    uint64_t uNow = 50'000'000;
+    for (int i = 0; i < 150; ++i, uNow += 20'000) {
+        meter.Add(160, uNow);
+    }
+    EXPECT_NEAR(meter.BitRate(uNow), 64'000, 1500);
+    EXPECT_EQ(meter.BitRate(uNow + 1'000'000), 0U);
+    EXPECT_EQ(meter.TotalBytes(), 24'000U);
+}
+
+}  // namespace
+}  // namespace nasp
