@@ -56,7 +56,7 @@ private:
 
     std::optional<uint32_t> m_uSsrc;
     uint16_t m_uNextSequence = 0;
-    bool m_bStarted = false;  ///< Until then it is not known which packet is the stream's first.
+    bool m_bStarted = false;         ///< Until then it is not known which packet is the stream's first.
     std::vector<HeldPacket> m_held;  ///< The first m_uHeldCount are in use, in order; the rest are spare.
     size_t m_uHeldCount = 0;
 

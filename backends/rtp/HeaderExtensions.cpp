@@ -35,7 +35,8 @@ void ActiveExtensions::Build(uint32_t uLabel, const RTPMediaData& data, Buffer& 
             entry.pHandlers->builder.Call(
                 [&](auto& builder) { uSize = builder.BuildExtension(uLabel, value.data(), kMaxExtensionValueSize); });
         } else if (data.eKind == MediaKind::Audio) {
-            value[uSize++] = static_cast<uint8_t>((data.audio.bVoice != 0 ? kVoiceBit : 0) | (data.audio.uLevel & kLevelMask));
+            value[uSize++] =
+                static_cast<uint8_t>((data.audio.bVoice != 0 ? kVoiceBit : 0) | (data.audio.uLevel & kLevelMask));
         }
         if (uSize != 0 && uSize <= value.size()) {
             WriteExtensionElement(writer, m_uProfile, {entry.uId, Bytes(value).first(uSize)});

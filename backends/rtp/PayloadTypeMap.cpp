@@ -8,18 +8,10 @@ namespace {
 using namespace kro;
 
 constexpr PayloadFormat kDefaultFormats[] = {
-    {KroCodecType_G711_ULAW, 0, 8000},
-    {KroCodecType_G711_ALAW, 8, 8000},
-    {KroCodecType_iLBC, 102, 8000},
-    {KroCodecType_OPUS, 101, 48000},
-    {KroCodecType_G722, 9, 8000},
-    {KroCodecType_CNG, 13, 8000},
-    {KroCodecType_G729, 18, 8000},
-    {KroCodecType_G7221_24, 103, 16000},
-    {KroCodecType_G7221_32, 104, 16000},
-    {KroCodecType_PELLIT_HP, 105, 16000},
-    {KroCodecType_PELLIT_LP, 106, 16000},
-    {KroCodecType_AVC, 97, 90000},
+    {KroCodecType_G711_ULAW, 0, 8000},    {KroCodecType_G711_ALAW, 8, 8000},    {KroCodecType_iLBC, 102, 8000},
+    {KroCodecType_OPUS, 101, 48000},      {KroCodecType_G722, 9, 8000},         {KroCodecType_CNG, 13, 8000},
+    {KroCodecType_G729, 18, 8000},        {KroCodecType_G7221_24, 103, 16000},  {KroCodecType_G7221_32, 104, 16000},
+    {KroCodecType_PELLIT_HP, 105, 16000}, {KroCodecType_PELLIT_LP, 106, 16000}, {KroCodecType_AVC, 97, 90000},
     {KroCodecType_Gamestate, 100, 90000},
 };
 
@@ -29,8 +21,10 @@ KroCodecType EntryOf(KroCodecType eCodecType) {
 }
 
 template <class Field>
-std::optional<PayloadFormat> FindLatest(const std::vector<PayloadFormat>& formats, Field PayloadFormat::*pField, Field value) {
-    const auto found = std::find_if(formats.rbegin(), formats.rend(), [&](const auto& format) { return format.*pField == value; });
+std::optional<PayloadFormat> FindLatest(const std::vector<PayloadFormat>& formats, Field PayloadFormat::*pField,
+                                        Field value) {
+    const auto found =
+        std::find_if(formats.rbegin(), formats.rend(), [&](const auto& format) { return format.*pField == value; });
     return found == formats.rend() ? std::nullopt : std::optional(*found);
 }
 

@@ -28,11 +28,13 @@ private:
         SourceStatistics& statistics = source.statistics;
         if (m_state.bRecordLoss != 0) {
             const auto uTimeMs = static_cast<uint32_t>(m_uNow / 1000);
-            m_state.lossHistory.Add({{uTimeMs, statistics.ExpectedInInterval(), statistics.LostInInterval()}, source.uSsrc});
+            m_state.lossHistory.Add(
+                {{uTimeMs, statistics.ExpectedInInterval(), statistics.LostInInterval()}, source.uSsrc});
         }
         ReportBlock block = statistics.TakeReport();
         block.uSsrc = source.uSsrc;
-        if (const auto peer = m_state.peers.find(source.uSsrc); peer != m_state.peers.end() && peer->second.senderInfo) {
+        if (const auto peer = m_state.peers.find(source.uSsrc);
+            peer != m_state.peers.end() && peer->second.senderInfo) {
             block.uLastSenderReport = CompactNtp(peer->second.senderInfo->ntpTime);
             block.uDelaySinceSenderReport = CompactNtp(NtpFromMicroseconds(m_uNow - peer->second.uSenderInfoAt));
         }

@@ -16,7 +16,7 @@ public:
     void Add(size_t uExtraSize, Write write) {
         const size_t uOffset = m_bytes.size();
         m_bytes.resize(uOffset + kBaseSize + uExtraSize);
-        RtcpWriter writer(std::span(m_bytes).subspan(uOffset));
+        RtcpWriter writer(std::span<uint8_t>(m_bytes).subspan(uOffset));
         write(writer);
         m_sizes.push_back(writer.Written().size());
         m_bytes.resize(uOffset + m_sizes.back());

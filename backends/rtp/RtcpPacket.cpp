@@ -22,7 +22,8 @@ constexpr uint32_t kCumulativeLostMask = 0xFFFFFF;
 constexpr uint64_t kMicrosecondsPerSecond = 1'000'000;
 
 void WriteBlock(WireWriter& writer, const ReportBlock& block) {
-    const auto uLost = static_cast<uint32_t>(std::clamp(block.iCumulativeLost, -kMaxCumulativeLost, kMaxCumulativeLost));
+    const auto uLost =
+        static_cast<uint32_t>(std::clamp(block.iCumulativeLost, -kMaxCumulativeLost, kMaxCumulativeLost));
     writer.Write(block.uSsrc);
     writer.Write(uint32_t{block.uFractionLost} << 24 | (uLost & kCumulativeLostMask));
     writer.Write(block.uHighestSequence);
@@ -145,7 +146,8 @@ void RtcpWriter::Add(uint8_t uType, size_t uCount, uint32_t uSsrc, WriteBody wri
     m_writer.Patch(uLengthOffset, static_cast<uint16_t>((m_writer.Size() - uBodyOffset) / kWordSize));
 }
 
-void RtcpWriter::AddReport(uint32_t uSsrc, const std::optional<SenderInfo>& sender, std::span<const ReportBlock> blocks) {
+void RtcpWriter::AddReport(uint32_t uSsrc, const std::optional<SenderInfo>& sender,
+                           std::span<const ReportBlock> blocks) {
     Add(sender ? kSenderReport : kReceiverReport, blocks.size(), uSsrc, [&] {
         if (sender) {
             m_writer.Write(sender->ntpTime);

@@ -26,7 +26,9 @@ public:
         peer.uSenderInfoAt = peer.uLastHeard;
     }
 
-    void OnCName(uint32_t uSsrc, std::string_view sCName) override { m_session.Lock()->PeerFor(uSsrc, Now()).sCName = sCName; }
+    void OnCName(uint32_t uSsrc, std::string_view sCName) override {
+        m_session.Lock()->PeerFor(uSsrc, Now()).sCName = sCName;
+    }
 
     void OnReportBlock(const ReportBlock& block) override {
         const auto state = m_session.Lock();
@@ -87,7 +89,8 @@ private:
         PeerReport& report = sent.peerReport;
         report.fLossRatio = static_cast<float>(block.uFractionLost) / 256;
         report.uJitterMs = static_cast<uint32_t>(uint64_t{block.uJitter} * 1000 / sent.uClockRate);
-        const auto* pEchoed = sent.reportTimes.FindNewest([&](const auto& time) { return time.uCompactNtp == block.uLastSenderReport; });
+        const auto* pEchoed =
+            sent.reportTimes.FindNewest([&](const auto& time) { return time.uCompactNtp == block.uLastSenderReport; });
         if (block.uLastSenderReport != 0 && pEchoed != nullptr) {
             const uint64_t uElapsed = Now() - pEchoed->uSentAt;
             const uint64_t uHeldByPeer = uint64_t{block.uDelaySinceSenderReport} * 1'000'000 / kCompactNtpPerSecond;
@@ -109,12 +112,14 @@ private:
             uLabel = pChannel->uLabel;
             loss.bFir = intraRequest.has_value();
         }
-        m_session.Callbacks().indications.Call([&](auto& sink) { sink.OnPictureLossIndication(uLabel, uMediaSsrc, &loss); });
+        m_session.Callbacks().indications.Call(
+            [&](auto& sink) { sink.OnPictureLossIndication(uLabel, uMediaSsrc, &loss); });
     }
 
     void OnAnnouncement(const AppPacket& packet) {
         std::optional<Announcement> message = DecodeAnnouncement(packet.data);
-        if (message && AcceptVersion(m_session.Lock()->PeerFor(packet.uSsrc, Now()).uAnnouncementVersion, message->uVersion)) {
+        if (message &&
+            AcceptVersion(m_session.Lock()->PeerFor(packet.uSsrc, Now()).uAnnouncementVersion, message->uVersion)) {
             message->info.uSourceCount = static_cast<uint8_t>(message->sources.size());
             message->info.pSources = message->sources.data();
             m_session.Callbacks().announcements.Call([&](auto& callback) { callback.OnAnnounce(message->info); });
@@ -123,7 +128,8 @@ private:
 
     void OnSubscriptions(const AppPacket& packet) {
         const std::optional<Subscriptions> message = DecodeSubscriptions(packet.data);
-        if (message && AcceptVersion(m_session.Lock()->PeerFor(packet.uSsrc, Now()).uSubscriptionsVersion, message->uVersion)) {
+        if (message &&
+            AcceptVersion(m_session.Lock()->PeerFor(packet.uSsrc, Now()).uSubscriptionsVersion, message->uVersion)) {
             m_session.Callbacks().subscriptions.Call([&](auto& callback) {
                 callback.OnSubscribe(message->requests.data(), static_cast<uint8_t>(message->requests.size()));
             });

@@ -42,11 +42,21 @@ public:
     }
 
     KroResult SetTransport(IKroMediaTransport* p) override { return Fill(__func__, Callbacks().transport, p); }
-    KroResult SetSendingFilterSink(ISendingFilterSink* p) override { return Fill(__func__, Callbacks().sendingFilter, p); }
-    KroResult SetSink(IRTPPayloadSpecificIndicationSink* p) override { return Fill(__func__, Callbacks().indications, p); }
-    KroResult SetSimulcastRequestCallback(IRTPSimulcastRequestCallback* p) override { return Fill(__func__, Callbacks().announcements, p); }
-    KroResult SetSimulcastResponseCallback(IRTPSimulcastResponseCallback* p) override { return Fill(__func__, Callbacks().subscriptions, p); }
-    KroResult RegisterSessionConfigObserver(IRTPSessionConfigObserver* p) override { return Fill(__func__, Callbacks().configObserver, p); }
+    KroResult SetSendingFilterSink(ISendingFilterSink* p) override {
+        return Fill(__func__, Callbacks().sendingFilter, p);
+    }
+    KroResult SetSink(IRTPPayloadSpecificIndicationSink* p) override {
+        return Fill(__func__, Callbacks().indications, p);
+    }
+    KroResult SetSimulcastRequestCallback(IRTPSimulcastRequestCallback* p) override {
+        return Fill(__func__, Callbacks().announcements, p);
+    }
+    KroResult SetSimulcastResponseCallback(IRTPSimulcastResponseCallback* p) override {
+        return Fill(__func__, Callbacks().subscriptions, p);
+    }
+    KroResult RegisterSessionConfigObserver(IRTPSessionConfigObserver* p) override {
+        return Fill(__func__, Callbacks().configObserver, p);
+    }
 
     KroResult UnregisterSessionConfigObserver(IRTPSessionConfigObserver* pObserver) override {
         YQ_PROBE(__func__);
@@ -54,7 +64,8 @@ public:
     }
 
     IRTPChannel* CreateRTPChannel(uint32_t uLabel, uint32_t* pSSRC) override {
-        RtpChannel* pChannel = YqJournal(__func__, uLabel) ? nullptr : new (std::nothrow) RtpChannel(m_pSession, uLabel);
+        RtpChannel* pChannel =
+            YqJournal(__func__, uLabel) ? nullptr : new (std::nothrow) RtpChannel(m_pSession, uLabel);
         if (pChannel != nullptr && pSSRC != nullptr) {
             *pSSRC = pChannel->Ssrc();
         }
@@ -67,7 +78,8 @@ public:
         return content ? ReceiveRtcp(*m_pSession, *content) : KRO_E_INVALIDARG;
     }
 
-    KroResult IndicatePictureLoss(uint32_t uSourceId, uint32_t uSSRC, uint32_t uTimestamp, bool bFir, bool* pSent) override {
+    KroResult IndicatePictureLoss(uint32_t uSourceId, uint32_t uSSRC, uint32_t uTimestamp, bool bFir,
+                                  bool* pSent) override {
         YQ_PROBE(__func__, uSourceId, uSSRC, uTimestamp, bFir);
         const KroResult result = RequestPicture(uSourceId, uSSRC, bFir);
         if (pSent != nullptr) {
@@ -136,7 +148,8 @@ public:
         YQ_PROBE(__func__, info.uSourceCount, info.uLimitCount, bSendNow);
         return TellPeer([&](SessionState& state, RtcpBatch& batch) {
             const size_t uSources = info.pSources == nullptr ? 0 : info.uSourceCount;
-            auto encoded = Encode(Announcement{++state.uAnnouncementVersion, info, {info.pSources, info.pSources + uSources}});
+            auto encoded =
+                Encode(Announcement{++state.uAnnouncementVersion, info, {info.pSources, info.pSources + uSources}});
             if (!encoded) {
                 return false;
             }
@@ -148,10 +161,13 @@ public:
         });
     }
 
-    KroResult RegisterPolicyId(uint8_t uPolicyId, SimulcastPolicy ePolicy, uint32_t uParameter, KroStreamDirection eDir) override {
+    KroResult RegisterPolicyId(uint8_t uPolicyId, SimulcastPolicy ePolicy, uint32_t uParameter,
+                               KroStreamDirection eDir) override {
         return Accept(__func__, uPolicyId, ePolicy, uParameter, eDir);
     }
-    KroResult SetMaxSubsessionChannels(uint8_t uCount, KroStreamDirection eDir) override { return Accept(__func__, uCount, eDir); }
+    KroResult SetMaxSubsessionChannels(uint8_t uCount, KroStreamDirection eDir) override {
+        return Accept(__func__, uCount, eDir);
+    }
     KroResult Failover() override { return Accept(__func__); }
     KroResult OnSend() override { return Accept(__func__); }
     KroResult ResetCodecInfo() override { return Accept(__func__); }
@@ -159,8 +175,12 @@ public:
     KroResult SendLumeqEyePosition(uint32_t uVid, const KroEyePosition& position) override {
         return Refuse(__func__, uVid, position.uSequence);
     }
-    uint32_t PassThroughQuery(uint32_t uId) override { return static_cast<uint32_t>(YqJournal(__func__, uId).value_or(0)); }
-    KroResult PassThroughCommand(uint32_t uId, const void*, uint32_t uSize) override { return Refuse(__func__, uId, uSize); }
+    uint32_t PassThroughQuery(uint32_t uId) override {
+        return static_cast<uint32_t>(YqJournal(__func__, uId).value_or(0));
+    }
+    KroResult PassThroughCommand(uint32_t uId, const void*, uint32_t uSize) override {
+        return Refuse(__func__, uId, uSize);
+    }
     KroResult PassThroughRequest(uint32_t uId, void*, uint32_t uSize) override { return Refuse(__func__, uId, uSize); }
     KroResult PassThroughCall(uint32_t uId, void*, uint32_t uSize) override { return Refuse(__func__, uId, uSize); }
 
@@ -175,7 +195,8 @@ private:
     }
 
     KroResult RequestPicture(uint32_t uLabel, uint32_t uNamedSsrc, bool bFir) {
-        const std::optional<uint32_t> uSsrc = uNamedSsrc == kLatestSource ? m_pSession->Lock()->LatestSourceOf(uLabel) : uNamedSsrc;
+        const std::optional<uint32_t> uSsrc =
+            uNamedSsrc == kLatestSource ? m_pSession->Lock()->LatestSourceOf(uLabel) : uNamedSsrc;
         if (!uSsrc) {
             return KRO_E_NOTFOUND;
         }
@@ -184,7 +205,8 @@ private:
         return m_pSession->SendRtcp(batch);
     }
 
-    /// Changes what the peer is to know. The regular reports repeat it, so a packet that cannot leave now is no failure.
+    /// Changes what the peer is to know. The regular reports repeat it, so a packet that cannot leave now is no
+    /// failure.
     template <class Change>
     KroResult TellPeer(Change change) {
         RtcpBatch batch;

@@ -51,13 +51,15 @@ KroResult RtpClientSettings::ChangeLayout(Change change) {
         uAfter = state->MaxPayloadSize();
     }
     if (uAfter != uBefore) {
-        m_pSession->Callbacks().configObserver.Call([&](auto& observer) { observer.OnMaxRTPPayloadSizeUpdated(uAfter); });
+        m_pSession->Callbacks().configObserver.Call(
+            [&](auto& observer) { observer.OnMaxRTPPayloadSizeUpdated(uAfter); });
     }
     return bDone ? KRO_S_OK : KRO_E_INVALIDARG;
 }
 
 KroResult RtpClientSettings::SetPacketizationMode(KroPacketizationMode eMode) {
-    return eMode > KroPacketizationMode_Fragmented ? KRO_E_INVALIDARG : Store(__func__, &SessionState::ePacketizationMode, eMode);
+    return eMode > KroPacketizationMode_Fragmented ? KRO_E_INVALIDARG
+                                                   : Store(__func__, &SessionState::ePacketizationMode, eMode);
 }
 
 KroResult RtpClientSettings::SetMaxPacketSize(uint16_t uBytes) {
@@ -139,14 +141,16 @@ uint8_t RtpClientSettings::IsRecordingLossData() {
     return m_pSession->Lock()->bRecordLoss;
 }
 
-KroResult RtpClientSettings::SetStreamOption(uint32_t uLabel, StreamOption eOption, const void* pValue, uint32_t uSize) {
+KroResult RtpClientSettings::SetStreamOption(uint32_t uLabel, StreamOption eOption, const void* pValue,
+                                             uint32_t uSize) {
     uint32_t uValue = 0;
     std::memcpy(&uValue, pValue, std::min<size_t>(uSize, sizeof(uValue)));
     return Accept(__func__, uLabel, eOption, uValue, uSize);
 }
 
 KroResult RtpClientSettings::EnableQoS(const QosParams* pParams) {
-    YQ_PROBE(__func__, pParams->eMode, pParams->primaryPriority, pParams->eSessionType, pParams->uCallId, pParams->uLabelLength);
+    YQ_PROBE(__func__, pParams->eMode, pParams->primaryPriority, pParams->eSessionType, pParams->uCallId,
+             pParams->uLabelLength);
     m_pSession->Callbacks().networkStatus.Set(m_pNetworkStatusObserver);
     m_pSession->Callbacks().filter.Set(pParams->pFilter);
     const auto state = m_pSession->Lock();
@@ -184,15 +188,18 @@ KroResult RtpClientSettings::RegisterHeaderExtension(const char* sExtURI, uint8_
 
 KroResult RtpClientSettings::HeaderExtensionControl(const char* sExtURI, bool bEnable) {
     YQ_PROBE(__func__, sExtURI, bEnable);
-    return ChangeLayout([&](SessionState& state) { return IsUri(sExtURI) && state.extensions.Enable(sExtURI, bEnable); });
+    return ChangeLayout(
+        [&](SessionState& state) { return IsUri(sExtURI) && state.extensions.Enable(sExtURI, bEnable); });
 }
 
-KroResult RtpClientSettings::TurnOnRTPHeaderExtensions(SessionType eType, const KroRTPExtensionType* pExtTypes, uint8_t uExtCount) {
+KroResult RtpClientSettings::TurnOnRTPHeaderExtensions(SessionType eType, const KroRTPExtensionType* pExtTypes,
+                                                       uint8_t uExtCount) {
     YQ_PROBE(__func__, eType, uExtCount);
     if (uExtCount == 0) {
         return KRO_S_OK;
     }
-    if (pExtTypes == nullptr || !IsAudio(eType) || std::count(pExtTypes, pExtTypes + uExtCount, KroRTPExtension_AudioLevel) != uExtCount) {
+    if (pExtTypes == nullptr || !IsAudio(eType) ||
+        std::count(pExtTypes, pExtTypes + uExtCount, KroRTPExtension_AudioLevel) != uExtCount) {
         return KRO_E_INVALIDARG;
     }
     return ChangeLayout([](SessionState& state) { return state.extensions.TurnOnAudioLevel(); });
@@ -235,7 +242,8 @@ KroResult RtpClientSettings::SetSecurityConfiguration(const SecurityConfiguratio
 KroResult RtpClientSettings::SetPacketProtection(const char* pName, Direction SessionState::*pDirection,
                                                  const SecurityConfiguration& configuration) {
     const bool bHasEkt = configuration.pEKTConfiguration != nullptr;
-    YQ_PROBE(pName, configuration.eCryptoSuiteType, configuration.eRTPSecurityService, configuration.eRTCPSecurityService, bHasEkt);
+    YQ_PROBE(pName, configuration.eCryptoSuiteType, configuration.eRTPSecurityService,
+             configuration.eRTCPSecurityService, bHasEkt);
     const bool bAsked = configuration.eCryptoSuiteType != 0 || configuration.eRTPSecurityService != 0 ||
                         configuration.eRTCPSecurityService != 0 || bHasEkt;
     const auto state = m_pSession->Lock();
@@ -250,8 +258,8 @@ KroResult RtpClientSettings::InitSframe(uint16_t uCipherSuite, uint16_t uEpochBi
     return SetFrameProtection(uCipherSuite != 0);
 }
 
-KroResult RtpClientSettings::UpdateEpochKey(uint64_t uEpochId, const uint8_t* /*pKey*/, uint32_t uKeyLength, uint8_t uEpochBits,
-                                            uint32_t uSenderId, uint16_t uCipherSuite) {
+KroResult RtpClientSettings::UpdateEpochKey(uint64_t uEpochId, const uint8_t* /*pKey*/, uint32_t uKeyLength,
+                                            uint8_t uEpochBits, uint32_t uSenderId, uint16_t uCipherSuite) {
     YQ_PROBE(__func__, uEpochId, uKeyLength, uEpochBits, uSenderId, uCipherSuite);
     return SetFrameProtection(true);
 }

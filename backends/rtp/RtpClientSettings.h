@@ -36,7 +36,8 @@ public:
 
     KroResult RegisterHeaderExtension(const char* sExtURI, uint8_t uExtID, uint32_t uDirections) final;
     KroResult HeaderExtensionControl(const char* sExtURI, bool bEnable) final;
-    KroResult TurnOnRTPHeaderExtensions(SessionType eType, const kro::KroRTPExtensionType* pExtTypes, uint8_t uExtCount) final;
+    KroResult TurnOnRTPHeaderExtensions(SessionType eType, const kro::KroRTPExtensionType* pExtTypes,
+                                        uint8_t uExtCount) final;
     KroResult EnumBuiltinRTPHeaderExtensions(SessionType eType, kro::IKroRTPExtensionVisitor* pVisitor) final;
     KroResult RegisterRTPExtensionProcessFunc(const char* sExtURI, kro::IKroRTPExtensionBuilder* pBuilder,
                                               kro::IKroRTPExtensionParser* pParser) final;
@@ -61,8 +62,12 @@ public:
     // Tuning that has nothing to act on here.
     KroResult SetStreamOption(uint32_t uLabel, StreamOption eOption, const void* pValue, uint32_t uSize) final;
     KroResult SetStreamBandwidth(const kro::KroSessionStreamBandwidth* p) final { return Accept(__func__, p->uCount); }
-    KroResult EnableOrvaDREDRecommendation(const kro::KroDREDRecommendation* p) final { return Accept(__func__, p->bEnable); }
-    KroResult SetSessionBuffer(uint32_t uKind, const uint8_t*, uint32_t uLength) final { return Accept(__func__, uKind, uLength); }
+    KroResult EnableOrvaDREDRecommendation(const kro::KroDREDRecommendation* p) final {
+        return Accept(__func__, p->bEnable);
+    }
+    KroResult SetSessionBuffer(uint32_t uKind, const uint8_t*, uint32_t uLength) final {
+        return Accept(__func__, uKind, uLength);
+    }
     KroResult SetRTPShareType(uint8_t uType, uint8_t uAnnotation) final { return Accept(__func__, uType, uAnnotation); }
     KroResult SetMaxBandwidth(uint32_t uBandwidth) final { return Accept(__func__, uBandwidth); }
     KroResult SetMaxSendingDelay(uint32_t uDelay) final { return Accept(__func__, uDelay); }
@@ -109,7 +114,9 @@ protected:
     const std::shared_ptr<RtpSession> m_pSession;
 
 private:
-    static KroResult OnlyOff(const char* pName, uint8_t bFlag) { return bFlag != 0 ? Refuse(pName, bFlag) : Accept(pName, bFlag); }
+    static KroResult OnlyOff(const char* pName, uint8_t bFlag) {
+        return bFlag != 0 ? Refuse(pName, bFlag) : Accept(pName, bFlag);
+    }
 
     template <class T>
     KroResult Store(const char* pName, T SessionState::*pField, T value);
@@ -119,7 +126,8 @@ private:
     template <class Change>
     KroResult ChangeLayout(Change change);
     KroResult MapPayloadTypes(std::span<const kro::KroCodecPayloadTypeMapEx> entries);
-    KroResult SetPacketProtection(const char* pName, Direction SessionState::*pDirection, const SecurityConfiguration& configuration);
+    KroResult SetPacketProtection(const char* pName, Direction SessionState::*pDirection,
+                                  const SecurityConfiguration& configuration);
     KroResult SetFrameProtection(bool bAsked);
 
     INetworkStatusObserver* const m_pNetworkStatusObserver;

@@ -34,7 +34,8 @@ KroTransportStatistics DescribeSending(const SessionState& state) {
     statistics.fLossRatio = state.uplink.fLossRatio;
     statistics.uJitter = state.uplink.uJitterMs;
     statistics.uFailedIOPackets = state.uFailedPackets;
-    statistics.uEvaluatedBW = static_cast<uint32_t>(std::min<uint64_t>(uint64_t{state.EstimatedBandwidth()} * 8, UINT32_MAX));
+    statistics.uEvaluatedBW =
+        static_cast<uint32_t>(std::min<uint64_t>(uint64_t{state.EstimatedBandwidth()} * 8, UINT32_MAX));
     return statistics;
 }
 
@@ -98,7 +99,8 @@ void CopyLossHistory(const SessionState& state, size_t uAge, std::span<LossEntry
 }  // namespace
 
 KroResult PacketQuerier::PacketQuery1(KroRTPPacketRecord* pPacket, uint16_t uAge) {
-    return Ask([&](const auto& history) { return Answer(uAge < history.Size() ? &history.AtAge(uAge) : nullptr, pPacket); });
+    return Ask(
+        [&](const auto& history) { return Answer(uAge < history.Size() ? &history.AtAge(uAge) : nullptr, pPacket); });
 }
 
 uint32_t PacketQuerier::PacketQuery2() {

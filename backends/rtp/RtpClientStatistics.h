@@ -7,7 +7,8 @@ namespace nasp {
 /// Answers from the packet history of one direction, under the session's lock. Called on any thread.
 class PacketQuerier final : public kro::IKroRTPPacketQuerier {
 public:
-    PacketQuerier(RtpSession& session, Direction SessionState::*pDirection) : m_session(session), m_pDirection(pDirection) {}
+    PacketQuerier(RtpSession& session, Direction SessionState::*pDirection)
+        : m_session(session), m_pDirection(pDirection) {}
 
     kro::KroResult PacketQuery1(kro::KroRTPPacketRecord* pPacket, uint16_t uAge) override;
     uint32_t PacketQuery2() override;

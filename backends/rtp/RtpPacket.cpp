@@ -55,7 +55,8 @@ std::optional<RtpPacket> ParseRtpPacket(Bytes bytes) {
 }
 
 void WriteRtpHeader(WireWriter& writer, const RtpHeader& header) {
-    writer.Write(static_cast<uint8_t>(kVersion2 | (header.extension.empty() ? 0 : kExtensionBit) | header.csrcs.uCount));
+    writer.Write(
+        static_cast<uint8_t>(kVersion2 | (header.extension.empty() ? 0 : kExtensionBit) | header.csrcs.uCount));
     writer.Write(static_cast<uint8_t>((header.bMarker ? kMarkerBit : 0) | header.uPayloadType));
     writer.Write(header.uSequence);
     writer.Write(header.uTimestamp);

@@ -8,8 +8,8 @@ namespace nasp {
 namespace {
 
 /// False for a duplicate.
-bool CountPacket(SessionState& state, ReceivedSource& source, const RtpHeader& header, size_t uSize, uint32_t uClockRate,
-                 uint64_t uNow) {
+bool CountPacket(SessionState& state, ReceivedSource& source, const RtpHeader& header, size_t uSize,
+                 uint32_t uClockRate, uint64_t uNow) {
     const uint32_t uLostBefore = source.statistics.Lost();
     const Arrival eArrival = source.statistics.OnPacket(header.uSequence, header.uTimestamp, uClockRate, uNow);
     state.uLostPackets += source.statistics.Lost() - uLostBefore;  // Falls again when a late packet comes.
@@ -41,8 +41,8 @@ kro::KroResult RtpReceiver::Receive(ChannelState& channel, Bytes bytes) {
     const Hook eHook = m_eHook;
     if (eHook != Hook::None) {
         m_hook.Call([&](auto& renderer) {
-            renderer.RenderMediaData(packet->header.uTimestamp, kro::KroMediaFormatType_RTPPacket, nullptr, bytes.data(),
-                                     static_cast<uint32_t>(bytes.size()));
+            renderer.RenderMediaData(packet->header.uTimestamp, kro::KroMediaFormatType_RTPPacket, nullptr,
+                                     bytes.data(), static_cast<uint32_t>(bytes.size()));
         });
     }
     if (eHook == Hook::Terminal) {
@@ -67,7 +67,8 @@ std::optional<RtpReceiver::Admission> RtpReceiver::Admit(ChannelState& channel, 
     if (state->receiving.IsBlocked()) {
         return std::nullopt;
     }
-    const auto format = packet ? state->receiving.payloadTypes.ByPayloadType(packet->header.uPayloadType) : std::nullopt;
+    const auto format =
+        packet ? state->receiving.payloadTypes.ByPayloadType(packet->header.uPayloadType) : std::nullopt;
     const auto eKind = format ? KindOf(format->eCodecType) : std::nullopt;
     if (!eKind || (eKind == MediaKind::Video && !packet->payload.empty() && !IsValidH264Payload(packet->payload))) {
         ++state->uMalformedPackets;
@@ -80,8 +81,9 @@ std::optional<RtpReceiver::Admission> RtpReceiver::Admit(ChannelState& channel, 
         NoteSpeakers(state, channel, header.csrcs);
     }
     state.StartReports();
-    const auto uCaptureTimeMs =
-        eKind == MediaKind::Audio ? state->CaptureTimeOf(header.uSsrc, header.uTimestamp, format->uClockRate) : std::nullopt;
+    const auto uCaptureTimeMs = eKind == MediaKind::Audio
+                                    ? state->CaptureTimeOf(header.uSsrc, header.uTimestamp, format->uClockRate)
+                                    : std::nullopt;
     return Admission{!bNew, *format, *eKind, uNow, uCaptureTimeMs, state->extensions.Received()};
 }
 

@@ -28,7 +28,8 @@ private:
         {
             auto state = m_session.Lock();
             // No audio encoder is told the limit, so an audio frame goes out at whatever size it has.
-            const size_t uLimit = m_data.eKind == MediaKind::Audio ? kMaxDatagramSize - kUsualPacketSize : state->MaxPayloadSize();
+            const size_t uLimit =
+                m_data.eKind == MediaKind::Audio ? kMaxDatagramSize - kUsualPacketSize : state->MaxPayloadSize();
             if (m_frame.size() > uLimit || !Begin(state, 1)) {
                 return false;
             }
@@ -101,7 +102,8 @@ private:
 
         bool bSent = false;
         m_session.Callbacks().transport.Call([&](auto& transport) {
-            bSent = transport.SendRTPPacket(m_channel.uLabel, writer.Written().data(), static_cast<uint32_t>(uSize)) == kro::KRO_S_OK;
+            bSent = transport.SendRTPPacket(m_channel.uLabel, writer.Written().data(), static_cast<uint32_t>(uSize)) ==
+                    kro::KRO_S_OK;
         });
         Count(header, uPayloadSize, bSent);
         return bSent;

@@ -46,7 +46,8 @@ RtpSession::RtpSession(bool bRtcpEnabled, YqSingletonThread pTimerThread)
 void RtpSession::Close() {
     const auto withdraw = [](auto&... slots) { (slots.Set(nullptr), ...); };
     withdraw(m_callbacks.transport, m_callbacks.networkStatus, m_callbacks.filter, m_callbacks.indications,
-             m_callbacks.sendingFilter, m_callbacks.configObserver, m_callbacks.announcements, m_callbacks.subscriptions);
+             m_callbacks.sendingFilter, m_callbacks.configObserver, m_callbacks.announcements,
+             m_callbacks.subscriptions);
 
     ExtensionRegistry extensions;
     {

@@ -37,7 +37,8 @@ void Direction::Count(const RtpHeader& header, size_t uSize, uint64_t uNow) {
 }
 
 uint32_t SessionState::MaxPayloadSize() const {
-    const size_t uHeaderSize = kRtpFixedHeaderSize + kWordSize + (extensions.Sent() ? extensions.Sent()->MaxWireSize() : 0);
+    const size_t uHeaderSize =
+        kRtpFixedHeaderSize + kWordSize + (extensions.Sent() ? extensions.Sent()->MaxWireSize() : 0);
     return static_cast<uint32_t>(std::max<size_t>(uMaxPacketSize, uHeaderSize + kMinPayloadSize) - uHeaderSize);
 }
 
@@ -74,7 +75,8 @@ Peer& SessionState::PeerFor(uint32_t uPeerSsrc, uint64_t uNow) {
     return peer;
 }
 
-std::optional<uint32_t> SessionState::CaptureTimeOf(uint32_t uSenderSsrc, uint32_t uTimestamp, uint32_t uClockRate) const {
+std::optional<uint32_t> SessionState::CaptureTimeOf(uint32_t uSenderSsrc, uint32_t uTimestamp,
+                                                    uint32_t uClockRate) const {
     const auto found = peers.find(uSenderSsrc);
     if (found == peers.end() || !found->second.senderInfo) {
         return std::nullopt;

@@ -34,7 +34,7 @@ private:
     }
 
     template <class T>
-        requires std::is_scalar_v<T>
+    requires std::is_scalar_v<T>
     void Move(T& value) {
         if constexpr (kReading) {
             value = m_stream.template Read<T>();

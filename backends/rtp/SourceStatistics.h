@@ -62,7 +62,7 @@ private:
     int64_t Expected() const { return m_iExpectedBefore + m_iHighest - m_iLowest + 1; }
     float IntervalLoss() const;
 
-    int64_t m_iLowest = 0;    ///< Sequence numbers are extended beyond 16 bits.
+    int64_t m_iLowest = 0;  ///< Sequence numbers are extended beyond 16 bits.
     int64_t m_iHighest = -1;
     int64_t m_iExpectedBefore = 0;  ///< From before the sender's last restart.
     int64_t m_iReceived = 0;

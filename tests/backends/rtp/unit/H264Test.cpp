@@ -1,7 +1,7 @@
-#include <gtest/gtest.h>
-
 #include <string>
 #include <vector>
+
+#include <gtest/gtest.h>
 
 #include "backends/rtp/H264Assembler.h"
 
@@ -28,7 +28,8 @@ TEST(H264Packetizer, CutsAtStartCodesAndFragmentsWhatIsTooLarge) {
         Buffer stream;
         std::vector<Buffer> payloads;
     } kCases[] = {
-        {{0, 0, 0, 1, 0x67, 1, 0, 0, 1, 0x68, 2, 0, 0, 0, 0, 1, 0x65, 3, 4, 5}, {{0x67, 1}, {0x68, 2}, {0x65, 3, 4, 5}}},
+        {{0, 0, 0, 1, 0x67, 1, 0, 0, 1, 0x68, 2, 0, 0, 0, 0, 1, 0x65, 3, 4, 5},
+         {{0x67, 1}, {0x68, 2}, {0x65, 3, 4, 5}}},
         {{0x41, 0, 0, 1}, {{0x41, 0, 0, 1}}},
         {{0x65, 1, 2, 3, 4, 5}, {{0x7C, 0x85, 1, 2}, {0x7C, 0x05, 3, 4}, {0x7C, 0x45, 5}}},
         {{0, 0, 1, 0x41, 1, 2, 3, 4, 0, 0, 1, 0, 0, 1}, {{0x5C, 0x81, 1, 2}, {0x5C, 0x41, 3, 4}}},
@@ -43,7 +44,8 @@ TEST(H264Packetizer, CutsAtStartCodesAndFragmentsWhatIsTooLarge) {
 }
 
 TEST(H264Payload, RefusesWhatIsMalformed) {
-    const Buffer kCases[] = {{0}, {24}, {24, 0, 2, 0x67}, {24, 0, 0}, {24, 0, 1, 0x67, 0}, {25, 0, 0}, {28}, {28, 0x9C, 1}};
+    const Buffer kCases[] = {{0},        {24}, {24, 0, 2, 0x67}, {24, 0, 0}, {24, 0, 1, 0x67, 0},
+                             {25, 0, 0}, {28}, {28, 0x9C, 1}};
     for (const Buffer& payload : kCases) {
         EXPECT_FALSE(IsValidH264Payload(payload)) << testing::PrintToString(payload);
     }

@@ -1,8 +1,8 @@
-#include "backends/rtp/SourceStatistics.h"
+#include <vector>
 
 #include <gtest/gtest.h>
 
-#include <vector>
+#include "backends/rtp/SourceStatistics.h"
 
 namespace nasp {
 namespace {
@@ -35,7 +35,8 @@ TEST(SourceStatistics, ReportsTheLossOfEachIntervalAndTheJitter) {
     SourceStatistics statistics;
     const auto receive = [&](uint32_t uIndex) {
         // Packets of 20 ms, of which every other one is 10 ms late.
-        statistics.OnPacket(static_cast<uint16_t>(65533 + uIndex), uIndex * 160, 8000, uIndex * 20'000 + uIndex % 2 * 10'000);
+        statistics.OnPacket(static_cast<uint16_t>(65533 + uIndex), uIndex * 160, 8000,
+                            uIndex * 20'000 + uIndex % 2 * 10'000);
     };
     for (const uint32_t uIndex : {0U, 1U, 3U}) {
         receive(uIndex);

@@ -1,8 +1,8 @@
 // The packet formats against bytes written by hand from the RFCs.
-#include <gtest/gtest.h>
-
 #include <string>
 #include <vector>
+
+#include <gtest/gtest.h>
 
 #include "backends/rtp/RtcpPacket.h"
 #include "backends/rtp/RtpPacket.h"
