@@ -12,6 +12,7 @@ enum KroMediaFormatType : uint32_t {
     KroMediaFormatType_VideoRawEx = 4,    ///< A picture whose planes and strides a KroVideoRawFormatEx describes.
     KroMediaFormatType_VideoEncoded = 6,  ///< An encoded frame, with a KroVideoEncodedFrameInfo.
     KroMediaFormatType_RTPPacket = 12,    ///< One whole RTP packet, with no record.
+    KroMediaFormatType_RTCPPacket = 13,   ///< One compound RTCP packet, with no record.
 };
 
 }  // namespace kro

@@ -157,7 +157,7 @@ public:
 
     /// How many bytes of loss data are recorded.
     virtual uint32_t GetLossRawDataRecordedBytes() = 0;
-    /// Forgets the payload types that were set by option.
+    /// Tells the RTP library that the codecs have been negotiated anew.
     virtual KroResult ResetCodecInfo() = 0;
     /// A call of the RTP library, by an id of its own; its answer is passed on.
     virtual KroResult PassThroughCall(uint32_t uId, void* pValue, uint32_t uSize) = 0;
