@@ -1,0 +1,100 @@
+#pragma once
+
+#include <atomic>
+
+#include "core/KroTrace.h"
+#include "kro/KroMediaCodec.h"
+#include "kro/KroMediaTrack.h"
+#include "platform/config/KroConfigHelper.h"
+#include "platform/rtp/RTPChannel.h"
+#include "platform/util/RefPtr.h"
+#include "platform/util/YqGuarded.h"
+#include "platform/util/YqMutex.h"
+
+namespace kro {
+
+class IKroExternalRenderer;
+
+/// The state and logic of every track, compiled once; CKroMediaTrack puts a track interface on top.
+///
+/// Any thread may call it. The recursive track lock guards the RTP channel, and is held while a packet is received and
+/// while the channel is configured, so changing the channel waits for those. Everything else is atomic or guarded.
+class CKroMediaTrackBase : public kroStore::KroConfigHelper {
+public:
+    uint32_t Label() const { return m_uLabel; }
+    KROIdentity Identity() const { return {m_uCallId, m_eSessionType}; }
+    /// The channel, or null, for a call outside the track lock.
+    RefPtr<nasp::IRTPChannel> RTPChannel() const;
+
+    CallTag TraceCall() const { return {m_uCallId}; }
+    /// The track as its log lines name it, for the classes that serve it.
+    ThisTag TraceThis() const { return {m_pTrack}; }
+
+    /// Log "operation, Invalid argument, name = NULL" and "operation, Invalid pointer, name = NULL" as errors, and
+    /// answer KRO_E_INVALIDARG and KRO_E_INVALIDPOINTER.
+    KroResult NullArgument(const char* pOperation, const char* pName) const;
+    KroResult NullPointer(const char* pOperation, const char* pName) const;
+
+    /// Binds a renderer of an RTP kind to the channel, or unbinds it. KRO_E_NOTIMPL for every other kind.
+    KroResult AddExternalRenderer(IKroExternalRenderer* pRenderer);
+    KroResult RemoveExternalRenderer(IKroExternalRenderer* pRenderer);
+
+protected:
+    CKroMediaTrackBase(const void* pTrack, const char* pInterfaceName);
+    ~CKroMediaTrackBase() override;
+
+    /// Runs after KroTrackOption_KROIdentity, to hand Identity().Pack() to the track's engine objects.
+    virtual KroResult UpdateIdentityToInstances() { return KRO_E_NOTIMPL; }
+
+    /// Stores the channel and answers the one that it replaces.
+    RefPtr<nasp::IRTPChannel> ExchangeRTPChannel(nasp::IRTPChannel* pChannel);
+    /// For Uninit: forgets the channel without a log line, and answers it.
+    RefPtr<nasp::IRTPChannel> TakeRTPChannel();
+
+    /// The same two for a track that is the receive sink of its channel. A channel can outlive the track, so the sink
+    /// is withdrawn from the one that goes. Such a track's destructor calls DropReceiveChannel.
+    void SetReceiveChannel(nasp::IRTPChannel* pChannel, nasp::IMediaDataRecvSink* pSink);
+    void DropReceiveChannel();
+
+    /// Runs call(nasp::IRTPChannel&) under the track lock; KRO_E_INVALIDPOINTER without a channel.
+    template <typename F>
+    KroResult CallRTPChannel(F call) {
+        const std::lock_guard lock(m_trackLock);
+        // A sink may take the channel away from inside the call.
+        const RefPtr<nasp::IRTPChannel> pChannel = m_pRTPChannel;
+        return pChannel ? call(*pChannel) : KRO_E_INVALIDPOINTER;
+    }
+
+    KroResult SetMediaOption(KroTrackOption eOption, void* pValue, uint32_t uSize);
+    KroResult BindConfig(uint32_t uCallId, KroSessionType eSessionType);
+
+    std::atomic<KroTrackState> m_eState{KroTrackState_Init};
+    std::atomic<uint32_t> m_uLabel{0};
+    /// The two halves of the identity.
+    std::atomic<uint32_t> m_uCallId{0};
+    std::atomic<KroSessionType> m_eSessionType{KroSessionType_Unknown};
+    /// The interpretation group of an audio track.
+    std::atomic<uint32_t> m_uQSBId{0};
+    CYqGuarded<RefPtr<IKroMediaCodec>> m_pCodec;
+
+private:
+    void SetDataTerminatedAtRTP(bool bTerminated);
+    void SetIdentity(uint64_t uPacked);
+
+    template <typename F>
+    KroResult ChangeRTPDataHook(const char* pOperation, IKroExternalRenderer* pRenderer, F change);
+
+    const void* const m_pTrack;
+    const char* const m_pInterfaceName;
+    std::atomic<bool> m_bDataTerminatedAtRTP{false};
+
+    mutable CYqMutexThreadRecursive m_trackLock;
+    RefPtr<nasp::IRTPChannel> m_pRTPChannel;
+};
+
+/// The end of every chain of GetOption: the call id can be asked for, though nothing is written.
+constexpr KroResult GetMediaOption(KroTrackOption eOption, const void* pValue, uint32_t uSize) {
+    return eOption == KroTrackOption_Cid && pValue && uSize != 0 ? KRO_S_OK : KRO_E_INVALIDARG;
+}
+
+}  // namespace kro
