@@ -38,7 +38,9 @@ KRO_PLATFORM_API uint32_t FailedAssertions();
 KRO_PLATFORM_API void SetOSVersion(WIN_OS eVersion);
 KRO_PLATFORM_API void SetDeviceModel(const std::string& model);
 KRO_PLATFORM_API void SetDebugValue(uint32_t uKey, uint32_t uValue);
-/// Undoes the three setters.
+/// YqFindSymbol finds that name in no library.
+KRO_PLATFORM_API void HideSymbol(const std::string& name);
+/// Undoes the four calls above.
 KRO_PLATFORM_API void ResetMachine();
 
 }  // namespace yqControl

@@ -2,6 +2,7 @@
 #include <mutex>
 
 #include "backends/util/YqControl.h"
+#include "backends/util/YqNative.h"
 #include "platform/util/YqGuarded.h"
 #include "platform/util/YqNeverDestroyed.h"
 
@@ -10,6 +11,7 @@ namespace {
 struct Machine {
     WIN_OS eVersion = WIN_OS_Current;
     std::string model;
+    std::string hiddenSymbol;
     std::map<uint32_t, uint32_t> debugValues;
 };
 
@@ -34,6 +36,10 @@ uint32_t CKroDebugConfig::GetValue(uint32_t uKey) {
     return it != machine->debugValues.end() ? it->second : kUnset;
 }
 
+bool YqIsSymbolHidden(const char* pName) {
+    return TheMachine().Lock()->hiddenSymbol == pName;
+}
+
 namespace yqControl {
 
 void SetOSVersion(WIN_OS eVersion) {
@@ -46,6 +52,10 @@ void SetDeviceModel(const std::string& model) {
 
 void SetDebugValue(uint32_t uKey, uint32_t uValue) {
     TheMachine().Lock()->debugValues[uKey] = uValue;
+}
+
+void HideSymbol(const std::string& name) {
+    TheMachine().Lock()->hiddenSymbol = name;
 }
 
 void ResetMachine() {

@@ -83,7 +83,7 @@ std::string YqLibraryFileName(const char* pName) {
 }
 
 void* YqFindSymbol(void* pLibrary, const char* pName) {
-    return YqJournal("YqFindSymbol", pName)
+    return YqJournal("YqFindSymbol", pName) || YqIsSymbolHidden(pName)
                ? nullptr
                : reinterpret_cast<void*>(GetProcAddress(static_cast<HMODULE>(pLibrary), pName));
 }
@@ -112,7 +112,7 @@ std::string YqLibraryFileName(const char* pName) {
 }
 
 void* YqFindSymbol(void* pLibrary, const char* pName) {
-    return YqJournal("YqFindSymbol", pName) ? nullptr : dlsym(pLibrary, pName);
+    return YqJournal("YqFindSymbol", pName) || YqIsSymbolHidden(pName) ? nullptr : dlsym(pLibrary, pName);
 }
 
 void YqFreeLibrary(void* pLibrary) {

@@ -1,0 +1,51 @@
+#include "backends/share/ShareModuleState.h"
+
+#include <utility>
+
+#include "backends/share/ShareCapturer.h"
+#include "backends/share/ShareSources.h"
+
+namespace kro::share_module {
+
+ShareModuleState& ShareModuleState::Instance() {
+    static ShareModuleState state;
+    return state;
+}
+
+void ShareModuleState::Startup(ShareFrameBufferFactory* pFactory) {
+    Set(&Contents::pFactory, pFactory);
+    Set(&Contents::pCaptureThread, std::shared_ptr<AYqThread>(MakeTaskThread("share-capture")));
+    Set(&Contents::pSourceThread, std::shared_ptr<AYqThread>(MakeTaskThread("share-sources")));
+}
+
+void ShareModuleState::Shutdown() {
+    for (const auto& pCapturer : Get(&Contents::capturers)) {
+        pCapturer->SetSink(nullptr);
+        pCapturer->Stop();
+    }
+    for (const auto& pEnumerator : Get(&Contents::enumerators)) {
+        pEnumerator->SetSink(nullptr);
+    }
+    for (const auto thread : {&Contents::pCaptureThread, &Contents::pSourceThread}) {
+        // The result is the last owner, so the thread is joined outside the lock.
+        With([&](Contents& contents) { return std::exchange(contents.*thread, nullptr); });
+    }
+    Set(&Contents::pFactory, nullptr);
+    Set(&Contents::pPickerSink, nullptr);
+}
+
+void ShareModuleState::RefreshEnumerators() {
+    for (const auto& pEnumerator : Get(&Contents::enumerators)) {
+        pEnumerator->Update();
+    }
+}
+
+void ShareModuleState::RaiseSourceEvent(ShareSourceEvent eEvent, ShareSourceType eType, uint64_t uId) {
+    for (const auto& pEnumerator : Get(&Contents::enumerators)) {
+        if (pEnumerator->GetSourceType() == eType) {
+            pEnumerator->Raise(eEvent, uId);
+        }
+    }
+}
+
+}  // namespace kro::share_module
