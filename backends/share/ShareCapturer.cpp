@@ -1,7 +1,6 @@
 #include "backends/share/ShareCapturer.h"
 
 #include <algorithm>
-#include <cstring>
 #include <utility>
 
 #include "backends/share/ShareModuleState.h"
@@ -160,7 +159,8 @@ void ShareCapturer::ScheduleFrames() {
 void ShareCapturer::RequestFrame() {
     if (m_eState == ShareCaptureState_Capturing) {
         m_bFrameRequested = true;
-        m_requestTimer.ScheduleInThread(Module::Get(&Module::Contents::pCaptureThread).get(), this, CYqTimeValue(0, 0), 1);
+        m_requestTimer.ScheduleInThread(Module::Get(&Module::Contents::pCaptureThread).get(), this, CYqTimeValue(0, 0),
+                                        1);
     }
 }
 
@@ -190,7 +190,7 @@ std::optional<ShareScene> ShareCapturer::BeginFrame() {
 
 void ShareCapturer::ReportScene(const ShareScene& scene) {
     const ShareRect& region = scene.Region();
-    if (std::memcmp(&region, &m_reportedRegion, sizeof(region)) != 0) {
+    if (region != m_reportedRegion) {
         m_reportedRegion = region;
         const ShareSize size = scene.RegionSize();
         m_sink.Call([&](IShareCaptureEngineSink& sink) {

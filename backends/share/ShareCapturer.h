@@ -15,7 +15,9 @@ namespace kro::share_module {
 
 /// Called from any thread; m_mutex guards the state, the selection, the limits and the statistics. The sink is called
 /// with no lock held: status changes on the caller's thread, all else on the module's capture thread.
-class ShareCapturer final : public IShareCaptureEngine, public std::enable_shared_from_this<ShareCapturer>, private CYqTimerWrapperIDSink {
+class ShareCapturer final : public IShareCaptureEngine,
+                            public std::enable_shared_from_this<ShareCapturer>,
+                            private CYqTimerWrapperIDSink {
 public:
     explicit ShareCapturer(eKroShareType eType);
 

@@ -2,7 +2,8 @@
 //
 // Every call that the module receives is in the probe's journal (backends/util/YqProbe.h), and its answer can be
 // forced there: entry points under their own name, capturer calls as "IShareCaptureEngine::<method>".
-// Capturers follow the utility library's clock: while it is frozen, they capture one frame at Start and one per request.
+// Capturers follow the utility library's clock: while it is frozen, they capture one frame at Start and one per
+// request.
 #pragma once
 
 #include <functional>

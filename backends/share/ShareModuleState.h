@@ -26,7 +26,7 @@ public:
         std::vector<std::shared_ptr<ShareCapturer>> capturers;
         std::vector<std::shared_ptr<ShareSourceEnumerator>> enumerators;
         std::shared_ptr<AYqThread> pCaptureThread;  ///< Paints and delivers the frames of all capturers.
-        std::shared_ptr<AYqThread> pSourceThread;  ///< Reports the events of all enumerators.
+        std::shared_ptr<AYqThread> pSourceThread;   ///< Reports the events of all enumerators.
     };
 
     /// Runs the function on the contents under the lock, and returns a copy of its result.

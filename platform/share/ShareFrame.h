@@ -26,6 +26,8 @@ enum ShareFormat : uint32_t {
 struct ShareSize {
     uint32_t width;
     uint32_t height;
+
+    bool operator==(const ShareSize&) const = default;
 };
 
 /// Right and bottom are exclusive.
@@ -34,6 +36,8 @@ struct ShareRect {
     int32_t top;
     int32_t right;
     int32_t bottom;
+
+    bool operator==(const ShareRect&) const = default;
 };
 
 /// Memory for one frame. It has no lock. The client may keep and re-describe the memory after the frame was

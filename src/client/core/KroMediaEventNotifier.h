@@ -12,11 +12,7 @@ public:
     /// Calls notify(IObserver&) for each observer, on this thread. KRO_E_FAIL without a group for IObserver.
     template <typename IObserver, typename F>
     KroResult NotifyObservers(F notify) {
-        const auto visit = [](void* pNotify, void* pObserver) {
-            (*static_cast<F*>(pNotify))(*static_cast<IObserver*>(pObserver));
-        };
-        return m_pObserverManager ? m_pObserverManager->Deliver(ObserverKindOf<IObserver>(), visit, &notify)
-                                  : KRO_E_INVALIDPOINTER;
+        return m_pObserverManager ? m_pObserverManager->Notify<IObserver>(notify) : KRO_E_INVALIDPOINTER;
     }
 
 protected:

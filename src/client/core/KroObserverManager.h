@@ -32,6 +32,15 @@ public:
     /// Visits the members that the group had at the start and still has when their turn comes. Allocates nothing.
     KroResult Deliver(ObserverKind kind, Visitor pVisit, void* pContext);
 
+    /// Deliver with a callable that takes an IObserver&.
+    template <typename IObserver, typename F>
+    KroResult Notify(F& notify) {
+        const auto visit = [](void* pNotify, void* pObserver) {
+            (*static_cast<F*>(pNotify))(*static_cast<IObserver*>(pObserver));
+        };
+        return Deliver(ObserverKindOf<IObserver>(), visit, &notify);
+    }
+
 private:
     struct Member {
         uint64_t uTicket;  ///< Grows with every registration; a delivery finds its place again by it.

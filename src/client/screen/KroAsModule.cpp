@@ -193,7 +193,8 @@ ShareResult CKroAsModule::UpdateContentSharingPickerExcludedWindow(SharePickerAc
     return Call(KRO_ENTRY_POINT(UpdateContentSharingPickerExcludedWindow), eAction, uWindow);
 }
 
-ShareResult CKroAsModule::UpdateContentSharingPickerExcludedApplication(SharePickerAction eAction, uint32_t uProcessId) {
+ShareResult CKroAsModule::UpdateContentSharingPickerExcludedApplication(SharePickerAction eAction,
+                                                                        uint32_t uProcessId) {
     return Call(KRO_ENTRY_POINT(UpdateContentSharingPickerExcludedApplication), eAction, uProcessId);
 }
 

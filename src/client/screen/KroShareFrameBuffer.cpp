@@ -100,7 +100,8 @@ class VideoSampleBufferFactory final : public ShareFrameBufferFactory {
 public:
     ShareFrameBuffer* Create(ShareFormat eFormat, uint32_t uWidth, uint32_t uHeight, uint32_t uStride,
                              uint32_t uTimestamp) override {
-        RefPtr<IDaxVideoSample> pSample = CreateVideoSampleForShareFormat({eFormat, uWidth, uHeight, uStride, uTimestamp});
+        RefPtr<IDaxVideoSample> pSample =
+            CreateVideoSampleForShareFormat({eFormat, uWidth, uHeight, uStride, uTimestamp});
         return pSample ? new (std::nothrow) VideoSampleBuffer(std::move(pSample)) : nullptr;
     }
 };
