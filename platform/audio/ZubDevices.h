@@ -1,5 +1,6 @@
 // Enumeration, notification, volume and direct opening of audio devices. Everything may be called on any thread.
 // The engine holds a reference on a sink only for the length of each call, and holds no lock meanwhile.
+// After a sink is removed no new call begins; the removal does not wait for one in flight.
 #pragma once
 
 #include <memory>
@@ -112,7 +113,6 @@ public:
     virtual bool IsMute(uint32_t nType) = 0;
     /// Adding a sink twice adds it once.
     virtual ZubResult AddSink(IZUBVolumeControlSink* pSink) = 0;
-    /// Does not wait for a call in flight.
     virtual ZubResult RemoveSink(IZUBVolumeControlSink* pSink) = 0;
 
 protected:
@@ -135,8 +135,7 @@ public:
     virtual ZubResult GetVolumeControl(const AudioDeviceDescriptor& device, IZUBVolumeControl** ppControl,
                                        bool bWithEvents) = 0;
     virtual ZubResult RegisterNotification(IZUBDeviceEnumeratorSink* pSink) = 0;
-    /// bWait: return only when no other thread is inside the sink.
-    virtual ZubResult UnregisterNotification(IZUBDeviceEnumeratorSink* pSink, bool bWait) = 0;
+    virtual ZubResult UnregisterNotification(IZUBDeviceEnumeratorSink* pSink, bool bAtOnce) = 0;
     virtual void SetOption(uint32_t uValue) = 0;
 
 protected:

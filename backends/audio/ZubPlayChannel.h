@@ -1,0 +1,71 @@
+#pragma once
+
+#include <mutex>
+
+#include "backends/audio/ZubJitterBuffer.h"
+#include "backends/audio/ZubPcm.h"
+
+namespace zub {
+
+/// How much was played, and how much had to be filled with silence, over some span of time.
+struct PlayoutTally {
+    using Histogram = std::array<uint32_t, ZubConcealmentMetrics::kBucketCount>;
+
+    void Add(const PlayoutTally& other);
+
+    uint64_t uPlayedUs = 0;
+    uint64_t uConcealedUs = 0;
+    uint64_t uLongestUs = 0;  ///< The longest interruption.
+    uint32_t uInterruptions = 0;
+    uint32_t uLongestBurst = 0;  ///< The most packets lost in a row.
+    Histogram byDuration = {};   ///< Ended interruptions, in steps of 20 ms.
+    Histogram byBurst = {};      ///< Losses of 1, 2, ... packets in a row.
+};
+
+inline uint32_t ToMilliseconds(uint64_t uMicroseconds) {
+    return static_cast<uint32_t>(uMicroseconds / 1000);
+}
+
+/// One received stream, from packets to samples. Any thread; m_mutex guards everything that is not atomic.
+///
+/// A missing packet is waited for as long as it would have played, so loss keeps the time line and a little
+/// reordering costs nothing. When the buffer runs dry the stream slips, which adapts the delay to the jitter.
+class CPlayChannel {
+public:
+    ZubResult Insert(const ZubAudioPacket& packet);
+    /// Fills the block, with silence where there is nothing, and adds what happened to `tally`. A stream that has
+    /// not begun waits uStartDelayMs first. Answers the stream's SSRC.
+    uint32_t Read(std::span<int16_t> block, uint32_t uRate, uint32_t uStartDelayMs, PlayoutTally& tally);
+
+    uint32_t PlayoutTimestamp() const;
+    void GetRtpInfo(int32_t& iMinSequence, uint32_t& uSSRC) const;
+    ZubPlayChannelInfo Info() const;
+    ZubJitterStatistics JitterStatistics() const;
+    ZubConcealmentState ConcealmentState() const;
+    ZubConcealmentMetrics TakeConcealmentMetrics();
+
+    Gain gain;
+    CLevelMeter level;  ///< Ahead of the gain.
+
+private:
+    size_t CopyDecoded(std::span<int16_t> output, PlayoutTally& tally);
+    size_t WaitOrDecode(std::span<int16_t> output, uint32_t uStartDelayMs, PlayoutTally& tally);
+    size_t WriteSilence(std::span<int16_t> output, PlayoutTally& tally);
+    void Decode(const CJitterBuffer::Packet& packet, uint32_t uMissing, PlayoutTally& tally);
+    uint64_t Microseconds(uint64_t uSamples) const { return uSamples * 1'000'000 / m_uRate; }
+
+    mutable std::mutex m_mutex;
+    CJitterBuffer m_buffer;
+    const AudioCodecRow* m_pReceivedCodec = nullptr;
+    const AudioCodecRow* m_pPlayingCodec = nullptr;
+    uint32_t m_uTimestamp = 0;  ///< Of the decoded packet; of the first one received until then.
+    uint32_t m_uRate = 0;       ///< Of m_decoded and m_uSilentSamples.
+    CRateConverter m_converter;
+    std::vector<int16_t> m_decoded;
+    size_t m_uReadPosition = 0;
+    uint64_t m_uSilentSamples = 0;  ///< Since the last decoded sample was played.
+    PlayoutTally m_total;
+    PlayoutTally m_sinceQuery;
+};
+
+}  // namespace zub
