@@ -39,13 +39,6 @@ std::shared_ptr<CPlayChannel> CPlayer::NextChannel(int32_t& iChannel) const {
     return it->second;
 }
 
-void CPlayer::Start() {
-    ++m_uStarts;
-    if (!m_speakerTurn.IsSet()) {
-        m_speakerTurn.Set(this);
-    }
-}
-
 void CPlayer::Stop() {
     uint32_t uStarts = m_uStarts;
     while (uStarts != 0 && !m_uStarts.compare_exchange_weak(uStarts, uStarts - 1)) {

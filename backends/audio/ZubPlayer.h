@@ -15,14 +15,14 @@ namespace zub {
 /// Any thread; each guarded member has a leaf lock.
 class CPlayer final : public IZubAePlaybackDataSink {
 public:
-    explicit CPlayer(Taps& taps) : m_taps(taps) {}
+    explicit CPlayer(Taps& taps) : m_taps(taps) { m_speakerTurn.Set(this); }
 
     int32_t CreateChannel();
     ZubResult DeleteChannel(int32_t iChannel);
     std::shared_ptr<CPlayChannel> Find(int32_t iChannel) const;
     size_t ChannelCount() const { return m_channels.Lock()->size(); }
 
-    void Start();
+    void Start() { ++m_uStarts; }
     void Stop();
     bool IsStarted() const { return m_uStarts != 0; }
     /// Fills the block for the speaker; false, with the block untouched, while stopped or pulled.
