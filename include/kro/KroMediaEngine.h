@@ -44,6 +44,7 @@ class IKroRingTone;
 class IKroScreenSourceEnumerator;
 class IKroVideoPreviewTrack;
 class IKroWindowEnumerator;
+enum eKroScreenSourceType : uint32_t;
 struct AudioEngineStateRecord;
 struct KroAdaptiveBandwidthConfig;
 struct KroAudioFeatureInfo;
@@ -91,8 +92,8 @@ public:
     /// The shared volume control of type 0 to 3; any other type gives KRO_E_FAIL. Starts audio.
     virtual KroResult CreateAudioVolumeController(IKroAudioVolumeController** ppController, uint32_t iType) = 0;
     /// A new list of what can be shared. KRO_E_NOTIMPL for a source type that cannot be listed.
-    virtual KroResult CreateScreenSourceEnumerator(IKroScreenSourceEnumerator** ppEnumerator, uint32_t uSourceType,
-                                                   bool bFlag) = 0;
+    virtual KroResult CreateScreenSourceEnumerator(IKroScreenSourceEnumerator** ppEnumerator,
+                                                   eKroScreenSourceType eSourceType, bool bFlag) = 0;
     /// The shared manager of the call's audio devices. Starts audio. KRO_E_FAIL for a null out-pointer.
     virtual KroResult CreateAudioDeviceManager(IKroAudioDeviceManager** ppManager) = 0;
     /// Obsolete: starts audio and ignores its argument.

@@ -1,23 +1,13 @@
-// Answering through a caller's out-pointer.
+// Handing an object out through a caller's out-pointer.
 #pragma once
 
 #include <cstdint>
-#include <type_traits>
 #include <vector>
 
+#include "core/KroOutValue.h"
 #include "platform/util/RefPtr.h"
 
 namespace kro {
-
-/// The whole of a plain getter: KRO_E_INVALIDARG for a null pointer.
-template <typename T>
-KroResult WriteOut(T* pOut, const std::type_identity_t<T>& value) {
-    if (!pOut) {
-        return KRO_E_INVALIDARG;
-    }
-    *pOut = value;
-    return KRO_S_OK;
-}
 
 /// Gives the caller a reference on the object, or answers `noObject` and writes nothing. `ppOut` is not null.
 template <typename T, typename Interface>

@@ -1,0 +1,18 @@
+// The exports that make video objects which belong to no engine.
+#include "core/KroTrace.h"
+#include "engine/KroFactory.h"
+#include "kro/KroLibrary.h"
+
+using namespace kro;
+
+KroResult KroCreateVideoRender(void* pWindow, IKroVideoRender** ppRender) {
+    KRO_ENTRY("kro::KroCreateVideoRender", 317);
+    if (!pWindow || !ppRender) {
+        return KRO_E_INVALIDPOINTER;
+    }
+    return KRO_E_NOTIMPL;
+}
+
+KroResult KroCreateVideoEffect(uint32_t, IKroVideoEffect**) {
+    return KRO_E_NOTIMPL;
+}

@@ -1,0 +1,56 @@
+// The factories of video and screen objects.
+#include "engine/KroFactory.h"
+#include "engine/KroMediaEngine.h"
+#include "screen/KroScreenFactories.h"
+
+namespace kro {
+
+KroResult CKroMediaEngine::CreateLocalVideoTrack(IKroLocalVideoTrack**) {
+    KRO_FACTORY_ENTRY("CreateLocalVideoTrack");
+    return KRO_E_NOTIMPL;
+}
+
+KroResult CKroMediaEngine::CreateLocalVideoExternalTrack(IKroLocalVideoExternalTrack**, uint32_t) {
+    KRO_FACTORY_ENTRY("CreateLocalVideoExternalTrack");
+    return KRO_E_NOTIMPL;
+}
+
+KroResult CKroMediaEngine::CreateRemoteVideoTrack(IKroRemoteVideoTrack**) {
+    KRO_FACTORY_ENTRY("CreateRemoteVideoTrack");
+    return KRO_E_NOTIMPL;
+}
+
+KroResult CKroMediaEngine::CreateVideoPreviewTrack(IKroVideoPreviewTrack**) {
+    KRO_FACTORY_ENTRY("CreateVideoPreviewTrack");
+    return KRO_E_NOTIMPL;
+}
+
+KroResult CKroMediaEngine::CreateLocalScreenShareTrack(IKroLocalScreenShareTrack**) {
+    KRO_FACTORY_ENTRY("CreateLocalScreenShareTrack");
+    return KRO_E_NOTIMPL;
+}
+
+KroResult CKroMediaEngine::CreateRemoteScreenShareTrack(IKroRemoteVideoTrack**) {
+    KRO_FACTORY_ENTRY("CreateRemoteScreenShareTrack");
+    return KRO_E_NOTIMPL;
+}
+
+KroResult CKroMediaEngine::CreateScreenSourceEnumerator(IKroScreenSourceEnumerator** ppEnumerator,
+                                                        eKroScreenSourceType eSourceType, bool bFlag) {
+    KRO_FACTORY_ENTRY("CreateScreenSourceEnumerator");
+    if (!ppEnumerator) {
+        return KRO_E_INVALIDPOINTER;
+    }
+    return HandOut(NewScreenSourceEnumerator(eSourceType, bFlag), ppEnumerator, KRO_E_NOTIMPL);
+}
+
+KroResult CKroMediaEngine::CreateWindowEnumerator(IKroWindowEnumerator** ppEnumerator) {
+    KRO_FACTORY_ENTRY("CreateWindowEnumerator");
+    if (!ppEnumerator) {
+        return KRO_E_INVALIDPOINTER;
+    }
+    IKroWindowEnumerator* pEnumerator = NewAsWindowEnumerator();
+    return pEnumerator ? WriteOut(ppEnumerator, pEnumerator) : KRO_E_NOTIMPL;
+}
+
+}  // namespace kro
