@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <charconv>
+#include <utility>
 
 namespace kro {
 namespace {
@@ -37,6 +38,15 @@ std::string Join(char open, const Items& items, char close, Write write) {
 }
 
 }  // namespace
+
+// Defined here because they need KeyedValue to be complete.
+JsonValue::JsonValue() = default;
+JsonValue::JsonValue(const char* text) : m_value(std::string(text)) {}
+JsonValue::JsonValue(std::string text) : m_value(std::move(text)) {}
+JsonValue::JsonValue(int32_t value) : m_value(value) {}
+JsonValue::JsonValue(uint32_t value) : m_value(value) {}
+JsonValue::JsonValue(double value) : m_value(value) {}
+JsonValue::JsonValue(bool value) : m_value(value) {}
 
 template <class Container>
 Container& JsonValue::Become() {

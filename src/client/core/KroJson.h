@@ -2,7 +2,6 @@
 
 #include <cstdint>
 #include <string>
-#include <utility>
 #include <variant>
 #include <vector>
 
@@ -16,13 +15,13 @@ public:
     using Elements = std::vector<JsonValue>;
 
     /// Null.
-    JsonValue() = default;
-    explicit JsonValue(const char* text) : m_value(std::string(text)) {}
-    explicit JsonValue(std::string text) : m_value(std::move(text)) {}
-    explicit JsonValue(int32_t value) : m_value(value) {}
-    explicit JsonValue(uint32_t value) : m_value(value) {}
-    explicit JsonValue(double value) : m_value(value) {}
-    explicit JsonValue(bool value) : m_value(value) {}
+    JsonValue();
+    explicit JsonValue(const char* text);
+    explicit JsonValue(std::string text);
+    explicit JsonValue(int32_t value);
+    explicit JsonValue(uint32_t value);
+    explicit JsonValue(double value);
+    explicit JsonValue(bool value);
 
     static JsonValue Object();
     static JsonValue Array();
