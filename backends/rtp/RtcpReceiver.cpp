@@ -144,7 +144,8 @@ private:
 
 kro::KroResult ReceiveRtcp(RtpSession& session, Bytes compound) {
     RtcpReceiver receiver(session);
-    if (session.Lock()->receiving.IsBlocked() || !ParseRtcp(compound, receiver)) {
+    const bool bBlocked = session.Lock()->receiving.IsBlocked();
+    if (bBlocked || !ParseRtcp(compound, receiver)) {
         return kro::KRO_E_FAIL;
     }
     ++session.Lock()->receiving.uRtcpPackets;

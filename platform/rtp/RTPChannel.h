@@ -15,7 +15,10 @@ class IKroMediaPackage;
 namespace nasp {
 
 /// Takes the media that a channel receives. Called inside IRTPChannel::ReceiveRTPPacket with no lock of the library
-/// held; its answer does not become the channel's.
+/// held; its answer does not become the channel's. The peer picks the payload type, so check the record's kind.
+///
+/// Video comes as whole access units (Annex B, four-byte start codes), in order and one at a time; also on the
+/// library's timer thread, when it stops waiting for a packet. A record of length 0 stands for pictures that are lost.
 class IMediaDataRecvSink {
 public:
     /// `pReserved` is null; `pExtra` may be.

@@ -1,0 +1,271 @@
+#include <cstring>
+#include <set>
+#include <thread>
+
+#include "RtpPeer.h"
+#include "kro/KroExternalMedia.h"
+
+namespace kro::test {
+namespace {
+
+using namespace std::chrono_literals;
+using nasp::MediaKind;
+using RtpChannel = RtpPeers;
+
+/// A parameter set and one slice of the given size.
+Buffer Picture(size_t uSliceSize) {
+    Buffer picture = {0, 0, 0, 1, 0x67, 0x42, 0, 0, 0, 1, 0x65};
+    for (size_t i = 1; i < uSliceSize; ++i) {
+        picture.push_back(static_cast<uint8_t>(0x80 | i % 101));
+    }
+    return picture;
+}
+
+KroResult SendPicture(RtpPeer& peer, size_t uSliceSize, uint32_t uRtpTime = 0) {
+    return peer.Send(MediaKind::Video, KroCodecType_SVC, Picture(uSliceSize), uRtpTime, uRtpTime / 90);
+}
+
+TEST_F(RtpChannel, GamestateIsOneStandardPacketWithTheVidAsItsCsrc) {
+    const KroRTPChannelConfig config{0x01020304};
+    ASSERT_OK(a.pChannel->Configure(&config));
+    ASSERT_OK(a.Send(MediaKind::Gamestate, KroCodecType_Gamestate, {'h', 'i'}, 0x0A0B0C0D));
+    const Buffer packet = a.rtp.Items().at(0);
+    EXPECT_EQ(packet,
+              (Buffer{0x81, 0x80 | 100, packet[2], packet[3], 10, 11, 12, 13, 1, 2, 3, 4, 0, 0, 0, 7, 'h', 'i'}));
+
+    a.PassRtpTo(b);
+    EXPECT_OK(b.Receive(packet));
+    ASSERT_EQ(b.media.Count(), 1U) << "the duplicate is dropped";
+    const ReceivedMedia got = b.media.Items()[0];
+    EXPECT_EQ(got.data, (Buffer{'h', 'i'}));
+    EXPECT_EQ(got.record.eKind, MediaKind::Gamestate);
+    EXPECT_EQ(got.record.uTimestamp, 0x0A0B0C0DU);
+    EXPECT_EQ(got.record.uSSRC, config.uSSRC);
+    EXPECT_EQ(got.csrcs, std::vector<uint32_t>{7});
+}
+
+TEST_F(RtpChannel, RefusesWhatItCannotSendWhole) {
+    EXPECT_NE(a.Send(MediaKind::Gamestate, KroCodecType_Gamestate, Buffer(1185)), KRO_S_OK);
+    EXPECT_NE(a.Send(MediaKind::Gamestate, KroCodecType_Gamestate, {}), KRO_S_OK);
+    EXPECT_NE(a.Send(MediaKind::Video, KroCodecType_AV1, Picture(10)), KRO_S_OK);
+    EXPECT_NE(SendPicture(a, 1185), KRO_S_OK) << "no fragments in the default mode";
+    EXPECT_EQ(a.rtp.Count(), 0U);
+
+    EXPECT_OK(a.Send(MediaKind::Gamestate, KroCodecType_Gamestate, Buffer(1184)));
+    EXPECT_OK(SendPicture(a, 1184));
+    ASSERT_OK(a.pClient->SetMaxPacketSize(4016));
+    EXPECT_EQ(a.payloadLimits.Items(), std::vector<uint32_t>{4000});
+    EXPECT_OK(a.Send(MediaKind::Gamestate, KroCodecType_Gamestate, Buffer(4000)));
+    EXPECT_EQ(a.rtp.Items().back().size(), 4016U);
+
+    a.transportAnswer = 1;
+    EXPECT_EQ(a.SendAudio(), KRO_E_FAIL);
+    EXPECT_EQ(a.Statistics().send.uFailedIOPackets, 1U);
+    a.transportAnswer = KRO_S_OK;
+    a.pClient = nullptr;
+    EXPECT_EQ(a.SendAudio(), KRO_E_FAIL) << "the channel has outlived its client";
+}
+
+TEST_F(RtpChannel, PayloadTypesFollowTheMapOfEachDirection) {
+    ASSERT_OK(a.pClient->SetCodecPayloadTypeMap(KroCodecType_AVC, 101, 90000, KroStreamDirection_Send));
+    EXPECT_NE(a.pClient->SetCodecPayloadTypeMap(KroCodecType_AVC, 128, 90000, KroStreamDirection_Send), KRO_S_OK);
+    ASSERT_OK(SendPicture(a, 10));
+    EXPECT_EQ(a.rtp.Items().at(0)[1], 101);
+
+    ASSERT_OK(b.pClient->SetCodecPayloadTypeMap(KroCodecType_SVC, 101, 90000, KroStreamDirection_Receive));
+    a.PassRtpTo(b);
+    EXPECT_EQ(b.media.Items().at(0).record.eCodecType, KroCodecType_AVC) << "and no longer the audio codec";
+
+    ASSERT_OK(SendPicture(b, 10));
+    const Buffer unmapped = b.rtp.Items().at(0);
+    EXPECT_EQ(unmapped[1], 97);
+    EXPECT_NE(b.Receive(unmapped), KRO_S_OK);
+}
+
+TEST_F(RtpChannel, MediaGetsTheSendersCaptureTimeOnceAReportHasCome) {
+    ASSERT_OK(a.SendAudio(0));
+    a.PassRtpTo(b);
+    a.PassRtcpTo(b);
+    ASSERT_OK(a.SendAudio(1));
+    a.PassRtpTo(b);
+    yqControl::AdvanceClock(733ms);
+    a.PassRtcpTo(b);
+    ASSERT_OK(a.SendAudio(2));
+    a.PassRtpTo(b);
+
+    const auto got = b.media.Take();
+    ASSERT_EQ(got.size(), 3U);
+    EXPECT_FALSE(got[0].record.bCommonTimeValid);
+    EXPECT_TRUE(got[1].record.bCommonTimeValid);
+    EXPECT_EQ(got[1].record.uTimestamp, 5020U);
+    EXPECT_EQ(got[2].record.uTimestamp, 5040U);
+    EXPECT_EQ(got[2].record.uRTPTimestamp, 1320U);
+    EXPECT_EQ(got[2].record.audio.uSequence, static_cast<uint16_t>(got[0].record.audio.uSequence + 2));
+    EXPECT_EQ(got[2].record.audio.uReceiveTimeMs - got[1].record.audio.uReceiveTimeMs, 733U);
+    EXPECT_EQ(got[2].record.audio.uLevel, nasp::kSilentAudioLevel);
+
+    ASSERT_OK(SendPicture(b, 10, 90'000));
+    b.PassRtcpTo(a);
+    ASSERT_OK(SendPicture(b, 10, 99'000));
+    b.PassRtpTo(a);
+    EXPECT_EQ(a.media.Items().at(1).record.uTimestamp, 1100U);
+}
+
+TEST_F(RtpChannel, FragmentedVideoSurvivesReorderingAndLossIsReportedInTime) {
+    ASSERT_OK(a.pClient->SetPacketizationMode(KroPacketizationMode_Fragmented));
+    ASSERT_OK(SendPicture(a, 100'000, 1));
+    std::vector<Buffer> packets = a.rtp.Take();
+    std::swap(packets[0], packets[2]);
+    std::reverse(packets.end() - 20, packets.end());
+    for (const Buffer& packet : packets) {
+        EXPECT_LE(packet.size(), 1200U);
+        EXPECT_OK(b.Receive(packet));
+    }
+    EXPECT_TRUE(b.media.Take().at(0).data == Picture(100'000));
+
+    ASSERT_OK(SendPicture(a, 3000, 2));
+    ASSERT_OK(SendPicture(a, 3000, 3));
+    packets = a.rtp.Take();
+    packets.erase(packets.begin() + 2);
+    for (const Buffer& packet : packets) {
+        EXPECT_OK(b.Receive(packet));
+    }
+    yqControl::AdvanceClock(99ms);
+    EXPECT_EQ(b.media.Count(), 0U);
+    yqControl::AdvanceClock(1ms);
+    const auto got = b.media.Take();
+    ASSERT_EQ(got.size(), 2U);
+    EXPECT_EQ(got[0].record.uLength, 0U);
+    EXPECT_EQ(got[0].record.uSSRC, a.uSsrc);
+    EXPECT_EQ(got[1].data, Picture(3000));
+    EXPECT_EQ(got[1].record.uRTPTimestamp, 3U);
+}
+
+struct HostExtension : IKroRTPExtensionBuilder, IKroRTPExtensionParser {
+    uint32_t BuildExtension(uint32_t uLabel, uint8_t* pValue, uint32_t uCapacity) override {
+        std::memset(pValue, static_cast<int>(uLabel), uCapacity);
+        return uCapacity;
+    }
+    void ParseExtension(uint32_t, const uint8_t* pValue, uint32_t uSize) override {
+        values.Add({pValue, pValue + uSize});
+    }
+    Recorder<Buffer> values;
+};
+
+TEST_F(RtpChannel, HeaderExtensionsTravelInBothFormsAndTakeFromThePayloadLimit) {
+    HostExtension extension;
+    const KroRTPExtensionType eLevel = KroRTPExtension_AudioLevel;
+    for (RtpPeer* pPeer : {&a, &b}) {
+        ASSERT_OK(pPeer->pClient->TurnOnRTPHeaderExtensions(nasp::SessionType::Audio, &eLevel, 1));
+    }
+    ASSERT_OK(a.SendAudio());
+    const Buffer packet = a.rtp.Items().at(0);
+    EXPECT_EQ(Buffer(packet.begin() + 12, packet.begin() + 20), (Buffer{0xBE, 0xDE, 0, 1, 0x10, 0x80 | 30, 0, 0}));
+
+    for (RtpPeer* pPeer : {&a, &b}) {
+        EXPECT_NE(pPeer->pClient->RegisterHeaderExtension("urn:test", 1, KroStreamDirection_Both), KRO_S_OK)
+            << "id taken";
+        ASSERT_OK(pPeer->pClient->RegisterHeaderExtension("urn:test", 200, KroStreamDirection_Both));
+        ASSERT_OK(pPeer->pClient->RegisterRTPExtensionProcessFunc("urn:test", &extension, &extension));
+    }
+    ASSERT_OK(a.SendAudio());
+    ASSERT_OK(a.pClient->HeaderExtensionControl("urn:test", false));
+    ASSERT_OK(a.SendAudio());
+    a.PassRtpTo(b);
+    EXPECT_EQ(a.payloadLimits.Items(), (std::vector<uint32_t>{1176, 1156, 1176}));
+    EXPECT_EQ(extension.values.Items(), std::vector<Buffer>{Buffer(16, 1)});
+    ASSERT_EQ(b.media.Count(), 3U);
+    for (const ReceivedMedia& got : b.media.Items()) {
+        EXPECT_EQ(got.record.audio.uLevel, 30);
+        EXPECT_TRUE(got.record.audio.bVoice);
+        EXPECT_EQ(got.data, Buffer(160, 0x55));
+    }
+    a.pClient = b.pClient = nullptr;  // Before the extension goes.
+}
+
+struct PacketHook : IKroExternalRenderer {
+    using IKroExternalRenderer::RenderMediaData;
+    KroResult RenderMediaData(uint32_t uTimestamp, KroMediaFormatType eType, const void*, const uint8_t* pData,
+                              uint32_t uLength) override {
+        EXPECT_EQ(uTimestamp, 1000U);
+        EXPECT_EQ(eType, KroMediaFormatType_RTPPacket);
+        packets.Add({pData, pData + uLength});
+        return KRO_S_OK;
+    }
+    Recorder<Buffer> packets;
+};
+
+TEST_F(RtpChannel, TheHookSeesWholePacketsAndMayKeepThemFromTheSink) {
+    for (const bool bTerminated : {false, true}) {
+        PacketHook hook;
+        ASSERT_OK(b.pChannel->AddExternalRenderer(&hook, bTerminated, false));
+        EXPECT_NE(b.pChannel->AddExternalRenderer(&hook, bTerminated, false), KRO_S_OK);
+        ASSERT_OK(a.SendAudio());
+        const std::vector<Buffer> sent = a.rtp.Items();
+        a.PassRtpTo(b);
+        EXPECT_NE(b.Receive({0x80, 0}), KRO_S_OK);
+        EXPECT_EQ(hook.packets.Items(), sent);
+        EXPECT_EQ(b.media.Take().size(), bTerminated ? 0U : 1U);
+        EXPECT_OK(b.pChannel->RemoveExternalRenderer());
+        EXPECT_NE(b.pChannel->RemoveExternalRenderer(), KRO_S_OK);
+    }
+}
+
+TEST_F(RtpChannel, TheTableOfSourcesIsBounded) {
+    for (uint8_t uSsrc = 0; uSsrc < 200; ++uSsrc) {
+        EXPECT_OK(b.Receive({0x80, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, uSsrc, 0xFF}));
+    }
+    std::vector<nasp::StreamStatistics> streams(kKroMaxStreams);
+    uint32_t uCount = kKroMaxStreams;
+    ASSERT_OK(b.pClient->GetReceiveStreamStatistics(streams.data(), &uCount));
+    EXPECT_EQ(b.media.Count(), 200U);
+    ASSERT_EQ(uCount, 16U);
+    EXPECT_EQ(streams[uCount - 1].uSSRC, 199U);
+}
+
+TEST_F(RtpChannel, FramesSentAndReceivedOnSeveralThreadsStayWhole) {
+    const auto onThreads = [](auto work) {
+        std::vector<std::jthread> threads;
+        for (uint32_t i = 0; i < 4; ++i) {
+            threads.emplace_back(work, i);
+        }
+    };
+    ASSERT_OK(a.pClient->SetPacketizationMode(KroPacketizationMode_Fragmented));
+    ASSERT_OK(SendPicture(a, 10, 100));
+    a.PassRtpTo(b);
+    onThreads([&](uint32_t uThread) {
+        for (uint32_t i = 0; i < 3; ++i) {
+            EXPECT_OK(SendPicture(a, 4000, uThread * 3 + i));
+        }
+    });
+    const std::vector<Buffer> packets = a.rtp.Take();  // Few enough for the reordering window.
+    onThreads([&](uint32_t uThread) {
+        for (size_t i = uThread; i < packets.size(); i += 4) {
+            EXPECT_OK(b.Receive(packets[i]));
+        }
+    });
+    std::set<uint32_t> times;
+    for (const ReceivedMedia& got : b.media.Items()) {
+        EXPECT_TRUE(got.data == Picture(got.record.uRTPTimestamp == 100 ? 10 : 4000));
+        times.insert(got.record.uRTPTimestamp);
+    }
+    EXPECT_EQ(times.size(), 13U);
+}
+
+TEST_F(RtpChannel, ASinkMayReleaseEverythingOnTheTimersThread) {
+    ASSERT_OK(SendPicture(a, 10));
+    ASSERT_OK(b.Receive(a.rtp.Items().at(0)));
+    ASSERT_OK(SendPicture(a, 10, 1));
+    ASSERT_OK(b.Receive(a.rtp.Items().at(3)));
+    b.onMedia = [&] {
+        EXPECT_EQ(yqControl::CurrentThreadName(), "rtp-timer");
+        b.pChannel = nullptr;
+        b.pClient = nullptr;
+    };
+    yqControl::AdvanceClock(100ms);
+    yqControl::AdvanceClock(100ms);
+    EXPECT_EQ(b.media.Count(), 1U);
+}
+
+}  // namespace
+}  // namespace kro::test
