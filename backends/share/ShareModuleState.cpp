@@ -4,12 +4,26 @@
 
 #include "backends/share/ShareCapturer.h"
 #include "backends/share/ShareSources.h"
+#include "platform/util/YqNeverDestroyed.h"
 
 namespace kro::share_module {
 
 ShareModuleState& ShareModuleState::Instance() {
-    static ShareModuleState state;
-    return state;
+    // Runs when the module is unloaded or the process exits. A host may still use the library from its own static
+    // destructors then, so the state is emptied and not destroyed.
+    struct Cleanup {
+        ~Cleanup() {
+            Shutdown();
+            With([](Contents& contents) {
+                contents.desktop = VirtualDesktop{};
+                contents.capturers.shrink_to_fit();
+                contents.enumerators.shrink_to_fit();
+            });
+        }
+    };
+    static CYqNeverDestroyed<ShareModuleState> s_state;
+    static Cleanup s_cleanup;
+    return *s_state;
 }
 
 void ShareModuleState::Startup(ShareFrameBufferFactory* pFactory) {

@@ -54,8 +54,6 @@ public:
     static void RaiseSourceEvent(ShareSourceEvent eEvent, ShareSourceType eType, uint64_t uId);
 
 private:
-    /// A host may exit without shutting the library down.
-    ~ShareModuleState() { Shutdown(); }
     static ShareModuleState& Instance();
 
     CYqGuarded<Contents> m_contents;
