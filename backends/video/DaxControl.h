@@ -140,6 +140,9 @@ KRO_PLATFORM_API std::vector<StageState> PortraitFilters();
 KRO_PLATFORM_API std::vector<StageState> SourceChannels();
 KRO_PLATFORM_API std::vector<StageState> ListenChannels();
 
+/// The listen channels alive answer with this record from now on.
+KRO_PLATFORM_API void ForceListenStatistics(const tolan::ListenChannelStatistics& statistics);
+
 // Callbacks. Each function calls `raise` for every sink of its kind, on a thread of the backend, and answers how many
 // there were once that is done.
 

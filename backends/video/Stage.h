@@ -3,10 +3,12 @@
 
 #include <atomic>
 #include <memory>
+#include <span>
 
 #include "backends/util/YqSinks.h"
 #include "backends/video/DaxControl.h"
 #include "backends/video/Objects.h"
+#include "platform/util/YqThread.h"
 
 namespace tolan {
 
@@ -101,6 +103,22 @@ private:
     uint64_t m_uSum = 0;
     std::optional<float> m_lastRate;
 };
+
+/// For tests: calls the sink of an object that has no thread of its own.
+template <typename Slot, typename F>
+bool RaiseOnNewThread(Slot& slot, const F& raise) {
+    bool bCalled = false;
+    SendInvokeEvent(MakeTaskThread("dax-raise").get(), [&] { bCalled = slot.Call(raise); });
+    return bCalled;
+}
+
+inline constexpr uint32_t kRtpTicksPerMs = 90;
+
+inline void SendAccessUnit(IDaxVideoTransport& transport, const VideoFormat& description, std::span<const uint8_t> stream,
+                           bool bKeyFrame) {
+    const uint32_t uFlags = EncodedFrame_EndOfPicture | (bKeyFrame ? uint32_t{EncodedFrame_KeyFrame} : 0);
+    transport.SendEncodedFrame(&description, stream.data(), static_cast<uint32_t>(stream.size()), uFlags);
+}
 
 /// A picture size as the sinks' parameters carry it.
 constexpr uint32_t PackSize(uint32_t uWidth, uint32_t uHeight) {

@@ -27,8 +27,13 @@ struct ProcessingConfig {
 };
 static_assert(sizeof(ProcessingConfig) == 92);
 
+enum ProcessingCounter : uint32_t {
+    ProcessingCounter_FramesIn = 0,
+    ProcessingCounter_FramesOut = 1,
+};
+
 struct ProcessingStatistics {
-    /// Pictures taken in, pictures handed on, then what else the engine counts.
+    /// By `ProcessingCounter`; the rest are the engine's own.
     uint32_t uCounters[12];
     uint32_t uFilterTimeMs;
     uint32_t uFilterWidth;

@@ -1,0 +1,82 @@
+#include "backends/video/FrameQueue.h"
+
+#include "platform/util/YqClock.h"
+
+namespace tolan {
+
+void CFrameQueue::Push(const nasp::RTPMediaData& data) {
+    const int64_t iNowMs = YqNowMs();
+    const auto state = m_state.Lock();
+    Counts& counts = state->counts;
+    if (!data.pData || data.uLength == 0) {
+        ++counts.uFramesLost;
+        ++counts.totals.uFramesDropped;
+        PushLoss(*state, data);
+        return;
+    }
+    ++counts.totals.uFrames;
+    counts.totals.uBytes += data.uLength;
+    counts.frameRate.Add(1, iNowMs);
+    counts.bitRate.Add(uint64_t{data.uLength} * 8, iNowMs);
+
+    ReceivedFrame frame = std::exchange(state->spare, {});
+    frame.stream.assign(data.pData, data.pData + data.uLength);
+    frame.uSsrc = data.uSSRC;
+    frame.uRtpTimestamp = data.uRTPTimestamp;
+    frame.captureMs = data.bCommonTimeValid != 0 ? std::optional(data.uTimestamp) : std::nullopt;
+    frame.iArrivalMs = iNowMs;
+    const bool bFull = state->frames.size() >= kMaxFrames || state->uBytes + frame.stream.capacity() > kMaxBytes;
+    if (bFull && !state->frames.empty()) {
+        const auto isPicture = [](const ReceivedFrame& waiting) { return !waiting.stream.empty(); };
+        counts.totals.uFramesDropped += static_cast<uint32_t>(std::ranges::count_if(state->frames, isPicture));
+        state->frames.clear();
+        state->uBytes = 0;
+        PushLoss(*state, data);
+    }
+    state->uBytes += frame.stream.capacity();
+    state->frames.push_back(std::move(frame));
+}
+
+void CFrameQueue::PushLoss(State& state, const nasp::RTPMediaData& data) {
+    if (state.frames.empty() || !state.frames.back().stream.empty()) {
+        state.frames.emplace_back();
+    }
+    state.frames.back().uSsrc = data.uSSRC;
+    state.frames.back().uRtpTimestamp = data.uRTPTimestamp;
+}
+
+std::optional<ReceivedFrame> CFrameQueue::Pop() {
+    const auto state = m_state.Lock();
+    if (state->frames.empty()) {
+        return std::nullopt;
+    }
+    ReceivedFrame frame = std::move(state->frames.front());
+    state->frames.pop_front();
+    state->uBytes -= frame.stream.capacity();
+    return frame;
+}
+
+void CFrameQueue::Recycle(ReceivedFrame frame) {
+    std::swap(m_state.Lock()->spare, frame);
+}
+
+void CFrameQueue::Clear() {
+    const auto state = m_state.Lock();
+    state->frames.clear();
+    state->uBytes = 0;
+    state->spare = {};
+}
+
+KroVideoCacheMetrics CFrameQueue::Depth() const {
+    return DepthOf(m_state.Lock()->frames);
+}
+
+KroVideoCacheMetrics DepthOf(const std::deque<ReceivedFrame>& frames) {
+    if (frames.empty()) {
+        return {};
+    }
+    const auto iTicks = static_cast<int32_t>(frames.back().uRtpTimestamp - frames.front().uRtpTimestamp);
+    return {static_cast<uint32_t>(frames.size()), static_cast<uint32_t>(std::max(iTicks, 0)) / kRtpTicksPerMs};
+}
+
+}  // namespace tolan

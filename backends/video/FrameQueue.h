@@ -1,0 +1,67 @@
+#pragma once
+
+#include <deque>
+
+#include "backends/video/H264Bitstream.h"
+#include "backends/video/Stage.h"
+#include "platform/rtp/RTPMediaData.h"
+
+namespace tolan {
+
+/// One received access unit, or the news that some are lost.
+struct ReceivedFrame {
+    /// Annex B; empty for a loss.
+    std::vector<uint8_t> stream;
+    uint32_t uSsrc = 0;
+    uint32_t uRtpTimestamp = 0;
+    /// The sender's capture time, once a sender report has told it.
+    std::optional<uint32_t> captureMs;
+    int64_t iArrivalMs = 0;
+
+    // Filled in by the receiver.
+    std::vector<h264::Bytes> nals;
+    uint32_t uTimestampMs = 0;
+};
+
+/// The frames between the network and a listen channel's thread, and the counts of what has passed. When the thread
+/// falls too far behind, everything that waits is given up as lost. Any thread may call it; it has one leaf lock.
+class CFrameQueue {
+public:
+    static constexpr size_t kMaxFrames = 512;
+    static constexpr size_t kMaxBytes = size_t{64} << 20;
+
+    struct Counts {
+        KroVideoCommonMetrics totals{};
+        uint32_t uFramesLost = 0;
+        CRateMeter frameRate;
+        CRateMeter bitRate;
+    };
+
+    void Push(const nasp::RTPMediaData& data);
+    std::optional<ReceivedFrame> Pop();
+    /// Takes a frame's buffers back, for the next one.
+    void Recycle(ReceivedFrame frame);
+    void Clear();
+
+    /// A frame that was received and could not be used.
+    void CountDropped() { ++m_state.Lock()->counts.totals.uFramesDropped; }
+    Counts GetCounts() const { return m_state.Lock()->counts; }
+    KroVideoCacheMetrics Depth() const;
+
+private:
+    struct State {
+        std::deque<ReceivedFrame> frames;
+        size_t uBytes = 0;
+        ReceivedFrame spare;
+        Counts counts;
+    };
+
+    static void PushLoss(State& state, const nasp::RTPMediaData& data);
+
+    CYqGuarded<State> m_state;
+};
+
+/// How many frames there are and how much time they span.
+KroVideoCacheMetrics DepthOf(const std::deque<ReceivedFrame>& frames);
+
+}  // namespace tolan
