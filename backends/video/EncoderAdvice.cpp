@@ -57,7 +57,8 @@ T FirstPositive(T first, T second, T third) {
 
 }  // namespace
 
-std::optional<KroVideoCapability> ChooseCaptureFormat(std::span<const KroVideoCapability> formats, const CSettings& params) {
+std::optional<KroVideoCapability> ChooseCaptureFormat(std::span<const KroVideoCapability> formats,
+                                                      const CSettings& params) {
     const uint64_t uUpTo1080P = params.Value(DAX_ENABLE_1080P) != 0 ? kArea1080P : kArea720P;
     const uint64_t uMaxArea = params.Value(DAX_ENABLE_4K) != 0 ? kArea4K : uUpTo1080P;
     const auto isBetter = [&](uint64_t uArea, uint64_t uBest) {
@@ -65,7 +66,8 @@ std::optional<KroVideoCapability> ChooseCaptureFormat(std::span<const KroVideoCa
     };
     std::optional<KroVideoCapability> best;
     for (const KroVideoCapability& format : formats) {
-        if (format.type != KroVideoUnknown && AreaOf(format) != 0 && (!best || isBetter(AreaOf(format), AreaOf(*best)))) {
+        if (format.type != KroVideoUnknown && AreaOf(format) != 0 &&
+            (!best || isBetter(AreaOf(format), AreaOf(*best)))) {
             best = format;
         }
     }
@@ -87,7 +89,8 @@ SourceInfo RequiredSource(const CSettings& params, const VideoLayerConfig& topLa
         info.uHeight = uNext;
         info.uWidth = std::max(2U, (uWidth * uNext / uHeight) & ~1U);
     }
-    const uint32_t uMaxRate = std::min(limits.uFrameRate, limits.uMacroblockRate / MacroblocksOf(info.uWidth, info.uHeight));
+    const uint32_t uMaxRate =
+        std::min(limits.uFrameRate, limits.uMacroblockRate / MacroblocksOf(info.uWidth, info.uHeight));
     const float fWanted = FirstPositive(info.fFrameRate, topLayer.fFrameRate, 30.0F);
     info.fFrameRate = std::max(1.0F, std::min(fWanted, static_cast<float>(uMaxRate)));
     return info;

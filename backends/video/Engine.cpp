@@ -6,7 +6,8 @@
 namespace tolan {
 namespace {
 
-constexpr uint32_t kEngineCodecs[] = {EngineCodec_H264, EngineCodec_H264Svc, EngineCodec_Extended, EngineCodec_H265, EngineCodec_AV1};
+constexpr uint32_t kEngineCodecs[] = {EngineCodec_H264, EngineCodec_H264Svc, EngineCodec_Extended, EngineCodec_H265,
+                                      EngineCodec_AV1};
 
 std::atomic<uint32_t> g_uNextChannelId{1};
 
@@ -49,7 +50,8 @@ private:
 class CEngine final : public CVxObject<Offers<>, IDaxEngine> {
 public:
     KroResult CreateVideoSourceChannel(uint32_t uLabel, uint32_t eApplication, uint32_t eSourceType,
-                                       IDaxVideoSampleAllocator* pAllocator, IDaxVideoSourceChannel** ppChannel) override {
+                                       IDaxVideoSampleAllocator* pAllocator,
+                                       IDaxVideoSourceChannel** ppChannel) override {
         YQ_PROBE("Engine::CreateVideoSourceChannel", uLabel, eApplication, eSourceType);
         return m_sources.Create(ppChannel, eSourceType, pAllocator);
     }
@@ -59,8 +61,8 @@ public:
         return m_sources.Delete(uChannelId);
     }
 
-    KroResult CreateVideoListenChannel(uint32_t uLabel, uint32_t eThreadMode, KroVideoRawType eOutputType, uint32_t eCodec,
-                                       uint32_t eApplication, IDaxVideoSampleAllocator* pAllocator,
+    KroResult CreateVideoListenChannel(uint32_t uLabel, uint32_t eThreadMode, KroVideoRawType eOutputType,
+                                       uint32_t eCodec, uint32_t eApplication, IDaxVideoSampleAllocator* pAllocator,
                                        IDaxVideoListenChannel** ppChannel) override {
         YQ_PROBE("Engine::CreateVideoListenChannel", uLabel, eThreadMode, eOutputType, eCodec, eApplication);
         const bool bKnown = std::ranges::count(kEngineCodecs, eCodec) != 0;

@@ -95,13 +95,16 @@ public:
     KroResult SetBlur(float fBlurSigma, float fEdgeSigma) override {
         YQ_PROBE("PortraitFilter::SetBlur", fBlurSigma, fEdgeSigma);
         const auto state = m_state.Lock();
-        state->uRadius = fBlurSigma > kMinBlurRadius ? static_cast<uint32_t>(std::min<float>(fBlurSigma, kMaxBlurRadius))
-                                                     : kMinBlurRadius;
+        state->uRadius = fBlurSigma > kMinBlurRadius
+                             ? static_cast<uint32_t>(std::min<float>(fBlurSigma, kMaxBlurRadius))
+                             : kMinBlurRadius;
         state->SwitchOn(PortraitMode_Blur);
         return KRO_S_OK;
     }
 
-    KroResult SetGamma(float fGamma) override { return YqJournal("PortraitFilter::SetGamma", fGamma).value_or(KRO_S_OK); }
+    KroResult SetGamma(float fGamma) override {
+        return YqJournal("PortraitFilter::SetGamma", fGamma).value_or(KRO_S_OK);
+    }
 
     KroResult SetBackgroundImage(const PortraitImageDesc* pDesc, const uint8_t* pData, uint32_t uLength,
                                  uint32_t uStrategy) override {
@@ -109,8 +112,8 @@ public:
             return KRO_E_INVALIDARG;
         }
         const KroVideoRawType eType = pDesc->format.eRawType;
-        YQ_PROBE("PortraitFilter::SetBackgroundImage", eType, pDesc->format.iWidth, pDesc->format.iHeight, pDesc->uStride,
-                 uLength, uStrategy);
+        YQ_PROBE("PortraitFilter::SetBackgroundImage", eType, pDesc->format.iWidth, pDesc->format.iHeight,
+                 pDesc->uStride, uLength, uStrategy);
         const bool bRemoval = eType == KroVideoUnknown && !pData;
         // Moving backgrounds cannot be decoded here; without an image the picture is blurred instead.
         const bool bMoving = eType == KroBackgroundVideo || eType == KroBackgroundAnimation;
@@ -197,7 +200,8 @@ private:
     CSettings m_params;
     CYqSinkSlot<IDaxFenraFilterSink*> m_sink;
     CYqSinkSlot<IDaxMLEngineSink*> m_versionSink;
-    CWorker m_worker{"dax-portrait", [this] { m_versionSink.Call([](auto& sink) { sink.OnVersionInfo(kModelVersion); }); }};
+    CWorker m_worker{"dax-portrait",
+                     [this] { m_versionSink.Call([](auto& sink) { sink.OnVersionInfo(kModelVersion); }); }};
     CListed<CPortraitFilter> m_listed{this};
 };
 

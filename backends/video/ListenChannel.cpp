@@ -24,8 +24,10 @@ uint32_t SizeOfOption(uint32_t eOption) {
 
 }  // namespace
 
-CListenChannel::CListenChannel(uint32_t uId, KroVideoRawType eOutputType, uint32_t eCodec, IDaxVideoSampleAllocator* pAllocator)
-    : m_state{uId, eOutputType, eCodec == EngineCodec_H264 || eCodec == EngineCodec_H264Svc, CSampleSource(pAllocator)} {}
+CListenChannel::CListenChannel(uint32_t uId, KroVideoRawType eOutputType, uint32_t eCodec,
+                               IDaxVideoSampleAllocator* pAllocator)
+    : m_state{uId, eOutputType, eCodec == EngineCodec_H264 || eCodec == EngineCodec_H264Svc,
+              CSampleSource(pAllocator)} {}
 
 void CListenChannel::Close() {
     m_bClosed = true;
@@ -186,12 +188,14 @@ KroResult CListenChannel::GetParams(uint32_t eParam, uint32_t& uValue, void* pDa
         uValue = 1;
         return Answer(pData, uSize, Statistics());
     }
-    uValue = eParam == DAX_LATEST_DECODED_TIMESTAMP ? m_state.figures.Lock()->uLastDecodedMs : m_state.params.Value(eParam);
+    uValue =
+        eParam == DAX_LATEST_DECODED_TIMESTAMP ? m_state.figures.Lock()->uLastDecodedMs : m_state.params.Value(eParam);
     return pData ? m_state.params.Load(eParam, pData, uSize) : KRO_S_OK;
 }
 
 KroResult CListenChannel::GetStatistics(uint32_t eType, void* pValue, uint32_t uSize) {
-    return eType == ListenChannelStatistic_BufferDepth ? Answer(pValue, uSize, Depth().uQueuedFrames) : KRO_E_NOTAVAILABLE;
+    return eType == ListenChannelStatistic_BufferDepth ? Answer(pValue, uSize, Depth().uQueuedFrames)
+                                                       : KRO_E_NOTAVAILABLE;
 }
 
 KroResult CListenChannel::GetMetrics(uint32_t eType, void* pBuffer, uint32_t uSize) {
@@ -226,7 +230,8 @@ ListenChannelStatistics CListenChannel::Statistics() const {
     statistics.fBitRate = counts.bitRate.PerSecond(iNowMs);
     statistics.uFramesReceived = counts.totals.uFrames;
     statistics.uFramesLost = counts.uFramesLost;
-    statistics.frame_drop_ratio = 100.0F * static_cast<float>(counts.totals.uFramesDropped) / static_cast<float>(uExpected);
+    statistics.frame_drop_ratio =
+        100.0F * static_cast<float>(counts.totals.uFramesDropped) / static_cast<float>(uExpected);
     statistics.uDecDepthBufferX100 = std::min(100U, Depth().uQueuedFrames * 100 / uint32_t{CFrameQueue::kMaxFrames});
     return m_forcedStatistics.Load().value_or(statistics);
 }
@@ -249,7 +254,8 @@ KroResult CListenChannel::SendEvent(IDaxVideoSample* pSample, uint32_t) {
     const auto uHeight = static_cast<uint32_t>(FormatOf(*pSample).iHeight);
     YQ_PROBE("ListenChannel::SendOcrSample", uWidth, uHeight);
     // Nothing is recognised, so the size is all that is kept of the picture.
-    m_worker.Post([this, uWidth, uHeight] { m_state.sink.Call([&](Sink& sink) { sink.OnOcrOutput(uWidth, uHeight, 0, ""); }); });
+    m_worker.Post(
+        [this, uWidth, uHeight] { m_state.sink.Call([&](Sink& sink) { sink.OnOcrOutput(uWidth, uHeight, 0, ""); }); });
     return KRO_S_OK;
 }
 
@@ -262,7 +268,8 @@ KroResult CListenChannel::InitKroConfig(uint32_t uCallId, uint32_t eSessionType,
     return YqJournal("ListenChannel::InitKroConfig", uCallId, eSessionType, eDirection).value_or(KRO_S_OK);
 }
 
-KroResult CListenChannel::OnRenderNotify(uint32_t uLeft, uint32_t uTop, uint32_t uWidth, uint32_t uHeight, const void*) {
+KroResult CListenChannel::OnRenderNotify(uint32_t uLeft, uint32_t uTop, uint32_t uWidth, uint32_t uHeight,
+                                         const void*) {
     return YqJournal("ListenChannel::OnRenderNotify", uLeft, uTop, uWidth, uHeight).value_or(KRO_S_OK);
 }
 
@@ -271,8 +278,13 @@ bool CListenChannel::Raise(const daxControl::Raise<Sink>& raise) {
 }
 
 daxControl::StageState CListenChannel::Inspect() const {
-    return {m_state.gate.IsOpen(), m_state.queue.GetCounts().totals.uFrames, m_state.renders.Size() + m_state.transports.Size(),
-            m_state.sink.IsSet(), m_uCallId, m_state.params.All(), m_state.options.All()};
+    return {m_state.gate.IsOpen(),
+            m_state.queue.GetCounts().totals.uFrames,
+            m_state.renders.Size() + m_state.transports.Size(),
+            m_state.sink.IsSet(),
+            m_uCallId,
+            m_state.params.All(),
+            m_state.options.All()};
 }
 
 }  // namespace tolan

@@ -9,8 +9,8 @@ namespace tolan {
 /// The network's thread only copies frames into a queue; the channel's own thread makes every callback.
 ///
 /// Any thread may call it. m_receiver belongs to the worker; every other member locks for itself or is atomic.
-class CListenChannel final : public CVxObject<Offers<IDaxVideoRenderOutput>, IDaxVideoListenChannel, IDaxRenderNotifySink,
-                                              nasp::IMediaDataRecvSink> {
+class CListenChannel final : public CVxObject<Offers<IDaxVideoRenderOutput>, IDaxVideoListenChannel,
+                                              IDaxRenderNotifySink, nasp::IMediaDataRecvSink> {
 public:
     CListenChannel(uint32_t uId, KroVideoRawType eOutputType, uint32_t eCodec, IDaxVideoSampleAllocator* pAllocator);
 
@@ -38,9 +38,11 @@ public:
     KroResult SetCallId(uint32_t uCallId) override;
     KroResult InitKroConfig(uint32_t uCallId, uint32_t eSessionType, uint32_t eDirection) override;
 
-    KroResult OnRenderNotify(uint32_t uLeft, uint32_t uTop, uint32_t uWidth, uint32_t uHeight, const void* pRenderer) override;
+    KroResult OnRenderNotify(uint32_t uLeft, uint32_t uTop, uint32_t uWidth, uint32_t uHeight,
+                             const void* pRenderer) override;
 
-    KroResult OnRecvMediaData(nasp::RTPMediaData* pData, void* pReserved, const nasp::RecvAudioExtraInfo* pExtra) override;
+    KroResult OnRecvMediaData(nasp::RTPMediaData* pData, void* pReserved,
+                              const nasp::RecvAudioExtraInfo* pExtra) override;
     KroResult GetPlayingSSRCAndSeq(uint32_t*, uint16_t*) override { return KRO_E_NOTIMPL; }
     KroResult GetPlayingSSRCAndFlag(uint32_t*, uint8_t*) override { return KRO_E_NOTIMPL; }
 

@@ -100,8 +100,9 @@ private:
     }
 
     void ReportSize(const VideoFormat& input, const VideoFormat& output) {
-        const KroProcessingOutputInfo info{static_cast<uint32_t>(input.iWidth),  static_cast<uint32_t>(input.iHeight), 0, 0,
-                                           static_cast<uint32_t>(output.iWidth), static_cast<uint32_t>(output.iHeight)};
+        const KroProcessingOutputInfo info{
+            static_cast<uint32_t>(input.iWidth),  static_cast<uint32_t>(input.iHeight), 0, 0,
+            static_cast<uint32_t>(output.iWidth), static_cast<uint32_t>(output.iHeight)};
         const uint32_t uSize = PackSize(info.uOutputWidth, info.uOutputHeight);
         if (uSize == m_uReportedSize) {
             return;
@@ -127,7 +128,8 @@ private:
 
 }  // namespace
 
-KroResult TolanDaxCreateVideoProcessing(uint32_t eKind, uint32_t uFlags, IDaxVideoProcessing** ppProcessing, bool bHardware) {
+KroResult TolanDaxCreateVideoProcessing(uint32_t eKind, uint32_t uFlags, IDaxVideoProcessing** ppProcessing,
+                                        bool bHardware) {
     YQ_PROBE("TolanDaxCreateVideoProcessing", eKind, uFlags, bHardware);
     return HandOut<CProcessing>(ppProcessing);
 }

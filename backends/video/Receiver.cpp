@@ -47,7 +47,8 @@ void CReceiver::Admit(ReceivedFrame frame) {
         m_state.uStretch += std::exchange(m_bUnbroken, true) ? 0U : 1U;
         m_wait.reset();
         ++m_state.figures.Lock()->keyFrames.uReceived;
-        ReportSize(DAX_LISTEN_CHANNEL_DECODED_SIZE, m_uDecodedSize, m_stream.context.Width(), m_stream.context.Height());
+        ReportSize(DAX_LISTEN_CHANNEL_DECODED_SIZE, m_uDecodedSize, m_stream.context.Width(),
+                   m_stream.context.Height());
     } else if (!m_bUnbroken) {
         if (info.bHasSlices) {
             m_state.queue.CountDropped();
@@ -154,7 +155,8 @@ uint32_t CReceiver::Decide(const ReceivedFrame& frame) {
 }
 
 void CReceiver::Decode(const ReceivedFrame& frame, bool bShow) {
-    const h264::DecodeResult eResult = m_state.bH264 ? m_stream.decoder.Decode(frame.nals) : h264::DecodeResult::Unsupported;
+    const h264::DecodeResult eResult =
+        m_state.bH264 ? m_stream.decoder.Decode(frame.nals) : h264::DecodeResult::Unsupported;
     if (eResult == h264::DecodeResult::Complete) {
         m_state.figures.Lock()->uLastDecodedMs = frame.uTimestampMs;
     }

@@ -11,7 +11,8 @@ namespace tolan {
 struct ListenState {
     struct EncodedConsumer {
         RefPtr<IDaxVideoTransport> pTransport;
-        /// The unbroken run of frames that it has joined at a key frame; 0 for none. The channel's thread alone uses it.
+        /// The unbroken run of frames that it has joined at a key frame; 0 for none. The channel's thread alone uses
+        /// it.
         std::shared_ptr<uint64_t> pJoined;
 
         bool operator==(const EncodedConsumer& other) const { return pTransport == other.pTransport; }

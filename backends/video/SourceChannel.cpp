@@ -83,8 +83,9 @@ KroResult CSourceChannel::EncodeAndSend(IDaxVideoSample& sample) {
         m_bKeyFrameWanted = true;  // The far side lacks what the next picture would refer to.
     }
     if (uRun == m_gate.Run()) {
-        const float fFrameRate = format.fFrameRate > 0 ? format.fFrameRate
-                                                       : RequiredSource(m_settings.params, m_settings.TopLayer()).fFrameRate;
+        const float fFrameRate = format.fFrameRate > 0
+                                     ? format.fFrameRate
+                                     : RequiredSource(m_settings.params, m_settings.TopLayer()).fFrameRate;
         m_feedback.OnEncoded(picture, fFrameRate, KroSucceeded(result));
         HandToRenderers(picture, format);
     }
@@ -149,7 +150,8 @@ KroResult CSourceChannel::SetNotifySink(IDaxVideoSourceChannelNotifySink* pSink)
     return KRO_S_OK;
 }
 
-KroResult CSourceChannel::ForceKeyFrame(bool bInstant, uint32_t uResolutionIndex, uint32_t uTimestamp, int32_t iReason) {
+KroResult CSourceChannel::ForceKeyFrame(bool bInstant, uint32_t uResolutionIndex, uint32_t uTimestamp,
+                                        int32_t iReason) {
     YQ_PROBE("SourceChannel::ForceKeyFrame", bInstant, uResolutionIndex, uTimestamp, iReason);
     m_feedback.OnKeyFrameRequested();
     m_bKeyFrameWanted = true;
@@ -182,7 +184,8 @@ KroResult CSourceChannel::SetParams(uint32_t eParam, uint32_t uValue, void* pDat
     if (eParam == DAX_SHARE_SPC_FPS_INFO && pData && uSize == sizeof(KroShareSpcFpsInfo)) {
         // Kept as the count and the rows, since the pointer dies with the call.
         const auto& info = *static_cast<const KroShareSpcFpsInfo*>(pData);
-        m_settings.params.Store(eParam, info.uCount, info.pEntries, info.uCount * uint32_t{sizeof(KroShareSpcFpsEntry)});
+        m_settings.params.Store(eParam, info.uCount, info.pEntries,
+                                info.uCount * uint32_t{sizeof(KroShareSpcFpsEntry)});
         return KRO_S_OK;
     }
     m_settings.params.Store(eParam, uValue, pData, uSize);
@@ -250,21 +253,26 @@ KroResult CSourceChannel::UpdateStreamInfo(const StreamInfo* pInfo) {
     return KRO_S_OK;
 }
 
-KroResult CSourceChannel::UpdateSendingFilterInfo(uint32_t eType, uint32_t uTotalLength, const void*, uint32_t uInfoLength) {
+KroResult CSourceChannel::UpdateSendingFilterInfo(uint32_t eType, uint32_t uTotalLength, const void*,
+                                                  uint32_t uInfoLength) {
     return YqJournal("SourceChannel::UpdateSendingFilterInfo", eType, uTotalLength, uInfoLength).value_or(KRO_S_OK);
 }
 
-KroResult CSourceChannel::UpdateSendingBufferStatus(uint32_t uUsedSize, uint32_t uFrames, uint32_t uTotalSize, uint32_t uDid) {
-    return YqJournal("SourceChannel::UpdateSendingBufferStatus", uUsedSize, uFrames, uTotalSize, uDid).value_or(KRO_S_OK);
+KroResult CSourceChannel::UpdateSendingBufferStatus(uint32_t uUsedSize, uint32_t uFrames, uint32_t uTotalSize,
+                                                    uint32_t uDid) {
+    return YqJournal("SourceChannel::UpdateSendingBufferStatus", uUsedSize, uFrames, uTotalSize, uDid)
+        .value_or(KRO_S_OK);
 }
 
 KroResult CSourceChannel::SetCaptureCameraCapability(uint32_t uCount, const KroVideoCapability*) {
     return YqJournal("SourceChannel::SetCaptureCameraCapability", uCount).value_or(KRO_S_OK);
 }
 
-KroResult CSourceChannel::GetCaptureCapability(uint32_t uCount, const KroVideoCapability* pList, KroVideoCapability* pChoice) {
+KroResult CSourceChannel::GetCaptureCapability(uint32_t uCount, const KroVideoCapability* pList,
+                                               KroVideoCapability* pChoice) {
     YQ_PROBE("SourceChannel::GetCaptureCapability", uCount);
-    const std::optional<KroVideoCapability> choice = ChooseCaptureFormat({pList, pList ? uCount : 0}, m_settings.params);
+    const std::optional<KroVideoCapability> choice =
+        ChooseCaptureFormat({pList, pList ? uCount : 0}, m_settings.params);
     return choice ? Answer(pChoice, *choice) : KRO_E_CAMERA_NO_CAPABILITY;
 }
 
@@ -291,8 +299,15 @@ bool CSourceChannel::Raise(const daxControl::Raise<IDaxVideoSourceChannelNotifyS
 }
 
 daxControl::StageState CSourceChannel::Inspect() const {
-    return {m_gate.IsOpen(), m_feedback.Totals().uFrames, m_renderers.Size(), m_feedback.sink.IsSet(), m_settings.uCallId,
-            m_settings.params.All(), {}, {}, m_settings.config.Load()};
+    return {m_gate.IsOpen(),
+            m_feedback.Totals().uFrames,
+            m_renderers.Size(),
+            m_feedback.sink.IsSet(),
+            m_settings.uCallId,
+            m_settings.params.All(),
+            {},
+            {},
+            m_settings.config.Load()};
 }
 
 }  // namespace tolan

@@ -33,10 +33,13 @@ public:
     KroResult GetParams(uint32_t eParam, uint32_t& uValue, void* pData, uint32_t uSize) override;
     KroResult UpdateUpLinkStat(const UpLinkStat* pStat, uint32_t uReserved) override;
     KroResult UpdateStreamInfo(const StreamInfo* pInfo) override;
-    KroResult UpdateSendingFilterInfo(uint32_t eType, uint32_t uTotalLength, const void* pInfo, uint32_t uInfoLength) override;
-    KroResult UpdateSendingBufferStatus(uint32_t uUsedSize, uint32_t uFrames, uint32_t uTotalSize, uint32_t uDid) override;
+    KroResult UpdateSendingFilterInfo(uint32_t eType, uint32_t uTotalLength, const void* pInfo,
+                                      uint32_t uInfoLength) override;
+    KroResult UpdateSendingBufferStatus(uint32_t uUsedSize, uint32_t uFrames, uint32_t uTotalSize,
+                                        uint32_t uDid) override;
     KroResult SetCaptureCameraCapability(uint32_t uCount, const KroVideoCapability* pList) override;
-    KroResult GetCaptureCapability(uint32_t uCount, const KroVideoCapability* pList, KroVideoCapability* pChoice) override;
+    KroResult GetCaptureCapability(uint32_t uCount, const KroVideoCapability* pList,
+                                   KroVideoCapability* pChoice) override;
     KroResult SetRTPChannel(nasp::IRTPChannel* pChannel) override;
     KroResult SetCallId(uint32_t uCallId) override;
     KroResult InitKroConfig(uint32_t uCallId, uint32_t eSessionType, uint32_t eDirection) override;

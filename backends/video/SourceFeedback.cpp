@@ -96,7 +96,8 @@ void CSourceFeedback::Report() {
             return;
         }
         due = *progress;
-        progress->bSizeChanged = progress->bRateChanged = progress->bLimitsChanged = progress->bKeyFramesChanged = false;
+        progress->bSizeChanged = progress->bRateChanged = progress->bLimitsChanged = progress->bKeyFramesChanged =
+            false;
         if (iNowMs >= due.iNextPeriodMs) {
             progress->iNextPeriodMs = iNowMs + kPeriodMs;
             progress->uStillPictures = progress->uMovingPictures = 0;
@@ -109,7 +110,9 @@ void CSourceFeedback::Report() {
         ReportLimits(due);
     }
     if (due.bKeyFramesChanged) {
-        Tell([&](Sink& target) { target.OnNotifyIDRInfo(due.uKeyFramesRequested, due.uKeyFramesSent, due.uKeyFramesPending); });
+        Tell([&](Sink& target) {
+            target.OnNotifyIDRInfo(due.uKeyFramesRequested, due.uKeyFramesSent, due.uKeyFramesPending);
+        });
     }
     if (iNowMs >= due.iNextPeriodMs) {
         ReportRates(due, iNowMs);
@@ -128,14 +131,16 @@ void CSourceFeedback::ReportFormat(const Progress& progress) {
         tell(DAX_SOURCE_CHANNEL_ENCODED_FPS, progress.uFrameRate);
     }
     if (progress.bSizeChanged || progress.bRateChanged) {
-        const EncodedParameters parameters{{}, 1, {}, {progress.uWidth}, {progress.uHeight}, {static_cast<float>(progress.uFrameRate)}};
+        const EncodedParameters parameters{
+            {}, 1, {}, {progress.uWidth}, {progress.uHeight}, {static_cast<float>(progress.uFrameRate)}};
         tell(DAX_SOURCE_CHANNEL_ENCODED_PARAMETER, reinterpret_cast<uintptr_t>(&parameters));
     }
 }
 
 void CSourceFeedback::ReportLimits(const Progress& progress) {
     const auto subscription = m_settings.params.Data<KroVideoMultiStreamSubscription>(DAX_SUBSCRIBE_MULTI_STREAM);
-    const uint32_t uSubscribed = std::ranges::max(subscription.streams, {}, &KroVideoCapabilityRecord::MaxBitRate).MaxBitRate;
+    const uint32_t uSubscribed =
+        std::ranges::max(subscription.streams, {}, &KroVideoCapabilityRecord::MaxBitRate).MaxBitRate;
     const uint32_t uMax = m_settings.TopLayer().uMaxBitRate;
     const uint32_t uMin = std::min(uMax, m_settings.config.Lock()->layers[0].uMaxBitRate);
     Tell([&](Sink& target) { target.OnNotifySourceBitrateInfo(uMin, uMax, uSubscribed); });
@@ -149,7 +154,8 @@ void CSourceFeedback::ReportLimits(const Progress& progress) {
 }
 
 void CSourceFeedback::ReportRates(const Progress& progress, int64_t iNowMs) {
-    const uint64_t uAverage = progress.uBits * 1000 / static_cast<uint64_t>(std::max(kPeriodMs, iNowMs - progress.iFirstMs));
+    const uint64_t uAverage =
+        progress.uBits * 1000 / static_cast<uint64_t>(std::max(kPeriodMs, iNowMs - progress.iFirstMs));
     Tell([&](Sink& target) {
         target.OnNotifyVideoEncoderBitrateInfo(Saturate(progress.bitRate.PerSecond(iNowMs)), Saturate(uAverage));
     });
@@ -160,8 +166,11 @@ void CSourceFeedback::ReportContent(const Progress& progress, int64_t iNowMs) {
     if (m_settings.params.Value(DAX_VIDEO_CONTENT_DETECT) == 0 || !bAfterFirstPeriod) {
         return;
     }
-    const int32_t eType = progress.uMovingPictures > progress.uStillPictures ? DetectedContent_Video : DetectedContent_Text;
-    Tell([&](Sink& target) { target.OnNotifyVideoContentType(eType, static_cast<uint64_t>(iNowMs), kDetectionByComparison); });
+    const int32_t eType =
+        progress.uMovingPictures > progress.uStillPictures ? DetectedContent_Video : DetectedContent_Text;
+    Tell([&](Sink& target) {
+        target.OnNotifyVideoContentType(eType, static_cast<uint64_t>(iNowMs), kDetectionByComparison);
+    });
     Tell([](Sink& target) { target.OnNotifyContentDetectionCommit(); });
 }
 

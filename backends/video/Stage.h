@@ -114,8 +114,8 @@ bool RaiseOnNewThread(Slot& slot, const F& raise) {
 
 inline constexpr uint32_t kRtpTicksPerMs = 90;
 
-inline void SendAccessUnit(IDaxVideoTransport& transport, const VideoFormat& description, std::span<const uint8_t> stream,
-                           bool bKeyFrame) {
+inline void SendAccessUnit(IDaxVideoTransport& transport, const VideoFormat& description,
+                           std::span<const uint8_t> stream, bool bKeyFrame) {
     const uint32_t uFlags = EncodedFrame_EndOfPicture | (bKeyFrame ? uint32_t{EncodedFrame_KeyFrame} : 0);
     transport.SendEncodedFrame(&description, stream.data(), static_cast<uint32_t>(stream.size()), uFlags);
 }
