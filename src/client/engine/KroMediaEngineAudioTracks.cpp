@@ -19,14 +19,4 @@ KroResult CKroMediaEngine::CreateLocalAudioSharingTrack(IKroLocalAudioTrack**) {
     return KRO_E_NOTIMPL;
 }
 
-KroResult CKroMediaEngine::CreateRemoteAudioTrack(IKroRemoteAudioTrack**) {
-    KRO_FACTORY_ENTRY("CreateRemoteAudioTrack");
-    return KRO_E_NOTIMPL;
-}
-
-KroResult CKroMediaEngine::CreateMediaSyncBox(IKroMediaSyncBox**) {
-    KRO_FACTORY_ENTRY("CreateMediaSyncBox");
-    return KRO_E_NOTIMPL;
-}
-
 }  // namespace kro

@@ -1,0 +1,18 @@
+// The factories of remote audio tracks and of the boxes that keep other tracks in step with them.
+#include "engine/KroFactory.h"
+#include "engine/KroMediaEngine.h"
+#include "sync/KroMediaSyncBox.h"
+
+namespace kro {
+
+KroResult CKroMediaEngine::CreateRemoteAudioTrack(IKroRemoteAudioTrack**) {
+    KRO_FACTORY_ENTRY("CreateRemoteAudioTrack");
+    return KRO_E_NOTIMPL;
+}
+
+KroResult CKroMediaEngine::CreateMediaSyncBox(IKroMediaSyncBox** ppSyncBox) {
+    KRO_FACTORY_ENTRY("CreateMediaSyncBox");
+    return CreateObject<CKroMediaSyncBox>(ppSyncBox, InitRule::FailurePassedOn, InitWith());
+}
+
+}  // namespace kro
