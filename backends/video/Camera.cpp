@@ -109,8 +109,8 @@ KroResult CCamera::GetDriverInfo(char* pProvider, int32_t* pProviderLength, char
     return result == KRO_S_OK ? AnswerText("1.0", pVersion, pVersionLength) : result;
 }
 
-KroResult StartCamera(const CCamera& camera) {
-    const RefPtr<CCamera> pPresent = FindCamera(camera.Description().uniqueName);
+KroResult CCamera::TryStart() const {
+    const RefPtr<CCamera> pPresent = FindCamera(m_description.uniqueName);
     if (!pPresent) {
         return KRO_E_CAMERA_DIED;
     }

@@ -36,17 +36,14 @@ public:
     KroResult GetSuspended(bool* pSuspended) override { return Answer(pSuspended, m_description.bSuspended); }
 
     void FailNextStart(KroResult result) { m_startFailures.Lock()->push_back(result); }
+    /// How an attempt to start it goes. The name decides, so that an object from before an unplugging works again once
+    /// the camera is back.
+    KroResult TryStart() const;
 
 private:
-    friend KroResult StartCamera(const CCamera& camera);
-
     const daxControl::Camera m_description;
     CYqGuarded<std::deque<KroResult>> m_startFailures;
 };
-
-/// How an attempt to start the camera of that name goes. The name decides, so that an object from before an unplugging
-/// works again once the camera is back.
-KroResult StartCamera(const CCamera& camera);
 
 /// Stops the capture engines that run on that camera, and has them report its death.
 void KillCaptureEngines(const std::string& uniqueName);

@@ -51,7 +51,7 @@ public:
             return KRO_S_FALSE;
         }
         const RefPtr<CCaptureEngine> pSelf(this);  // The sink may release the engine.
-        const KroResult result = StartCamera(*m_pCamera);
+        const KroResult result = m_pCamera->TryStart();
         const uint32_t uRun = m_gate.Run();
         if (result == KRO_S_OK && !m_gate.Open()) {
             return KRO_S_FALSE;

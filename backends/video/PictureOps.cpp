@@ -127,8 +127,8 @@ kro::KroRect CentredIn(const kro::KroRect& rect, int64_t iWidth, int64_t iHeight
 kro::KroRect FitShape(const kro::KroRect& rect, const kro::KroRect& shape) {
     const int64_t iWidth = Across(rect).Length();
     const int64_t iHeight = Down(rect).Length();
-    return CentredIn(rect, std::min(iWidth, iHeight * Across(shape).Length() / Down(shape).Length()),
-                     std::min(iHeight, iWidth * Down(shape).Length() / Across(shape).Length()));
+    return CentredIn(rect, std::clamp<int64_t>(iHeight * Across(shape).Length() / Down(shape).Length(), 1, iWidth),
+                     std::clamp<int64_t>(iWidth * Down(shape).Length() / Across(shape).Length(), 1, iHeight));
 }
 
 bool IsEmpty(const kro::KroRect& rect) {
