@@ -110,6 +110,19 @@ KroCodecType AudioCodecTypeOfPayload(int32_t iPayloadType) {
     return KroCodecType_Unknown;
 }
 
+int32_t PayloadTypeOfAudioCodec(KroCodecType eCodecType) {
+    for (const auto& row : kCodecTypes) {
+        if (row.eCodecType == eCodecType) {
+            return row.ePayloadType;
+        }
+    }
+    return ZubPayloadType_None;
+}
+
+KroCodecType StatisticsCodecType(int32_t iPayloadType) {
+    return iPayloadType == ZubPayloadType_ComfortNoise ? KroCodecType_Unknown : AudioCodecTypeOfPayload(iPayloadType);
+}
+
 std::vector<RefPtr<CKroAudioCodec>> ListAudioCodecs(IZubAudioEngine& audioEngine) {
     std::vector<RefPtr<CKroAudioCodec>> codecs;
     const int32_t iCount = audioEngine.GetNumOfCodecs();

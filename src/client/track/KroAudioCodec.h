@@ -42,6 +42,17 @@ private:
 
 /// The codec type of one of the audio engine's payload types; KroCodecType_Unknown when it has none.
 KroCodecType AudioCodecTypeOfPayload(int32_t iPayloadType);
+/// The reverse; ZubPayloadType_None when the codec type has no payload type.
+int32_t PayloadTypeOfAudioCodec(KroCodecType eCodecType);
+/// AudioCodecTypeOfPayload for statistics, in which comfort noise counts as no codec.
+KroCodecType StatisticsCodecType(int32_t iPayloadType);
+
+/// The kind of statistics entity that the audio of such a session reports to.
+constexpr KroMediaType AudioStatisticsKind(KroSessionType eSessionType) {
+    return eSessionType == KroSessionType_Audio        ? KroMediaType_MainAudio
+           : eSessionType == KroSessionType_AudioSlide ? KroMediaType_ContentAudio
+                                                       : KroMediaType_Unknown;
+}
 
 /// New objects for the audio engine's codecs, in its order, leaving out those that the library has no codec type for.
 std::vector<RefPtr<CKroAudioCodec>> ListAudioCodecs(IZubAudioEngine& audioEngine);

@@ -1,0 +1,40 @@
+#pragma once
+
+#include "kro/KroAudioTrack.h"
+
+namespace kro {
+
+class IKroAudioEngineStatusObserver;
+class IKroAudioTrackStatusSink;
+class IKroExternalInputter;
+
+KRO_DECLARE_IID(IKroLocalAudioTrack, "0A2842BE-4A50-4899-9F0A-F7A264CFC312");
+/// Only the host-fed track answers this id; what it hands out is its IKroLocalAudioTrack.
+KRO_DECLARE_IID(IKroLocalAudioExternalTrack, "218280E9-33E3-4719-AABA-D636024EC854");
+
+/// A track that sends audio: the microphone, samples that the host pushes in, or what the computer plays.
+///
+/// Add it to a session, choose a codec (null stands for Opus) and start it. An engine has one microphone track and one
+/// sharing track and keeps handing those out, so do not Uninit one that is to be used again. Only the host-fed track
+/// that was made last for a call id sends. A track may outlive its engine; what needs the engine then fails.
+class KRO_INTERFACE IKroLocalAudioTrack : public IKroAudioTrack {
+public:
+    /// Local audio tracks raise no events: adding answers KRO_E_NOTFOUND. Use the engine's status notifier.
+    virtual KroResult AddObserver(IKroAudioEngineStatusObserver* pObserver) = 0;
+    virtual KroResult RemoveObserver(IKroAudioEngineStatusObserver* pObserver) = 0;
+
+    /// Called by the engine's factory. The track holds no reference; null is refused with KRO_E_INVALIDPOINTER.
+    virtual KroResult SetAudioTrackStatusSink(IKroAudioTrackStatusSink* pSink) = 0;
+    /// Called by the engine's factory: asks the engine to prepare the microphone.
+    virtual KroResult SpecialInit4LocalAudioTrack() = 0;
+
+    /// Hands out, with a reference, the inputter of a host-fed track; the others answer KRO_E_NOTAVAILABLE.
+    ///
+    /// Push from one thread at a time, in blocks of any length, each with a KroAudioRawFormat and its capture time.
+    /// Samples are 16-bit, 8-bit unsigned, or 32-bit IN THE 16-BIT RANGE: integers with KroAudioRawType_PCM, floats
+    /// with any other raw type. Packets leave during the call. Set the codec first, or they do not follow the
+    /// timestamps.
+    virtual KroResult GetExternalInputter(IKroExternalInputter** ppInputter) = 0;
+};
+
+}  // namespace kro
