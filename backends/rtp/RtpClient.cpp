@@ -79,13 +79,9 @@ public:
     }
 
     KroResult IndicatePictureLoss(uint32_t uSourceId, uint32_t uSSRC, uint32_t uTimestamp, bool bFir,
-                                  bool* pSent) override {
+                                  bool* /*pMsync*/) override {
         YQ_PROBE(__func__, uSourceId, uSSRC, uTimestamp, bFir);
-        const KroResult result = RequestPicture(uSourceId, uSSRC, bFir);
-        if (pSent != nullptr) {
-            *pSent = result == KRO_S_OK;
-        }
-        return result;
+        return RequestPicture(uSourceId, uSSRC, bFir);
     }
 
     /// Asking has not helped, so this demands.

@@ -1,0 +1,96 @@
+// What the library adds to a packet's way, beside what the operating system charges for it.
+#include <arpa/inet.h>
+#include <array>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include "Allocations.h"
+#include "kro/KroGamestateTrack.h"
+#include "support/Endpoints.h"
+#include "support/Engine.h"
+
+namespace kro::bench {
+namespace {
+
+constexpr uint32_t kPayloadSize = 1000;
+constexpr uint32_t kWarmUpPackets = 1000;
+
+/// Hands each RTP packet straight to the far session, and counts what comes out of its track.
+struct Wire final : IKroMediaTransport, IKroRemoteGamestateTrackObserver {
+    KroResult SendRTPPacket(uint32_t, const uint8_t* pData, uint32_t uSize) override {
+        return pFarSession->ReceiveRTPPacket(pReceiver.Get(), pData, uSize, 0);
+    }
+    KroResult SendRTCPPacket(const uint8_t*, uint32_t) override { return KRO_S_OK; }
+    KroResult OnRecvMediaData(const uint8_t*, uint32_t, uint32_t, uint32_t) override {
+        ++uDelivered;
+        return KRO_S_OK;
+    }
+
+    IKroMediaSession* pFarSession = nullptr;
+    RefPtr<IKroGamestateTrack> pReceiver;
+    uint32_t uDelivered = 0;
+};
+
+/// Sends on the last of `uTracks` pairs of tracks.
+void ThroughLibrary(benchmark::State& state, uint32_t uTracks) {
+    const test::Library library;
+    const auto pEngine = test::NewEngine(1);
+    Wire wire;
+    RefPtr<IKroGamestateTrack> pSender;
+    test::Connection call(*pEngine, *pEngine, KroSessionType_Gamestate);
+    for (uint32_t uLabel = 1; uLabel <= uTracks; ++uLabel) {
+        pEngine->CreateLocalGamestateTrack(pSender.Receive());
+        pEngine->CreateRemoteGamestateTrack(wire.pReceiver.Receive());
+        call.a.Add(pSender, uLabel);
+        call.b.Add(wire.pReceiver, uLabel);
+    }
+    wire.pFarSession = call.b.pSession.Get();
+    wire.pReceiver->AddObserver(&wire);
+    call.a->SetTransport(&wire);
+    call.b->SetTransport(&wire);
+
+    const std::array<uint8_t, kPayloadSize> payload{};
+    uint32_t uSent = 0;
+    while (uSent < kWarmUpPackets) {
+        pSender->SendMediaData(payload.data(), kPayloadSize, uSent++);
+    }
+    const AllocationCounter allocations;
+    for ([[maybe_unused]] auto iteration : state) {
+        pSender->SendMediaData(payload.data(), kPayloadSize, uSent++);
+    }
+    allocations.Report(state);
+    if (wire.uDelivered != uSent) {
+        state.SkipWithError("packets were lost");
+    }
+}
+
+/// One socket that sends to itself on the loopback interface.
+void ThroughSocket(benchmark::State& state) {
+    const int iSocket = socket(AF_INET, SOCK_DGRAM, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    auto* pAddress = reinterpret_cast<sockaddr*>(&address);
+    socklen_t uSize = sizeof(address);
+    if (bind(iSocket, pAddress, uSize) != 0 || getsockname(iSocket, pAddress, &uSize) != 0 ||
+        connect(iSocket, pAddress, uSize) != 0) {
+        state.SkipWithError("no loopback socket");
+    }
+
+    std::array<uint8_t, kPayloadSize> payload{};
+    for ([[maybe_unused]] auto iteration : state) {
+        if (send(iSocket, payload.data(), kPayloadSize, 0) != kPayloadSize ||
+            recv(iSocket, payload.data(), kPayloadSize, 0) != kPayloadSize) {
+            state.SkipWithError("a datagram was lost");
+            break;
+        }
+    }
+    close(iSocket);
+}
+
+BENCHMARK_CAPTURE(ThroughLibrary, , 1)->Name("Packet/Library");
+BENCHMARK_CAPTURE(ThroughLibrary, , 50)->Name("Packet/Library50Tracks");
+BENCHMARK(ThroughSocket)->Name("Packet/Socket");
+
+}  // namespace
+}  // namespace kro::bench

@@ -1,0 +1,6 @@
+#include "FuzzedSession.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* pData, size_t uSize) {
+    kro::test::FuzzedSession().Receive({pData, uSize}, /*bRtcp=*/true);
+    return 0;
+}
