@@ -25,7 +25,7 @@ enum KroTrackOption : uint32_t {
     /// How pictures are fitted into the track's windows, present and future. Value: KroRenderScalingMode. Set, get:
     /// video tracks.
     KroTrackOption_RenderScalingMode = 3,
-    /// Face detection. Value: flag; on remote video a 24-byte record that starts with the flag. Set: camera, host-fed
+    /// Face detection. Value: flag; on remote video KroFaceEffectPara. Set: camera, host-fed
     /// video, remote video.
     KroTrackOption_EnableFaceDetect = 4,
     /// Lip detection. Value: flag. Set: camera.
@@ -36,16 +36,16 @@ enum KroTrackOption : uint32_t {
     KroTrackOption_BlurringRender = 7,
     /// Accepted without effect. Value: flag. Set: camera, remote video.
     KroTrackOption_EllipseRender = 8,
-    /// Accepted without effect. Value: 8 bytes: a flag byte, padding, the radius (float). Set: camera, remote video.
+    /// Accepted without effect. Value: KroRoundRectPara. Set: camera, remote video.
     KroTrackOption_RoundRectRender = 9,
     /// Collection of the decoder's concealment metrics. Value: uint32_t. Set: remote video.
     KroTrackOption_ConcealmentMetricStatus = 10,
-    /// General encoder or decoder metrics. Value: the video engine's record. Get: camera, host-fed video, screen share,
+    /// General encoder or decoder metrics. Value: KroVideoCommonMetrics. Get: camera, host-fed video, screen share,
     /// remote video.
     KroTrackOption_MetricCommon = 11,
-    /// How long frames wait before decoding. Value: the video engine's record. Get: remote video.
+    /// How long frames wait before decoding. Value: KroVideoCacheMetrics. Get: remote video.
     KroTrackOption_MetricVideoCacheDuration = 12,
-    /// Key-frame metrics. Value: the video engine's record. Get: remote video.
+    /// Key-frame metrics. Value: KroVideoIdrMetrics. Get: remote video.
     KroTrackOption_MetricVideoIDR = 13,
     /// Largest size, frame rate and number of layers. Value: KroVideoEncodeConfiguration. Set, get: camera, host-fed
     /// video, screen share.
@@ -454,6 +454,21 @@ enum KroTrackOption : uint32_t {
 
 /// The longest value of KroTrackOption_Cid, in bytes.
 inline constexpr uint32_t kKroMaxCidLength = 127;
+
+/// Value of KroTrackOption_EnableFaceDetect on a remote video track.
+struct KroFaceEffectPara {
+    uint8_t enable;
+    uint8_t reserved[23];
+};
+static_assert(sizeof(KroFaceEffectPara) == 24);
+
+/// Value of KroTrackOption_RoundRectRender.
+struct KroRoundRectPara {
+    uint8_t enable;
+    uint8_t reserved[3];
+    float radius;
+};
+static_assert(sizeof(KroRoundRectPara) == 8);
 
 /// Value of KroTrackOption_VID.
 struct KroVidList {

@@ -2,6 +2,7 @@
 #include "core/KroTrace.h"
 #include "engine/KroFactory.h"
 #include "kro/KroLibrary.h"
+#include "video_receive/KroVideoRender.h"
 
 using namespace kro;
 
@@ -10,7 +11,7 @@ KroResult KroCreateVideoRender(void* pWindow, IKroVideoRender** ppRender) {
     if (!pWindow || !ppRender) {
         return KRO_E_INVALIDPOINTER;
     }
-    return KRO_E_NOTIMPL;
+    return CreateObject<CKroVideoRender>(ppRender, InitRule::FailurePassedOn, InitWith(pWindow));
 }
 
 KroResult KroCreateVideoEffect(uint32_t, IKroVideoEffect**) {

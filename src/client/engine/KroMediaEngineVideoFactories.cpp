@@ -2,6 +2,7 @@
 #include "engine/KroFactory.h"
 #include "engine/KroMediaEngine.h"
 #include "screen/KroScreenFactories.h"
+#include "video_receive/KroRemoteScreenShareTrack.h"
 
 namespace kro {
 
@@ -15,9 +16,10 @@ KroResult CKroMediaEngine::CreateLocalVideoExternalTrack(IKroLocalVideoExternalT
     return KRO_E_NOTIMPL;
 }
 
-KroResult CKroMediaEngine::CreateRemoteVideoTrack(IKroRemoteVideoTrack**) {
+KroResult CKroMediaEngine::CreateRemoteVideoTrack(IKroRemoteVideoTrack** ppTrack) {
     KRO_FACTORY_ENTRY("CreateRemoteVideoTrack");
-    return KRO_E_NOTIMPL;
+    return CreateObject<CKroRemoteVideoTrack>(ppTrack, InitRule::NonZeroPassedOn,
+                                              InitWith(m_eRemoteVideoType, m_callId));
 }
 
 KroResult CKroMediaEngine::CreateVideoPreviewTrack(IKroVideoPreviewTrack**) {
@@ -30,9 +32,9 @@ KroResult CKroMediaEngine::CreateLocalScreenShareTrack(IKroLocalScreenShareTrack
     return KRO_E_NOTIMPL;
 }
 
-KroResult CKroMediaEngine::CreateRemoteScreenShareTrack(IKroRemoteVideoTrack**) {
+KroResult CKroMediaEngine::CreateRemoteScreenShareTrack(IKroRemoteVideoTrack** ppTrack) {
     KRO_FACTORY_ENTRY("CreateRemoteScreenShareTrack");
-    return KRO_E_NOTIMPL;
+    return CreateObject<CKroRemoteScreenShareTrack>(ppTrack, InitRule::NonZeroPassedOn, InitWith(m_callId));
 }
 
 KroResult CKroMediaEngine::CreateScreenSourceEnumerator(IKroScreenSourceEnumerator** ppEnumerator,

@@ -138,7 +138,8 @@ private:
 
     mutable CYqMutexThreadRecursive m_ExternalRendersLock;
     std::map<IKroExternalRenderer*, ExternalRender> m_mapExternalRenders;
-    std::map<IKroExternalRenderer*, KroRenderWindowInfo> m_mapExternalRendersWindowParam;
+    /// Changed under that lock, but read without it: a renderer may ask for statistics while its removal waits for it.
+    CYqGuarded<std::map<IKroExternalRenderer*, KroRenderWindowInfo>> m_mapExternalRendersWindowParam;
 
     /// The engine numbers its aspect-ratio modes the same way.
     std::atomic<uint32_t> m_eTrackRenderMode{KroRenderScalingMode_LetterBox};

@@ -101,7 +101,7 @@ KroResult CKroVideoTrackBase::AddExternal(IKroExternalRenderer* pRenderer) {
         return result;
     }
     m_mapExternalRenders[pRenderer] = render;
-    m_mapExternalRendersWindowParam[pRenderer] = {};
+    m_mapExternalRendersWindowParam.Lock()->insert_or_assign(pRenderer, KroRenderWindowInfo{});
     KRO_VIDEO_TRACK_LOG(Info, "AddExternalRenderer, OK, Label=" << m_track.Label() << ",pExternalRender=" << pRenderer);
     return KRO_S_OK;
 }
@@ -139,7 +139,7 @@ std::optional<KroResult> CKroVideoTrackBase::RemoveListedExternal(IKroExternalRe
     if (!entry) {
         return std::nullopt;
     }
-    m_mapExternalRendersWindowParam.erase(pRenderer);
+    m_mapExternalRendersWindowParam.Lock()->erase(pRenderer);
     const KroResult result = ChangeRender(Change::Remove, entry.mapped().pDeliverer.Get(), entry.mapped().eKind);
     if (result == KRO_S_OK) {
         KRO_VIDEO_TRACK_LOG(
@@ -168,12 +168,11 @@ KroResult CKroVideoTrackBase::SetExternalWindowInfo(IKroExternalRenderer* pRende
                                                                             << ", height = " << pInfo->height
                                                                             << ", scale = " << pInfo->scale);
     const std::lock_guard lock(m_ExternalRendersLock);
-    const auto stored = m_mapExternalRendersWindowParam.find(pRenderer);
-    if (stored == m_mapExternalRendersWindowParam.end()) {
+    if (!m_mapExternalRendersWindowParam.Lock()->contains(pRenderer)) {
         KRO_VIDEO_TRACK_LOG(Warning, "SetRenderWindowInfo fail. doesn't have it");
         return KRO_E_INVALIDARG;
     }
-    stored->second = *pInfo;
+    m_mapExternalRendersWindowParam.Lock()->insert_or_assign(pRenderer, *pInfo);
 
     const auto found = m_mapExternalRenders.find(pRenderer);
     auto* pDeliverer = found != m_mapExternalRenders.end() ? found->second.pDeliverer.Get() : nullptr;
@@ -190,9 +189,8 @@ KroResult CKroVideoTrackBase::SetExternalWindowInfo(IKroExternalRenderer* pRende
 }
 
 KroRenderWindowInfo CKroVideoTrackBase::FirstRenderWindowInfo() const {
-    const std::lock_guard lock(m_ExternalRendersLock);
-    return m_mapExternalRendersWindowParam.empty() ? KroRenderWindowInfo{}
-                                                   : m_mapExternalRendersWindowParam.begin()->second;
+    const auto windows = m_mapExternalRendersWindowParam.Lock();
+    return windows->empty() ? KroRenderWindowInfo{} : windows->begin()->second;
 }
 
 RefPtr<tolan::IDaxVideoRenderer> CKroVideoTrackBase::WindowlessRender() const {

@@ -67,10 +67,9 @@ KroResult CKroRemoteScreenShareTrack::SendEvent(KroTrackEvent eEvent, void* pVal
 }
 
 KroResult CKroRemoteScreenShareTrack::RecogniseText(const KroOcrFrame& frame) {
-    KRO_INFO_CID(kOcrOperation << ", Received a frame for ocr. timestamp=" << frame.uTimestamp
-                               << ",KroMediaFormatType=" << frame.eFormatType << ",uLength=" << frame.uLength
-                               << ", region = " << frame.uRegion[0] << " " << frame.uRegion[1] << " "
-                               << frame.uRegion[2] << " " << frame.uRegion[3]);
+    KRO_INFO_CID(kOcrOperation << ", Received a frame for ocr. timestamp=" << frame.uTimestamp << ",KroMediaFormatType="
+                               << frame.eFormatType << ",uLength=" << frame.uLength << ", region = " << frame.uRegion[0]
+                               << " " << frame.uRegion[1] << " " << frame.uRegion[2] << " " << frame.uRegion[3]);
     const ListenChannelPtr pChannel = ListenChannel();
     if (!pChannel) {
         return NoListenChannel(kOcrOperation);

@@ -218,7 +218,8 @@ KroResult CKroRemoteVideoTrack::SetCodec(IKroMediaCodec* pCodec) {
     DeleteChannel();
     KroCodecType eCodecType = KroCodecType_Unknown;
     pCodec->GetCodecType(&eCodecType);
-    const KroResult result = Checked(kOperation, "CreateChannel(codecType,m_eType)", CreateChannel(eCodecType, m_eType));
+    const KroResult result =
+        Checked(kOperation, "CreateChannel(codecType,m_eType)", CreateChannel(eCodecType, m_eType));
     if (result == KRO_S_OK) {
         m_pCodec.Store(pCodec);
     }
