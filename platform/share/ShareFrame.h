@@ -23,7 +23,8 @@ enum ShareFormat : uint32_t {
     ShareFormat_BGR = 6,
 };
 
-struct ShareSize {
+/// Aligned as one word, so that every compiler makes a std::atomic of it without a support library.
+struct alignas(uint64_t) ShareSize {
     uint32_t width;
     uint32_t height;
 
