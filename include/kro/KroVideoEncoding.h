@@ -45,6 +45,17 @@ struct KroVideoQuality {
 };
 static_assert(sizeof(KroVideoQuality) == 8);
 
+/// Value of `KroTrackOption_VideoEncodeConfiguraion`: the largest layer, and how many layers there are. Reads as what
+/// was set last, or what the encoder has reported since.
+struct KroVideoEncodeConfiguration {
+    int32_t iMaxWidth;
+    int32_t iMaxHeight;
+    /// The number of layers, 1 to 7.
+    int32_t iMaxSpacialLayer;
+    float iMaxFrameRate;
+};
+static_assert(sizeof(KroVideoEncodeConfiguration) == 16);
+
 /// The most stream ids in a `KroVideoCapabilityRecord`.
 inline constexpr uint32_t KRO_MAX_VIDS = 8;
 /// The most streams that a subscription or an encoder's report describes.
