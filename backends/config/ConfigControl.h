@@ -5,6 +5,7 @@
 #include <map>
 #include <optional>
 
+#include "kro/KroMediaSync.h"
 #include "platform/config/KroConfigHelper.h"
 #include "platform/config/ZindleEntity.h"
 
@@ -24,6 +25,7 @@ struct EntityState {
     uint32_t uSharingValue = 0;
     uint32_t uCaptureErrorCount = 0;
     std::map<int32_t, uint32_t> channelBitRates;
+    std::map<int32_t, kro::KroMediaSyncStatistics> channelSync;
 };
 
 /// Nothing when nobody holds that entity.

@@ -36,6 +36,10 @@ public:
         state.Lock()->channelBitRates[iChannel] = uBitsPerSecond;
     }
 
+    void ReportSyncStatistics(int32_t iChannel, const KroMediaSyncStatistics& statistics) override {
+        state.Lock()->channelSync[iChannel] = statistics;
+    }
+
     CYqGuarded<configControl::EntityState> state;
 
 private:

@@ -39,7 +39,7 @@ struct KroAudioStatistics {
     uint32_t uCaptureErrorCount;  ///< Sending: seconds in which the capture ran too fast or too slowly.
 
     /// Receiving only, from here on.
-    uint32_t uJitterValues[6];
+    uint32_t uJitterValues[6];  ///< Packets received, lost, duplicated, reordered, too late, and dropped for room.
     uint32_t uJitterDetails[13];
     uint32_t uEndToEndDelay[4];  ///< The engine's third, second, first and fourth delay.
     uint32_t uConcealmentValue;

@@ -395,7 +395,7 @@ enum KroTrackOption : uint32_t {
     KroTrackOption_VBG_MODEL_VERSION = 186,
     /// Framework of the virtual-background model. Value: the portrait filter's value. Get: camera.
     KroTrackOption_VBG_FRAMEWORK_TYPE = 187,
-    /// Concealment since the previous reading. Value: 96-byte record. Get: remote audio.
+    /// Concealment since the previous reading. Value: KroAudioConcealmentMetrics. Get: remote audio.
     KroTrackOption_GetConcealmentMetrics_BetweenPreviousQueryAndNow = 188,
     /// Position of the presenter over the shared content. Value: 28 bytes. Set: camera, host-fed video.
     KroTrackOption_SetImmersiveOverlapPos = 189,
@@ -426,7 +426,7 @@ enum KroTrackOption : uint32_t {
     KroTrackOption_EnableHRTF = 201,
     /// Statistics of the capture's digital gain control. Value: 8 bytes. Get: local audio.
     KroTrackOption_GetCaptureDAGC_Statistics = 202,
-    /// Statistics of the playback's digital gain control. Value: 8 bytes. Get: remote audio.
+    /// Statistics of the playback's digital gain control. Value: KroAudioDAGCStatistics. Get: remote audio.
     KroTrackOption_GetPlaybackDAGC_Statistics = 203,
     /// Full band in music mode. Value: flag. Set, get: local audio.
     KroTrackOption_FullbandMusicMode = 204,

@@ -7,8 +7,9 @@
 #include "platform/PlatformExport.h"
 
 namespace kro {
+struct KroMediaSyncStatistics;
 struct KroVideoStatistics;
-}
+}  // namespace kro
 
 namespace kroStore {
 
@@ -25,6 +26,7 @@ public:
     virtual void SetSharingValue(uint32_t uValue) = 0;
     virtual void SetCaptureErrorCount(uint32_t uCount) = 0;
     virtual void ReportBitrate(int32_t iChannel, uint32_t uBitsPerSecond) = 0;
+    virtual void ReportSyncStatistics(int32_t iChannel, const kro::KroMediaSyncStatistics& statistics) = 0;
 
 protected:
     ~IZindleEntity() = default;

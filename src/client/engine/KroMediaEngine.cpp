@@ -112,6 +112,7 @@ void CKroMediaEngine::PrepareAudioDevices(const std::shared_ptr<IZubAudioEngine>
 // Kept objects go before the paths close: they report their last stop on the way.
 KroResult CKroMediaEngine::UninitAudioEnvironment() {
     KRO_ENGINE_ENTRY("UninitAudioEnvironment", 1918);
+    m_remoteAudioTracks.Clear();
     m_pAudioDeviceEnumerator.Reset();
     m_audioPaths.Close();
     return KRO_S_OK;

@@ -2,6 +2,7 @@
 
 #include <memory>
 
+#include "audio_receive/KroRemoteAudioTrackPool.h"
 #include "core/KroExternalRef.h"
 #include "core/KroTrace.h"
 #include "engine/KroAudioPaths.h"
@@ -194,6 +195,7 @@ private:
 
     // The audio environment, which exists while m_audioPaths is open.
     CKroAudioPaths m_audioPaths;
+    CKroRemoteAudioTrackPool m_remoteAudioTracks{m_callId, *this, *this};
     RefPtr<IZubAudioDeviceEnumerator> m_pAudioDeviceEnumerator;
 };
 

@@ -5,9 +5,10 @@
 
 namespace kro {
 
-KroResult CKroMediaEngine::CreateRemoteAudioTrack(IKroRemoteAudioTrack**) {
+KroResult CKroMediaEngine::CreateRemoteAudioTrack(IKroRemoteAudioTrack** ppTrack) {
     KRO_FACTORY_ENTRY("CreateRemoteAudioTrack");
-    return KRO_E_NOTIMPL;
+    const KroResult result = BeginAudioCall(ppTrack);
+    return result == KRO_S_OK ? m_remoteAudioTracks.HandOutTrack(AudioEngine(), ppTrack) : result;
 }
 
 KroResult CKroMediaEngine::CreateMediaSyncBox(IKroMediaSyncBox** ppSyncBox) {

@@ -1,0 +1,88 @@
+// Receiving and playing audio.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "kro/KroAudioTrack.h"
+
+namespace kro {
+
+class IKroAudioTrackStatusSink;
+
+/// The value of KroTrackOption_GetConcealmentMetrics_BetweenPreviousQueryAndNow: how much audio had to be made up since
+/// the previous query. It owns a vector, so pass a constructed record. Numbered counters are the audio engine's own.
+struct KroAudioConcealmentMetrics {
+    uint32_t uConcealedMs = 0;
+    uint32_t uMaxConcealedMs = 0;  ///< The longest interruption.
+    uint32_t uCounter9 = 0;
+    uint32_t uCounter8 = 0;
+    uint32_t uCounter6 = 0;
+    uint32_t uCounter7 = 0;
+    uint32_t uCounter10 = 0;
+    uint32_t uCounter11 = 0;
+    uint32_t uCounter12 = 0;
+    uint32_t uActiveSpeechMs = 0;  ///< Received audio that was played.
+    uint32_t uInterruptions = 0;
+    uint32_t uLongestLossBurst = 0;  ///< In packets.
+    uint32_t uCounter5 = 0;
+    /// 11 counts of interruptions by length, in steps of 20 ms; the last takes all longer ones.
+    std::vector<uint32_t> buckets;
+    uint16_t uShortCounters[6] = {};
+};
+static_assert(sizeof(KroAudioConcealmentMetrics) == 72 + sizeof(std::vector<uint32_t>));
+
+/// Can be registered with a remote audio track, which has no events.
+class KRO_INTERFACE IKroRemoteAudioTrackObserver {
+public:
+    virtual ~IKroRemoteAudioTrackObserver() = default;
+};
+
+KRO_DECLARE_IID(IKroRemoteAudioMixTrack, "9DB5A407-0018-49A3-A38E-4B7AAFA22E18");
+
+/// The sum of all received audio of a call. It takes renderers of KroRenderKind_PlaybackBeforeProcessing and processing
+/// objects at KroProcessLocation_PlaybackInProcessing, and tells the level of the mix. It joins no session; Start,
+/// Stop, options and events succeed and do nothing.
+class KRO_INTERFACE IKroRemoteAudioMixTrack : public IKroAudioTrack {};
+
+/// Stands for "not set" in SetPlayBufferTime.
+inline constexpr uint32_t kKroDefaultPlayBufferTime = 0xFFFFFFFF;
+
+KRO_DECLARE_IID(IKroRemoteAudioTrack, "A8E20D36-DFFF-4A03-9317-1634CE1283AE");
+
+/// Plays one received stream. It also offers IKroMediaSyncObject, as the preferred source of a sync box.
+///
+/// Start needs a speaker, or else KroTrackOption_TrackAudioWithoutDevice. The speaker is shared: stopping one track
+/// that carries no interpretation stops it for all, until some track's Start or StartPlaybackEngine.
+///
+/// Renderers and processing objects act on the playback of the whole call. The two playback kinds of renderer are given
+/// every stream, told apart by KroAudioRawFormat::uCSI. A renderer of any kind but those and KroRenderKind_RtpData
+/// pulls the mix in place of the speaker; removing one such renderer ends that for all.
+///
+/// An engine keeps its ten tracks and hands them out again as they were left. So Stop a track and remove the renderers
+/// before releasing it.
+class KRO_INTERFACE IKroRemoteAudioTrack : public IKroAudioTrack {
+public:
+    /// Makes a new object with a reference for the caller. It does not depend on this track.
+    virtual KroResult GetPlayMixTrack(IKroRemoteAudioMixTrack** ppTrack) = 0;
+
+    /// The bounds of the jitter buffer in ms. Stop resets both to kKroDefaultPlayBufferTime.
+    virtual KroResult SetPlayBufferTime(uint32_t nMin, uint32_t nMax) = 0;
+    virtual KroResult GetPlayBufferTime(uint32_t* pMin, uint32_t* pMax) = 0;
+    /// The direction from which the whole playback seems to come. Stop resets the value that is read back to 0.
+    virtual KroResult SetPlayAngle(uint32_t uAngle) = 0;
+    virtual KroResult GetPlayAngle(uint32_t* pAngle) = 0;
+
+    /// No reference is held. Uninit removes all observers.
+    virtual KroResult AddObserver(IKroRemoteAudioTrackObserver* pObserver) = 0;
+    virtual KroResult RemoveObserver(IKroRemoteAudioTrackObserver* pObserver) = 0;
+
+    /// The engine's factory calls these two; a host has no need to.
+    virtual KroResult SetAudioTrackStatusSink(IKroAudioTrackStatusSink* pSink) = 0;
+    virtual KroResult SpecialInit4RemoteAudioTrack() = 0;
+
+    /// Mutes the whole playback of the call, not this stream alone.
+    virtual KroResult PausePlaybackAudio(bool bPause) = 0;
+};
+
+}  // namespace kro
