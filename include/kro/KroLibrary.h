@@ -177,7 +177,8 @@ KRO_API kro::KroResult KroCreateMediaEngineEx(kro::IKroMediaEngine** ppEngine, b
 KRO_API kro::KroResult KroCreateMediaEngine(kro::IKroMediaEngine** ppEngine);
 /// A renderer that draws a video track into a window. KRO_E_INVALIDPOINTER when either argument is null.
 KRO_API kro::KroResult KroCreateVideoRender(void* pWindow, kro::IKroVideoRender** ppRender);
-/// An effect for a local video track. KRO_E_INVALIDARG for an unknown type or a null out-pointer.
+/// An effect for a local video track; `uType` is a KroVideoEffect. KRO_E_INVALIDARG for an unknown type or a null
+/// out-pointer, KRO_E_FAIL for KroVideoEffect_Fenra when the video engine lacks its filter.
 KRO_API kro::KroResult KroCreateVideoEffect(uint32_t uType, kro::IKroVideoEffect** ppEffect);
 /// The process's pool of packages without alignment. The first argument is not read.
 KRO_API kro::KroResult KroCreateMediaPackageAllocator(uint32_t uReserved, kro::IKroMediaPackageAllocator** ppAllocator);

@@ -1,4 +1,5 @@
 // The exports that make video objects which belong to no engine.
+#include "camera/KroCameraFactories.h"
 #include "core/KroTrace.h"
 #include "engine/KroFactory.h"
 #include "kro/KroLibrary.h"
@@ -14,6 +15,6 @@ KroResult KroCreateVideoRender(void* pWindow, IKroVideoRender** ppRender) {
     return CreateObject<CKroVideoRender>(ppRender, InitRule::FailurePassedOn, InitWith(pWindow));
 }
 
-KroResult KroCreateVideoEffect(uint32_t, IKroVideoEffect**) {
-    return KRO_E_NOTIMPL;
+KroResult KroCreateVideoEffect(uint32_t uType, IKroVideoEffect** ppEffect) {
+    return CreateVideoEffect(static_cast<KroVideoEffect>(uType), ppEffect);
 }

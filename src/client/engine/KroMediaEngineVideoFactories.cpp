@@ -22,9 +22,10 @@ KroResult CKroMediaEngine::CreateRemoteVideoTrack(IKroRemoteVideoTrack** ppTrack
                                               InitWith(m_eRemoteVideoType, m_callId));
 }
 
-KroResult CKroMediaEngine::CreateVideoPreviewTrack(IKroVideoPreviewTrack**) {
+KroResult CKroMediaEngine::CreateVideoPreviewTrack(IKroVideoPreviewTrack** ppTrack) {
     KRO_FACTORY_ENTRY("CreateVideoPreviewTrack");
-    return KRO_E_NOTIMPL;
+    const auto init = [this](CKroVideoPreviewTrack& track) { return track.init(m_callId); };
+    return CreateObject<CKroVideoPreviewTrack>(ppTrack, InitRule::FailurePassedOn, init);
 }
 
 KroResult CKroMediaEngine::CreateLocalScreenShareTrack(IKroLocalScreenShareTrack**) {

@@ -2,7 +2,7 @@
 
 #include "platform/util/YqGuarded.h"
 #include "screen/KroAsScreenCaptureEngineBase.h"
-#include "screen/KroCallGate.h"
+#include "core/KroCallGate.h"
 
 namespace kro {
 

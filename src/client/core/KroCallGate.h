@@ -20,9 +20,19 @@ public:
     void Close() {
         std::unique_lock lock(m_mutex);
         m_bOpen = false;
-        m_callEnded.wait(lock, [this] {
-            return m_bOpen || std::ranges::count(m_callers, std::this_thread::get_id()) == std::ssize(m_callers);
-        });
+        m_callEnded.wait(lock, [this] { return m_bOpen || !HasOtherCallers(); });
+    }
+
+    /// Whether a call is passing on another thread.
+    bool IsBusyElsewhere() const {
+        const std::lock_guard lock(m_mutex);
+        return HasOtherCallers();
+    }
+
+    /// Waits for a moment at which none is; the gate stays as it is.
+    void WaitForOthers() {
+        std::unique_lock lock(m_mutex);
+        m_callEnded.wait(lock, [this] { return !HasOtherCallers(); });
     }
 
     bool IsOpen() const {
@@ -47,6 +57,10 @@ public:
     }
 
 private:
+    bool HasOtherCallers() const {
+        return std::ranges::count(m_callers, std::this_thread::get_id()) != std::ssize(m_callers);
+    }
+
     mutable std::mutex m_mutex;
     std::condition_variable m_callEnded;
     std::vector<std::thread::id> m_callers;
