@@ -20,7 +20,8 @@ bool HasUniqueName(tolan::IDaxVideoCapDevice& camera, std::string_view name);
 /// A phone that is attached to the computer. It is never offered to the host.
 bool IsIOSCamera(tolan::IDaxVideoCapDevice& camera);
 
-/// The engine's camera of that unique name, or null. Logs in the name of `pOperation`, a "Class::Method", and `pCaller`.
+/// The engine's camera of that unique name, or null. Logs in the name of `pOperation`, a "Class::Method", and
+/// `pCaller`.
 RefPtr<tolan::IDaxVideoCapDevice> SearchDaxCamera(std::string_view name, const char* pOperation, const void* pCaller,
                                                   tolan::CapEnumeratorKind eKind = tolan::CapEnumerator_Cameras);
 /// The same for a host's camera, which may be null.

@@ -61,8 +61,8 @@ KroResult CCaptureInstance::SetOption(uint32_t uId, const void* pValue, uint32_t
 
 tolan::VideoFormat CCaptureInstance::RequestedFormat() const {
     const auto options = m_options.Lock();
-    const auto stored = std::ranges::find(*options, uint32_t{tolan::DAX_CAPENGINE_OPTION_CAPTURE_FORMAT},
-                                          &KroCaptureOptionRecord::uId);
+    const auto stored =
+        std::ranges::find(*options, uint32_t{tolan::DAX_CAPENGINE_OPTION_CAPTURE_FORMAT}, &KroCaptureOptionRecord::uId);
     return stored != options->end() ? stored->AsFormat() : tolan::VideoFormat{};
 }
 

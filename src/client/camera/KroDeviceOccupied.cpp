@@ -31,7 +31,8 @@ std::optional<std::string> CKroDeviceOccupied::UniqueName2HandleName(std::string
         return std::nullopt;
     }
     const size_t uMarker = uniqueName.find(kPathStart);
-    const std::string_view rest = uMarker == std::string_view::npos ? "" : uniqueName.substr(uMarker + kPathStart.size());
+    const std::string_view rest =
+        uMarker == std::string_view::npos ? "" : uniqueName.substr(uMarker + kPathStart.size());
     const size_t uEnd = rest.find(kPathEnd);
     if (uEnd == std::string_view::npos) {
         KRO_ERROR_THIS("CKroDeviceOccupied::UniqueName2HandleName UniqueName error, fail. UniqueName is "

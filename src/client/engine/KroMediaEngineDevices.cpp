@@ -1,16 +1,25 @@
 // The factories of device lists and notifiers, and of the audio objects that are no tracks.
+#include "camera/KroCameraFactories.h"
 #include "engine/KroFactory.h"
 #include "engine/KroMediaEngine.h"
 
 namespace kro {
 
-KroResult CKroMediaEngine::CreateMediaDeviceEnumerator(KroMediaType, KroDeviceInOutType, IKroMediaDeviceEnumerator**) {
+KroResult CKroMediaEngine::CreateMediaDeviceEnumerator(KroMediaType eType, KroDeviceInOutType eDirection,
+                                                       IKroMediaDeviceEnumerator** ppEnumerator) {
     KRO_FACTORY_ENTRY("CreateMediaDeviceEnumerator");
+    if (eType == KroMediaType_MainVideo && eDirection == KroDeviceInOutType_Capture) {
+        return CreateVideoCaptureEnumerator(ppEnumerator);
+    }
     return KRO_E_NOTIMPL;
 }
 
-KroResult CKroMediaEngine::CreateMediaDevicesNotifier(KroMediaType, KroDeviceInOutType, IKroMediaDeviceNotifier**) {
+KroResult CKroMediaEngine::CreateMediaDevicesNotifier(KroMediaType eType, KroDeviceInOutType eDirection,
+                                                      IKroMediaDeviceNotifier** ppNotifier) {
     KRO_FACTORY_ENTRY("CreateMediaDevicesNotifier");
+    if (eType == KroMediaType_MainVideo && eDirection == KroDeviceInOutType_Capture) {
+        return CreateVideoCaptureDeviceNotifier(ppNotifier);
+    }
     return KRO_E_NOTIMPL;
 }
 

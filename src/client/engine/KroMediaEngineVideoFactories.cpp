@@ -3,6 +3,7 @@
 #include "engine/KroMediaEngine.h"
 #include "screen/KroScreenFactories.h"
 #include "video_receive/KroRemoteScreenShareTrack.h"
+#include "video_receive/KroVideoPreviewTrack.h"
 
 namespace kro {
 

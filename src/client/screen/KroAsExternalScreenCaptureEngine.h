@@ -1,8 +1,8 @@
 #pragma once
 
+#include "core/KroCallGate.h"
 #include "platform/util/YqGuarded.h"
 #include "screen/KroAsScreenCaptureEngineBase.h"
-#include "core/KroCallGate.h"
 
 namespace kro {
 

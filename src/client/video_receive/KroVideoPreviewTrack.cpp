@@ -82,8 +82,9 @@ KroResult CKroVideoPreviewTrack::StartCapture() {
     KroResult result = tolan::TolanDaxCreateVideoCapEngine(m_pDaxCapDevice.Get(), &format, nullptr, pEngine.Receive());
     if (result != KRO_S_OK) {
         KRO_ERROR_THIS(
-            kOperation << ", tolan::TolanDaxCreateVideoCapEngine(m_pDaxCapDevice, &fmt, NULL, &m_pVideoCapEngine) return"
-                       << result);
+            kOperation
+            << ", tolan::TolanDaxCreateVideoCapEngine(m_pDaxCapDevice, &fmt, NULL, &m_pVideoCapEngine) return"
+            << result);
         return result;
     }
     if (!pEngine) {

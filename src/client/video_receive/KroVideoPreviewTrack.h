@@ -11,9 +11,9 @@ namespace kro {
 ///
 /// The host controls it from one thread at a time, so the camera and the format have no lock. The capture engine is
 /// guarded, because renders may come and go on other threads. The engine's callbacks touch only the observers.
-class CKroVideoPreviewTrack final : public CKroObject<Offers<IKroVideoPreviewTrack>,
-                                                      CKroVideoTrack<IKroVideoPreviewTrack>,
-                                                      tolan::IDaxVideoCapEngineSink> {
+class CKroVideoPreviewTrack final
+    : public CKroObject<Offers<IKroVideoPreviewTrack>, CKroVideoTrack<IKroVideoPreviewTrack>,
+                        tolan::IDaxVideoCapEngineSink> {
 public:
     CKroVideoPreviewTrack();
     ~CKroVideoPreviewTrack() override;
