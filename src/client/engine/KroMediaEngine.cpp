@@ -1,6 +1,8 @@
 // The engine's life and that of its audio environment.
 #include "engine/KroMediaEngine.h"
 
+#include "audio_send/KroLocalAudioSharingTrack.h"
+#include "audio_send/KroLocalAudioTrackImp.h"
 #include "engine/KroAudioEngineStart.h"
 #include "platform/audio/ZubAudioEngine.h"
 #include "platform/audio/ZubDevices.h"
@@ -112,6 +114,7 @@ void CKroMediaEngine::PrepareAudioDevices(const std::shared_ptr<IZubAudioEngine>
 // Kept objects go before the paths close: they report their last stop on the way.
 KroResult CKroMediaEngine::UninitAudioEnvironment() {
     KRO_ENGINE_ENTRY("UninitAudioEnvironment", 1918);
+    ReleaseLocalAudioTracks();
     m_remoteAudioTracks.Clear();
     m_pAudioDeviceEnumerator.Reset();
     m_audioPaths.Close();

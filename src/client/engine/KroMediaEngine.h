@@ -21,6 +21,8 @@ class IZubAudioDeviceEnumerator;
 
 namespace kro {
 
+class CKroLocalAudioSharingTrack;
+class CKroLocalAudioTrack;
 struct AudioSwitch;
 struct PlaybackSwitch;
 
@@ -168,6 +170,11 @@ private:
     /// What audio objects are given; empty while there is no audio environment.
     std::weak_ptr<IZubAudioEngine> AudioEngine() const { return m_audioPaths.AudioEngine(); }
 
+    /// The factory of a sending audio track that the engine keeps and hears from.
+    template <typename Track>
+    KroResult HandOutLocalAudioTrack(RefPtr<Track>& pKept, IKroLocalAudioTrack** ppTrack);
+    void ReleaseLocalAudioTracks();
+
     /// The answer of call(IZubAudioEngine&), or `withoutEngine` when none runs.
     template <typename Call>
     KroResult WithAudioEngine(KroResult withoutEngine, Call call) const {
@@ -195,6 +202,8 @@ private:
 
     // The audio environment, which exists while m_audioPaths is open.
     CKroAudioPaths m_audioPaths;
+    RefPtr<CKroLocalAudioTrack> m_pLocalAudioTrack;
+    RefPtr<CKroLocalAudioSharingTrack> m_pLocalAudioSharingTrack;
     CKroRemoteAudioTrackPool m_remoteAudioTracks{m_callId, *this, *this};
     RefPtr<IZubAudioDeviceEnumerator> m_pAudioDeviceEnumerator;
 };

@@ -2,6 +2,7 @@
 #include <array>
 #include <optional>
 
+#include "audio_send/KroLocalAudioTrackImp.h"
 #include "core/KroOptionTable.h"
 #include "engine/KroAudioInfoRecords.h"
 #include "engine/KroMediaEngine.h"
@@ -193,7 +194,8 @@ KroResult CKroMediaEngine::SetAudioEngineInfo(const void* pInfo, uint32_t uSize,
         KRO_WARNING_THIS("CKroMediaEngine::SetAudioEngineInfo, audio engine is NULL");
         return KRO_E_FAIL;
     }
-    Target target{*this, *pAudioEngine, std::nullopt};
+    Target target{*this, *pAudioEngine,
+                  m_pLocalAudioTrack ? std::optional(m_pLocalAudioTrack->GetChannelId()) : std::nullopt};
     return Exchange(kSetters, target, eType, const_cast<void*>(pInfo), uSize);
 }
 
