@@ -4,17 +4,15 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "kro/KroCameraTypes.h"
+#include "kro/KroCameraDevice.h"
+#include "kro/KroCaptureObservers.h"
 #include "kro/KroVideoEncoding.h"
 #include "kro/KroVideoTrack.h"
 
 namespace kro {
 
 class IKroExternalInputter;
-class IKroMediaCaptureObserver;
 class IKroMediaDevice;
-class IKroRenderThreadObserver;
-struct KroCameraDriverInfo;
 
 /// One stream that the encoder sends.
 struct KroEncodedStreamEntry {

@@ -4,17 +4,19 @@
 #include "screen/KroScreenFactories.h"
 #include "video_receive/KroRemoteScreenShareTrack.h"
 #include "video_receive/KroVideoPreviewTrack.h"
+#include "video_send/KroLocalVideoExternalTrack.h"
+#include "video_send/KroLocalVideoTrack.h"
 
 namespace kro {
 
-KroResult CKroMediaEngine::CreateLocalVideoTrack(IKroLocalVideoTrack**) {
+KroResult CKroMediaEngine::CreateLocalVideoTrack(IKroLocalVideoTrack** ppTrack) {
     KRO_FACTORY_ENTRY("CreateLocalVideoTrack");
-    return KRO_E_NOTIMPL;
+    return CreateObject<CKroLocalVideoTrack>(ppTrack, InitRule::FailurePassedOn, InitWith(m_callId));
 }
 
-KroResult CKroMediaEngine::CreateLocalVideoExternalTrack(IKroLocalVideoExternalTrack**, uint32_t) {
+KroResult CKroMediaEngine::CreateLocalVideoExternalTrack(IKroLocalVideoExternalTrack** ppTrack, uint32_t uSourceType) {
     KRO_FACTORY_ENTRY("CreateLocalVideoExternalTrack");
-    return KRO_E_NOTIMPL;
+    return CreateObject<CKroLocalVideoExternalTrack>(ppTrack, InitRule::NonZeroFails, InitWith(uSourceType));
 }
 
 KroResult CKroMediaEngine::CreateRemoteVideoTrack(IKroRemoteVideoTrack** ppTrack) {

@@ -20,7 +20,7 @@ size_t FormatRecordSize(KroMediaFormatType eFormatType) {
         case KroMediaFormatType_VideoRawEx:
             return sizeof(KroVideoRawFormatEx);
         case KroMediaFormatType_VideoEncoded:
-            return sizeof(KroVideoEncodedFrameInfo);
+            return kFedEncodedFrameInfoSize;
         default:
             return 0;
     }
@@ -65,7 +65,8 @@ KroResult Copy(const HostPicture& picture, tolan::IDaxVideoSample& sample, CYqTe
 
 }  // namespace
 
-PackageContents::PackageContents(IKroMediaPackage& package) {
+PackageContents::PackageContents(IKroMediaPackage& package, KroMediaFormatType eUnstatedType)
+    : eFormatType(eUnstatedType) {
     uint32_t uFormatSize = 0;
     uint32_t uOffset = 0;
     package.GetTimestamp(&uTimestamp);

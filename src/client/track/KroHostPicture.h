@@ -7,12 +7,16 @@
 
 namespace kro {
 
+/// What a host must supply of a KroVideoEncodedFrameInfo: the last byte is only ever written by the library.
+inline constexpr size_t kFedEncodedFrameInfoSize = offsetof(KroVideoEncodedFrameInfo, uFormatFlag);
+
 /// A package's payload as the arguments of IKroExternalInputter::InputMediaData.
 struct PackageContents {
-    explicit PackageContents(IKroMediaPackage& package);
+    /// `eUnstatedType` holds for a package that does not say what its format is.
+    explicit PackageContents(IKroMediaPackage& package, KroMediaFormatType eUnstatedType = {});
 
     uint32_t uTimestamp = 0;
-    KroMediaFormatType eFormatType{};
+    KroMediaFormatType eFormatType;
     uint8_t* pFormat = nullptr;  ///< Null when the block is too short for a picture's record.
     uint8_t* pData = nullptr;
     uint32_t uLength = 0;
