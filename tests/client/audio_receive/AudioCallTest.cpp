@@ -1,0 +1,318 @@
+// Whole calls between two engines, through sessions and RTP.
+#include <thread>
+
+#include "RemoteAudioFixture.h"
+#include "kro/KroLocalAudioTrack.h"
+#include "kro/KroMediaCodec.h"
+#include "kro/KroMediaSync.h"
+#include "platform/audio/ZubAudioEngine.h"
+#include "platform/audio/ZubRecords.h"
+#include "support/Endpoints.h"
+
+namespace kro::test {
+namespace {
+
+constexpr uint32_t kRate = 8000;
+constexpr size_t kPacketSamples = 160;
+constexpr int32_t kPcmuIndex = 0;
+constexpr int32_t kPcmaIndex = 1;
+
+enum class Source { Microphone, Pushed, Shared };
+
+/// One participant, who sends one stream and plays one.
+struct Party {
+    Party(uint32_t uId, Source eSource, int32_t iCodec) : uCallId(uId) {
+        switch (eSource) {
+            case Source::Microphone:
+                EXPECT_OK(pEngine->CreateLocalAudioTrack(pSender.Receive()));
+                break;
+            case Source::Pushed:
+                EXPECT_OK(pEngine->CreateLocalAudioExternalTrack(pSender.Receive(), false));
+                EXPECT_OK(pSender->GetExternalInputter(pInputter.Receive()));
+                break;
+            case Source::Shared:
+                EXPECT_OK(pEngine->CreateLocalAudioSharingTrack(pSender.Receive()));
+                break;
+        }
+        RefPtr<IKroMediaCodecEnumerator> pCodecs;
+        EXPECT_OK(pEngine->CreateMediaCodecEnumerator(KroMediaType_MainAudio, pCodecs.Receive()));
+        EXPECT_OK(pCodecs->GetCodec(iCodec, pCodec.Receive()));
+    }
+
+    void Join(Endpoint& endpoint) {
+        ASSERT_OK(endpoint.Add(pSender));
+        ASSERT_OK(endpoint.Add(pReceiver));
+        ASSERT_OK(pSender->SetCodec(pCodec.Get()));
+        ASSERT_OK(pReceiver->Start());
+        ASSERT_OK(pSender->Start());
+        zubControl::ListenToSpeaker(uCallId);
+    }
+
+    void Push(std::span<const int16_t> samples) {
+        const KroAudioRawFormat format{.iChannels = 1, .iSampleRate = kRate, .iBitsPerSample = 16};
+        EXPECT_OK(pInputter->InputMediaData(uPushedMs, KroMediaFormatType_AudioRaw, &format,
+                                            reinterpret_cast<const uint8_t*>(samples.data()),
+                                            static_cast<uint32_t>(samples.size_bytes())));
+        uPushedMs += static_cast<uint32_t>(samples.size() * 1000 / kRate);
+    }
+
+    const uint32_t uCallId;
+    RefPtr<IKroMediaEngineInternal> pEngine = NewEngine(uCallId);
+    RefPtr<IKroRemoteAudioTrack> pReceiver = NewRemoteTrack(*pEngine);
+    RefPtr<IKroLocalAudioTrack> pSender;
+    RefPtr<IKroExternalInputter> pInputter;
+    RefPtr<IKroMediaCodec> pCodec;
+    uint32_t uPushedMs = 1000;
+};
+
+/// Alice sends PCMU, and Bob PCMA.
+struct Call {
+    explicit Call(Source eSource)
+        : alice(1, eSource, kPcmuIndex),
+          bob(2, eSource, kPcmaIndex),
+          wire(*alice.pEngine, *bob.pEngine,
+               eSource == Source::Shared ? KroSessionType_AudioSlide : KroSessionType_Audio) {
+        alice.Join(wire.a);
+        bob.Join(wire.b);
+    }
+
+    zubControl::ScopedReset reset;
+    yqControl::FrozenClock clock;
+    Library library;
+    Party alice;
+    Party bob;
+    Connection wire;
+};
+
+/// Each side says a tone of its own.
+class Conversation {
+public:
+    static constexpr double kAliceHz = 400;
+    static constexpr double kBobHz = 250;
+
+    explicit Conversation(Call& call) : m_call(call) {
+        for (const auto& [pParty, dHertz] : Speakers()) {
+            zubControl::SetMicrophoneSignal(pParty->uCallId, zubControl::Tone(dHertz));
+            zubControl::SetSharingSignal(pParty->uCallId, zubControl::Tone(dHertz));
+        }
+    }
+
+    void Run(std::chrono::milliseconds duration) {
+        for (; duration > 0ms; duration -= 20ms) {
+            for (const auto& [pParty, dHertz] : Speakers()) {
+                if (pParty->pInputter) {
+                    pParty->Push(Sine(dHertz, kRate, kPacketSamples));
+                }
+            }
+            m_call.wire.RunFor(20ms);
+        }
+    }
+
+private:
+    std::array<std::pair<Party*, double>, 2> Speakers() { return {{{&m_call.alice, kAliceHz}, {&m_call.bob, kBobHz}}}; }
+
+    Call& m_call;
+};
+
+/// The samples hold that tone, unbroken and at its full strength, and not the other.
+void ExpectOnly(const Samples& samples, uint32_t uRate, double dHertz, double dOtherHertz) {
+    ASSERT_EQ(samples.size(), uRate / 5);
+    EXPECT_NEAR(AmplitudeAt(samples, dHertz, uRate), zubControl::kToneAmplitude, 200);
+    EXPECT_LT(AmplitudeAt(samples, dOtherHertz, uRate), 50);
+    EXPECT_LE(Peak(samples), zubControl::kToneAmplitude + kG711Error);
+}
+
+class AudioCallTest : public ::testing::TestWithParam<Source> {};
+
+TEST_P(AudioCallTest, EachSideHearsTheOtherAtTheSpeakerAndAtPushedAndPullingRenderers) {
+    constexpr double kAliceHz = Conversation::kAliceHz;
+    constexpr double kBobHz = Conversation::kBobHz;
+    PushedAudio pushed(KroRenderKind_PlaybackBeforeProcessing);
+    PulledAudio pulled;
+    Call call(GetParam());
+    Conversation conversation(call);
+    const auto uEngineRate = static_cast<uint32_t>(zubControl::GetEngine(call.bob.uCallId)->GetSampleRate());
+
+    conversation.Run(200ms);
+    zubControl::TakeSpeakerOutput(call.alice.uCallId);
+    zubControl::TakeSpeakerOutput(call.bob.uCallId);
+    ASSERT_OK(call.bob.pReceiver->AddExternalRenderer(&pushed, nullptr));
+    conversation.Run(200ms);
+    ExpectOnly(zubControl::TakeSpeakerOutput(call.alice.uCallId), uEngineRate, kBobHz, kAliceHz);
+    ExpectOnly(zubControl::TakeSpeakerOutput(call.bob.uCallId), uEngineRate, kAliceHz, kBobHz);
+    ExpectOnly(pushed.Take(), static_cast<uint32_t>(pushed.Format().iSampleRate), kAliceHz, kBobHz);
+
+    ASSERT_OK(call.alice.pReceiver->AddExternalRenderer(&pulled, &pulled.format));
+    conversation.Run(240ms);
+    ExpectOnly(pulled.Pull(kRate / 5), kRate, kBobHz, kAliceHz);
+
+    conversation.Run(1400ms);
+    EXPECT_EQ(StatisticsOf(call.bob.pReceiver).eCodecType, KroCodecType_G711_ULAW);
+    EXPECT_EQ(StatisticsOf(call.alice.pReceiver).eCodecType, KroCodecType_G711_ALAW);
+    EXPECT_NEAR(StatisticsOf(call.bob.pReceiver).uBitRate, 64000, 1280);
+}
+
+TEST_P(AudioCallTest, EnginesMayGoBeforeTheirRunningTracks) {
+    Call call(GetParam());
+    Conversation(call).Run(100ms);
+    const Packet packet = [&] {
+        call.alice.pInputter ? call.alice.Push(Samples(kPacketSamples)) : RunFor(20ms);
+        return call.wire.a.transport.TakeRtp().at(0);
+    }();
+    call.alice.pEngine->Uninit();
+    call.bob.pEngine.Reset();
+    EXPECT_FALSE(zubControl::GetEngine(call.bob.uCallId));
+
+    EXPECT_OK(call.wire.b.Receive(packet));
+    call.wire.RunFor(1100ms);
+    EXPECT_OK(call.bob.pReceiver->Stop());
+    call.bob.pSender->Stop();
+    EXPECT_EQ(call.bob.pReceiver->GetChannelId(), -1);
+    EXPECT_EQ(call.alice.pReceiver->Uninit(), KRO_E_FAIL);
+}
+
+std::string NameOf(const ::testing::TestParamInfo<Source>& source) {
+    return std::array{"Microphone", "Pushed", "Shared"}[static_cast<size_t>(source.param)];
+}
+
+INSTANTIATE_TEST_SUITE_P(, AudioCallTest, ::testing::Values(Source::Microphone, Source::Pushed, Source::Shared),
+                         NameOf);
+
+/// Alice pushes and Bob pulls, with the test as the network.
+class AudioNetworkTest : public ::testing::Test {
+protected:
+    AudioNetworkTest() { EXPECT_OK(m_call.bob.pReceiver->AddExternalRenderer(&m_pulled, &m_pulled.format)); }
+
+    /// No two packets of it are alike.
+    static Samples Speech(size_t uPackets) { return Sine(331, kRate, uPackets * kPacketSamples); }
+
+    std::vector<Packet> Send(const Samples& samples) {
+        for (size_t i = 0; i < samples.size(); i += kPacketSamples) {
+            m_call.alice.Push(std::span(samples).subspan(i, kPacketSamples));
+        }
+        return m_call.wire.a.transport.TakeRtp();
+    }
+
+    uint32_t Counter(ZubJitterStatistics::Counter eCounter) {
+        return StatisticsOf(m_call.bob.pReceiver).uJitterValues[eCounter];
+    }
+
+    PulledAudio m_pulled;
+    Call m_call{Source::Pushed};
+};
+
+void WriteBigEndian(std::span<uint8_t> field, uint32_t uValue) {
+    for (auto byte = field.rbegin(); byte != field.rend(); ++byte, uValue >>= 8) {
+        *byte = static_cast<uint8_t>(uValue);
+    }
+}
+
+TEST_F(AudioNetworkTest, LossDuplicatesAndReorderingAcrossBothWrapsCostOnlyTheLostPacket) {
+    Samples speech = Speech(10);
+    std::vector<Packet> packets = Send(speech);
+    ASSERT_EQ(packets.size(), 10u);
+    for (uint32_t i = 0; i < packets.size(); ++i) {
+        WriteBigEndian(std::span(packets[i].bytes).subspan(2, 2), i - 3);
+        WriteBigEndian(std::span(packets[i].bytes).subspan(4, 4), (i - 5) * uint32_t{kPacketSamples});
+    }
+    for (const size_t i : {0u, 1u, 3u, 2u, 3u, 5u, 4u, 6u, 8u, 9u, 9u}) {
+        EXPECT_OK(m_call.wire.b.Receive(packets[i]));
+    }
+    std::fill_n(&speech[7 * kPacketSamples], kPacketSamples, 0);
+    EXPECT_LE(MaxDifference(m_pulled.Pull(speech.size()), speech), kG711Error);
+
+    EXPECT_EQ(Counter(ZubJitterStatistics::Lost), 1u);
+    KroSessionStatistics session{};  // Duplicates end there, and never reach the track.
+    EXPECT_OK(m_call.wire.b->GetStatistics(&session));
+    EXPECT_EQ(session.receive.uDupPackets, 2u);
+    EXPECT_EQ(Counter(ZubJitterStatistics::Reordered), 2u);
+    const auto concealment = Get<KroAudioConcealmentMetrics>(
+        m_call.bob.pReceiver, KroTrackOption_GetConcealmentMetrics_BetweenPreviousQueryAndNow);
+    EXPECT_EQ(concealment.uConcealedMs, 20u);
+    EXPECT_EQ(concealment.uActiveSpeechMs, 180u);
+}
+
+TEST_F(AudioNetworkTest, ABadNetworkNeitherStopsPlaybackNorBuildsUpDelay) {
+    constexpr size_t kBurst = 5;
+    const Samples speech = Speech(kBurst);
+    m_call.wire.a.transport.Impair({.uLossPercent = 10, .uReorderPercent = 20});
+    for (int i = 0; i < 200; ++i) {
+        for (const Packet& packet : Send(speech)) {
+            m_call.wire.b.Receive(packet);
+        }
+        m_pulled.Pull(speech.size());
+        ASSERT_LE(StatisticsOf(m_call.bob.pReceiver).uSendCounter5, 100u);
+    }
+    m_call.wire.a.transport.Impair({});
+    for (const Packet& packet : Send(speech)) {
+        m_call.wire.b.Receive(packet);
+    }
+    EXPECT_GT(Peak(m_pulled.Pull(2 * speech.size())), 8000);
+    EXPECT_GT(Counter(ZubJitterStatistics::Reordered), 50u);
+    EXPECT_EQ(Counter(ZubJitterStatistics::Lost), m_call.wire.a.transport.LostRtp());
+}
+
+TEST_F(AudioNetworkTest, AudioThatNobodyPullsIsDroppedOldestFirst) {
+    const Samples speech = Speech(300);
+    for (const Packet& packet : Send(speech)) {
+        m_call.wire.b.Receive(packet);
+    }
+    const size_t uKept = StatisticsOf(m_call.bob.pReceiver).uSendCounter5 / 20;
+    EXPECT_LT(uKept, 200u);
+    EXPECT_EQ(Counter(ZubJitterStatistics::Overflowed), 300 - uKept);
+    const size_t uCount = uKept * kPacketSamples;
+    EXPECT_LE(MaxDifference(m_pulled.Pull(uCount), std::span(speech).last(uCount)), kG711Error);
+}
+
+TEST_F(AudioNetworkTest, ATrackMayBeTakenDownWhilePacketsArriveAndAudioIsPulled) {
+    const std::vector<Packet> packets = Send(Speech(50));
+    const auto pTrack = m_call.bob.pReceiver;
+    std::atomic<size_t> uRounds = 0;
+    std::atomic<bool> bDone = false;
+    std::thread network([&] {
+        while (!bDone) {
+            const Packet& packet = packets[uRounds % packets.size()];
+            m_call.wire.b->ReceiveRTPPacket(pTrack.Get(), packet.bytes.data(),
+                                            static_cast<uint32_t>(packet.bytes.size()), 0);
+            m_pulled.Pull(kPacketSamples);
+            ++uRounds;
+        }
+    });
+    const auto letTrafficFlow = [&] {
+        const size_t uTarget = uRounds + 20;
+        EXPECT_TRUE(WaitFor([&] { return uRounds > uTarget; }));
+    };
+    letTrafficFlow();
+    RunFor(1s, 100ms);
+    EXPECT_OK(pTrack->Stop());
+    EXPECT_OK(pTrack->Start());
+    letTrafficFlow();
+    m_call.bob.pEngine.Reset();
+    letTrafficFlow();
+    EXPECT_OK(m_call.wire.b->RemoveTrack(pTrack.Get()));
+    EXPECT_OK(pTrack->Stop());
+    bDone = true;
+    network.join();
+    EXPECT_EQ(pTrack->GetChannelId(), -1);
+}
+
+TEST(AudioSyncTest, TheSendersReportsPutTheBoxOnTheCaptureTimeOfWhatIsBeingHeard) {
+    Call call(Source::Microphone);
+    RefPtr<IKroMediaSyncBox> pBox;
+    ASSERT_OK(call.bob.pEngine->CreateMediaSyncBox(pBox.Receive()));
+    ASSERT_OK(pBox->AddTrack(call.bob.pReceiver.Get()));
+    KroMediaSyncStatistics statistics{};
+    ASSERT_TRUE(call.wire.RunUntil([&] {
+        pBox->GetStatistics(&statistics);
+        return statistics.bCommonTimestampValid;
+    }));
+    call.wire.RunFor(200ms);
+    pBox->GetStatistics(&statistics);
+    // Both sides share this clock, so the difference is the delay from microphone to speaker.
+    const uint32_t uDelayMs = statistics.uLastUpdateTick - statistics.uCommonTimestamp;
+    EXPECT_GE(uDelayMs, 40u);
+    EXPECT_LE(uDelayMs, 80u);
+}
+
+}  // namespace
+}  // namespace kro::test
