@@ -55,6 +55,19 @@ private:
     volatile std::byte m_last{};
 };
 
+/// The engine that all inputs share, while time stands still.
+inline IKroMediaEngineInternal& FuzzEngine() {
+    struct Process {
+        yqControl::FrozenClock clock;
+        Library library;
+        RefPtr<IKroMediaEngineInternal> pEngine = NewEngine(1);
+        /// Keeps the RTP library's thread from starting anew for each input.
+        Endpoint idle{*pEngine, KroSessionType_Application};
+    };
+    static const CYqNeverDestroyed<Process> s_process;
+    return *s_process->pEngine;
+}
+
 /// A fresh session for one input, with a track in each direction and everything switched on that looks at packets.
 /// The payload type decides which depacketiser runs, so the one receiving track reaches all of them.
 class FuzzedSession {
@@ -62,8 +75,8 @@ public:
     static constexpr uint32_t kSendingSsrc = 1;
 
     FuzzedSession() {
-        Engine().CreateLocalGamestateTrack(m_pSender.Receive());
-        Engine().CreateRemoteGamestateTrack(m_pReceiver.Receive());
+        FuzzEngine().CreateLocalGamestateTrack(m_pSender.Receive());
+        FuzzEngine().CreateRemoteGamestateTrack(m_pReceiver.Receive());
         m_pReceiver->AddObserver(&m_reader);
         CarefulReader::Require(m_side.Add(m_pSender) == KRO_S_OK && m_side.Add(m_pReceiver) == KRO_S_OK);
 
@@ -95,23 +108,10 @@ public:
     }
 
 private:
-    /// What all inputs share. Its idle session keeps the RTP library's thread from starting anew for each.
-    struct Process {
-        yqControl::FrozenClock clock;
-        Library library;
-        RefPtr<IKroMediaEngineInternal> pEngine = NewEngine(1);
-        Endpoint idle{*pEngine, KroSessionType_Application};
-    };
-
-    static IKroMediaEngineInternal& Engine() {
-        static const CYqNeverDestroyed<Process> s_process;
-        return *s_process->pEngine;
-    }
-
     CarefulReader m_reader;
     RefPtr<IKroGamestateTrack> m_pSender;
     RefPtr<IKroGamestateTrack> m_pReceiver;
-    Endpoint m_side{Engine(), KroSessionType_Application};
+    Endpoint m_side{FuzzEngine(), KroSessionType_Application};
 };
 
 }  // namespace kro::test

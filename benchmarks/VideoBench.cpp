@@ -1,0 +1,103 @@
+// What one frame of a video call costs, beside merely copying it.
+#include <cstring>
+#include <condition_variable>
+#include <mutex>
+
+#include "Allocations.h"
+#include "kro/KroLocalVideoTrack.h"
+#include "support/Endpoints.h"
+#include "support/Engine.h"
+#include "support/VideoCall.h"
+
+namespace kro::bench {
+namespace {
+
+constexpr uint32_t kWidth = 1280;
+constexpr uint32_t kHeight = 720;
+constexpr uint32_t kFrameMs = 33;
+constexpr int kWarmUpFrames = 4;
+
+/// Hands each RTP packet straight to the far session, and signals each picture that comes out of its track.
+struct VideoWire final : IKroMediaTransport, IKroExternalRenderer {
+    KroResult SendRTPPacket(uint32_t, const uint8_t* pData, uint32_t uSize) override {
+        return pFarSession->ReceiveRTPPacket(pReceiver.Get(), pData, uSize, 0);
+    }
+    KroResult SendRTCPPacket(const uint8_t*, uint32_t) override { return KRO_S_OK; }
+
+    using IKroExternalRenderer::RenderMediaData;
+    KroResult RenderMediaData(IKroMediaPackage*) override {
+        const std::lock_guard lock(mutex);
+        ++uRendered;
+        rendered.notify_one();
+        return KRO_S_OK;
+    }
+
+    bool WaitForPictures(uint32_t uCount) {
+        std::unique_lock lock(mutex);
+        return rendered.wait_for(lock, test::kWaitLimit, [&] { return uRendered == uCount; });
+    }
+
+    std::mutex mutex;
+    std::condition_variable rendered;
+    uint32_t uRendered = 0;
+    IKroMediaSession* pFarSession = nullptr;
+    RefPtr<IKroRemoteVideoTrack> pReceiver;
+};
+
+/// Two pictures take turns, so that every block of every frame has changed.
+void Call720p(benchmark::State& state) {
+    const test::Library library;
+    const auto pEngine = test::NewEngine(1);
+    VideoWire wire;
+    test::Connection call(*pEngine, *pEngine, KroSessionType_Video);
+    RefPtr<IKroLocalVideoExternalTrack> pSender;
+    RefPtr<IKroExternalInputter> pInputter;
+    pEngine->CreateLocalVideoExternalTrack(pSender.Receive(), 0);
+    pEngine->CreateRemoteVideoTrack(wire.pReceiver.Receive());
+    call.a.Add(pSender);
+    call.b.Add(wire.pReceiver);
+    wire.pFarSession = call.b.pSession.Get();
+    call.a->SetTransport(&wire);
+    call.b->SetTransport(&wire);
+    wire.pReceiver->AddExternalRenderer(&wire, nullptr);
+    wire.pReceiver->Start();
+    pSender->GetExternalInputter(pInputter.Receive());
+    pSender->Start();
+
+    test::VideoPicture pictures[] = {test::NoisePicture(kWidth, kHeight, 1), test::NoisePicture(kWidth, kHeight, 2)};
+    uint32_t uSent = 0;
+    const auto sendOne = [&] {
+        test::VideoPicture& picture = pictures[++uSent % 2];
+        picture.uTimestamp = uSent * kFrameMs;
+        return picture.PushInto(*pInputter) == KRO_S_OK && wire.WaitForPictures(uSent);
+    };
+    bool bArrived = true;
+    for (int i = 0; i < kWarmUpFrames; ++i) {
+        bArrived = bArrived && sendOne();
+    }
+    const AllocationCounter allocations;
+    for ([[maybe_unused]] auto iteration : state) {
+        bArrived = bArrived && sendOne();
+    }
+    allocations.Report(state);
+    if (!bArrived) {
+        state.SkipWithError("a picture did not arrive");
+    }
+}
+
+void Copy720p(benchmark::State& state) {
+    const test::VideoPicture picture = test::NoisePicture(kWidth, kHeight, 1);
+    std::vector<uint8_t> copy(picture.bytes.size());
+    for ([[maybe_unused]] auto iteration : state) {
+        std::memcpy(copy.data(), picture.bytes.data(), copy.size());
+        benchmark::DoNotOptimize(copy.data());
+        benchmark::ClobberMemory();
+    }
+}
+
+// The CPU column of the call is that of all threads.
+BENCHMARK(Call720p)->Name("Video/Call720p")->MeasureProcessCPUTime()->Unit(benchmark::kMicrosecond);
+BENCHMARK(Copy720p)->Name("Video/Copy720p")->Unit(benchmark::kMicrosecond);
+
+}  // namespace
+}  // namespace kro::bench
