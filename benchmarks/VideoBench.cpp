@@ -1,6 +1,6 @@
 // What one frame of a video call costs, beside merely copying it.
-#include <cstring>
 #include <condition_variable>
+#include <cstring>
 #include <mutex>
 
 #include "Allocations.h"

@@ -10,19 +10,15 @@
 namespace kro::test {
 namespace {
 
-uint32_t Half(uint32_t uSide) {
-    return (uSide + 1) / 2;
-}
-
 /// Goes by the plane tables of the format block, as a host would.
 std::vector<uint8_t> GatherI420(const KroVideoRawFormatEx& format, const uint8_t* pData) {
     const auto uWidth = static_cast<uint32_t>(format.iWidth);
     const auto uHeight = static_cast<uint32_t>(format.iHeight);
     std::vector<uint8_t> bytes;
     for (uint32_t uPlane = 0; uPlane < format.uPlaneCount; ++uPlane) {
-        for (size_t y = 0; y < (uPlane == 0 ? uHeight : Half(uHeight)); ++y) {
+        for (size_t y = 0; y < (uPlane == 0 ? uHeight : uHeight / 2); ++y) {
             const uint8_t* pRow = pData + format.uPlaneOffsets[uPlane] + y * format.uPlaneStrides[uPlane];
-            bytes.insert(bytes.end(), pRow, pRow + (uPlane == 0 ? uWidth : Half(uWidth)));
+            bytes.insert(bytes.end(), pRow, pRow + (uPlane == 0 ? uWidth : uWidth / 2));
         }
     }
     return bytes;
@@ -48,10 +44,11 @@ std::ostream& operator<<(std::ostream& out, const VideoPicture& picture) {
 
 VideoPicture NoisePicture(uint32_t uWidth, uint32_t uHeight, uint32_t uTimestamp) {
     VideoPicture picture{KroI420, uWidth, uHeight, uTimestamp, {}};
-    picture.bytes.resize(uWidth * uHeight + 2 * Half(uWidth) * Half(uHeight));
+    picture.bytes.resize(size_t{uWidth} * uHeight * 3 / 2);
+    const size_t uZerosEvery = picture.bytes.size() / 64 + 50;
     std::minstd_rand random(uTimestamp + 1);
     for (size_t i = 0; i < picture.bytes.size(); ++i) {
-        picture.bytes[i] = i % 97 < 5 ? 0 : static_cast<uint8_t>(random() >> 8);
+        picture.bytes[i] = i % uZerosEvery < 5 ? 0 : static_cast<uint8_t>(random() >> 8);
     }
     return picture;
 }

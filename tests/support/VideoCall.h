@@ -29,7 +29,7 @@ struct VideoPicture {
 
 std::ostream& operator<<(std::ostream& out, const VideoPicture& picture);
 
-/// I420 noise that depends on the time stamp, with the runs of zeros that a bitstream must escape.
+/// I420 noise that depends on the time stamp, with a few dozen runs of zeros, which a bitstream must escape.
 VideoPicture NoisePicture(uint32_t uWidth, uint32_t uHeight, uint32_t uTimestamp);
 
 struct EncodedVideoFrame {

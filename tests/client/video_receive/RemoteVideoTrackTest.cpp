@@ -184,8 +184,9 @@ TEST_F(RemoteVideoTrack, RendersAreAttachedByKindAndOutlastAStop) {
     const KroRenderWindowInfo info{640, 360, 1};
     EXPECT_OK(m_pTrack->SetRenderWindowInfo(&m_renderer, &info));
     EXPECT_OK(m_pTrack->SetWindowRenderMinInterval(window.Handle(), 70));
-    EXPECT_THAT(m_probe.Calls({"ListenChannel::OnRenderNotify", "ListenChannel::SetRenderMinInterval"}),
-                ElementsAre("ListenChannel::OnRenderNotify(0, 0, 640, 360)", "ListenChannel::SetRenderMinInterval(70)"));
+    EXPECT_THAT(
+        m_probe.Calls({"ListenChannel::OnRenderNotify", "ListenChannel::SetRenderMinInterval"}),
+        ElementsAre("ListenChannel::OnRenderNotify(0, 0, 640, 360)", "ListenChannel::SetRenderMinInterval(70)"));
 
     m_probe.Force("ListenChannel::RemoveRender", kEngineError);
     m_probe.Force("ListenChannel::AddRender", kEngineError);
@@ -269,9 +270,9 @@ TEST_F(RemoteVideoTrack, StatisticsLandWhereHostsReadThem) {
     struct Span {
         size_t uTo, uFrom, uSize;
     };
-    constexpr Span kSpans[] = {{1044, 0, 32},  {1084, 32, 4},   {1092, 36, 8},   {1100, 61, 1},  {1104, 56, 4},
-                               {1108, 52, 4},  {1112, 48, 4},   {1116, 60, 1},   {1172, 64, 4},  {1180, 68, 4},
-                               {1188, 88, 4},  {1260, 72, 16},  {1276, 92, 1},   {1280, 96, 4},  {1296, 100, 8},
+    constexpr Span kSpans[] = {{1044, 0, 32},   {1084, 32, 4},   {1092, 36, 8},  {1100, 61, 1}, {1104, 56, 4},
+                               {1108, 52, 4},   {1112, 48, 4},   {1116, 60, 1},  {1172, 64, 4}, {1180, 68, 4},
+                               {1188, 88, 4},   {1260, 72, 16},  {1276, 92, 1},  {1280, 96, 4}, {1296, 100, 8},
                                {1316, 108, 33}, {1368, 144, 25}, {1396, 172, 28}};
     std::array<uint8_t, sizeof(KroVideoStatistics)> expected{};
     expected.fill(0xEE);
