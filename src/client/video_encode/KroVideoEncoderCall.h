@@ -11,6 +11,10 @@ inline constexpr uint32_t kCameraAndExternal = kCameraEncoder | kExternalEncoder
 inline constexpr uint32_t kCameraAndShare = kCameraEncoder | kShareEncoder;
 /// A null value of the right size answers KRO_E_INVALIDPOINTER.
 inline constexpr uint32_t kNullIsInvalidPointer = 1 << 16;
+/// A null value of the right size is refused without a line.
+inline constexpr uint32_t kNullIsNotLogged = 1 << 17;
+/// Log readers know the lines of a refused value without the bracket after the name.
+inline constexpr uint32_t kNameIsUnclosed = 1 << 18;
 
 /// One call of SetOption, GetOption or SendEvent: it owns the table's handlers, and knows how their lines begin.
 class CKroVideoEncoder::Call {
@@ -39,11 +43,20 @@ protected:
         if ((pRow->uFlags & kNullIsInvalidPointer) && !pValue && uSize == pRow->handler.rule.uSize) {
             return m_encoder.Missing(m_operation, "pValue");
         }
-        return pRow->Apply(static_cast<Self&>(*this), pValue, uSize, [&](const OptionFault& fault) {
-            CYqTextFormator method;
-            method << TrackOperation{m_operation.pClass, m_operation.pMethod};
-            OptionLog{method.Text(), Tail().track.pObject, kRefuseWithRequiredSize}.Refuse(fault, pValue, pRow->uFlags);
-        });
+        return pRow->Apply(static_cast<Self&>(*this), pValue, uSize,
+                           [&](const OptionFault& fault) { LogRefusal(fault, pRow->uFlags); });
+    }
+
+    void LogRefusal(const OptionFault& fault, uint32_t uRowFlags) const {
+        const TrackOperation method{m_operation.pClass, m_operation.pMethod};
+        const bool bUnclosed = (uRowFlags & kNameIsUnclosed) != 0;
+        if (fault.bWrongSize) {
+            KRO_ERROR(method << "(" << fault.pName << (bUnclosed ? "" : ")")
+                             << ", Invalid argument, uSize = " << fault.uRequiredSize << Tail().track);
+        } else if (!(uRowFlags & kNullIsNotLogged)) {
+            KRO_ERROR(method << "(" << fault.pName << (bUnclosed ? ", pValue" : ")")
+                             << ", Invalid argument, pValue = NULL" << Tail().track);
+        }
     }
 
     EncoderTail Tail() const { return m_encoder.Tail(); }

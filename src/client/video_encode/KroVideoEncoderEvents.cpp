@@ -100,7 +100,9 @@ std::optional<KroResult> CKroVideoEncoder::EventCall::Apply(KroTrackEvent eEvent
          Exactly<KroSendingBufferStatus>(Method<&Self::OnSendingStatus>), kEveryEncoder},
         {KRO_OPTION(KroTrackEvent_ForceKeyFrame), Exactly<KroKeyFrameRequest>(Method<&Self::OnKeyFrameRequest>),
          kEveryEncoder},
-        {KRO_OPTION(KroTrackEvent_StreamInfo), Exactly<KroStreamInfo>(Method<&Self::OnStreamInfo>), kCameraAndShare},
+        {KRO_OPTION(KroTrackEvent_StreamInfo), Exactly<KroStreamInfo>(Method<&Self::OnStreamInfo>), kShareEncoder},
+        {KRO_OPTION(KroTrackEvent_StreamInfo), Exactly<KroStreamInfo>(Method<&Self::OnStreamInfo>),
+         kCameraEncoder | kNameIsUnclosed},
     };
     return Run(Select<Self>(kRows, eEvent), pValue, uSize);
 }

@@ -119,7 +119,9 @@ std::optional<KroResult> CKroVideoEncoder::GetOptionCall::Apply(KroTrackOption e
          kEveryEncoder},
         {KRO_OPTION(KroTrackOption_SendingData), Yields<bool>(Method<&Self::Field<&Encoder::m_bSendingData>>),
          kEveryEncoder},
-        {KRO_OPTION(KroTrackOption_DynamicPerf), Fills<uint32_t>(Method<&Self::GetDynamicPerf>), kEveryEncoder},
+        {KRO_OPTION(KroTrackOption_DynamicPerf), Fills<uint32_t>(Method<&Self::GetDynamicPerf>), kCameraAndExternal},
+        {KRO_OPTION(KroTrackOption_DynamicPerf), Fills<uint32_t>(Method<&Self::GetDynamicPerf>),
+         kShareEncoder | kNullIsNotLogged},
         {KRO_OPTION(KroTrackOption_Bandwidth),
          Yields<KroTrackBandwidth>(Method<&Self::Record<&Encoder::m_stSourceBandwidth>>), kEveryEncoder},
 

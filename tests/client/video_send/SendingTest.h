@@ -1,6 +1,7 @@
 #pragma once
 
 #include <algorithm>
+#include <span>
 #include <sstream>
 
 #include <gmock/gmock.h>
