@@ -6,6 +6,7 @@
 
 #include "backends/util/YqProbe.h"
 #include "platform/util/YqSystem.h"
+#include "platform/util/YqThread.h"
 
 #if defined(_WIN32)
 #include <windows.h>
@@ -101,8 +102,11 @@ void YqNameThisThread(const std::string& name) {
     }
 }
 
-void YqPrioritiseThisThread(int32_t iPriority) {
-    SetThreadPriority(GetCurrentThread(), iPriority);
+YqPriorityChange YqSetThreadPriority(int32_t iPriority) {
+    const HANDLE hThread = GetCurrentThread();
+    const int32_t iBefore = GetThreadPriority(hThread);
+    const uint32_t uError = SetThreadPriority(hThread, iPriority) ? 0 : GetLastError();
+    return {iBefore, GetThreadPriority(hThread), uError};
 }
 
 #else
@@ -124,8 +128,8 @@ void YqNameThisThread(const std::string& name) {
     pthread_setname_np(pthread_self(), name.substr(0, kLongestName).c_str());
 }
 
-void YqPrioritiseThisThread(int32_t) {
-    // Raising it takes a privilege that a host does not have.
+YqPriorityChange YqSetThreadPriority(int32_t) {
+    return {};  // Raising it takes a privilege that a host does not have.
 }
 
 #endif

@@ -47,10 +47,6 @@ public:
     bool IsCurrent() const override { return Loop()->IsCurrent(); }
     void Stop() override { Loop()->Stop(); }
 
-    void SetPriority(int32_t iPriority) override {
-        PostInvokeEvent(this, [iPriority] { YqPrioritiseThisThread(iPriority); });
-    }
-
     void Join() override {
         std::unique_lock lock(m_mutex);
         std::thread thread = std::move(m_thread);

@@ -42,8 +42,6 @@ public:
     virtual IYqEventQueue* GetEventQueue() = 0;
     /// True on this very thread.
     virtual bool IsCurrent() const = 0;
-    /// Best effort; 0 is normal and 15 the highest.
-    virtual void SetPriority(int32_t iPriority) = 0;
     /// Ends the thread after the running event or tick. Waiting events are destroyed without running.
     virtual void Stop() = 0;
     /// Waits for a stopped thread to end; does not wait on the thread itself.
@@ -54,6 +52,18 @@ public:
 protected:
     ~AYqThread() = default;
 };
+
+/// The highest thread priority; 0 is normal.
+inline constexpr int32_t kYqTimeCriticalPriority = 15;
+
+struct YqPriorityChange {
+    int32_t iBefore = 0;
+    int32_t iAfter = 0;
+    uint32_t uError = 0;  ///< The operating system's code when it refused.
+};
+
+/// Sets the calling thread's priority, as far as the system lets it.
+KRO_PLATFORM_API YqPriorityChange YqSetThreadPriority(int32_t iPriority);
 
 /// Starts thread 0. Calls are counted.
 KRO_PLATFORM_API kro::KroResult YqUtilInit();

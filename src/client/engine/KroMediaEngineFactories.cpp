@@ -6,6 +6,8 @@
 #include "engine/KroNetworkIndicator.h"
 #include "gamestate/KroLocalGamestateTrack.h"
 #include "gamestate/KroRemoteGamestateTrack.h"
+#include "media_file/KroMediaFileCapturer.h"
+#include "media_file/KroMediaFileRenderer.h"
 #include "session/KroMediaSession.h"
 #include "track/KroDescriptorCodec.h"
 
@@ -38,14 +40,14 @@ KroResult CKroMediaEngine::CreateRemoteGamestateTrack(IKroGamestateTrack** ppTra
     return CreateObject<CKroRemoteGamestateTrack>(ppTrack, InitRule::FailurePassedOn, InitWith(m_callId));
 }
 
-KroResult CKroMediaEngine::CreateMediaFileCapturer(IKroMediaFileCapturer**) {
+KroResult CKroMediaEngine::CreateMediaFileCapturer(IKroMediaFileCapturer** ppCapturer) {
     KRO_FACTORY_ENTRY("CreateMediaFileCapturer");
-    return KRO_E_NOTIMPL;
+    return CreateObject<CKroMediaFileCapturer>(ppCapturer, InitRule::NonZeroFails, InitWith());
 }
 
-KroResult CKroMediaEngine::CreateMediaFileRenderer(IKroMediaFileRenderer**) {
+KroResult CKroMediaEngine::CreateMediaFileRenderer(IKroMediaFileRenderer** ppRenderer) {
     KRO_FACTORY_ENTRY("CreateMediaFileRenderer");
-    return KRO_E_NOTIMPL;
+    return CreateObject<CKroMediaFileRenderer>(ppRenderer, InitRule::NonZeroFails, InitWith());
 }
 
 KroResult CKroMediaEngine::CreateLocalReservedTrack(IKroUnknown** ppTrack) {

@@ -1,0 +1,90 @@
+#include "media_file/KroMediaFileFormats.h"
+
+#include <algorithm>
+
+namespace kro {
+namespace {
+
+float BytesPerPixel(KroVideoRawType eRawType) {
+    struct Range {
+        KroVideoRawType eFirst;
+        KroVideoRawType eLast;
+        float fBytes;
+    };
+    constexpr Range kRanges[] = {{KroI420, KroNV21, 1.5f},
+                                 {KroYUY2, KroYUY2, 2.0f},
+                                 {KroRGB24, KroBGR24Flip, 3.0f},
+                                 {KroRGBA32, KroABGR32Flip, 4.0f}};
+    for (const Range& range : kRanges) {
+        if (eRawType >= range.eFirst && eRawType <= range.eLast) {
+            return range.fBytes;
+        }
+    }
+    return 0.0f;
+}
+
+bool LieWithin(const ByteRows& rows, uint32_t uLength) {
+    const bool bOverlap = rows.uCount > 1 && rows.uStride < rows.uWidth;
+    return !bOverlap && uint64_t{rows.uCount - 1} * rows.uStride + rows.uOffset + rows.uWidth <= uLength;
+}
+
+}  // namespace
+
+uint32_t GetRawFrameSize(const KroVideoRawFormat& format) {
+    if (format.iWidth < 0 || format.iHeight < 0) {
+        return 0;
+    }
+    const float fBytes = static_cast<float>(int64_t{format.iWidth} * format.iHeight) * BytesPerPixel(format.eRawType);
+    return static_cast<double>(fBytes) <= INT32_MAX ? static_cast<uint32_t>(fBytes) : 0;
+}
+
+std::optional<uint32_t> GetAudioChunkSize(const KroAudioRawFormat& format) {
+    if (format.iChannels < 0 || format.iSampleRate < 0 || format.iBitsPerSample < 0) {
+        return std::nullopt;
+    }
+    const int64_t iSampleBytes = static_cast<uint16_t>(format.iBitsPerSample) / 8;
+    const int64_t iBytesPerSecond = iSampleBytes * static_cast<uint16_t>(format.iChannels) * format.iSampleRate;
+    if (iBytesPerSecond > INT32_MAX) {
+        return std::nullopt;
+    }
+    return static_cast<uint32_t>(iBytesPerSecond) / 1000 * kAudioChunkMs;
+}
+
+uint32_t WholeMilliseconds(float fMilliseconds) {
+    return static_cast<uint32_t>(std::min<double>(fMilliseconds, UINT32_MAX));
+}
+
+bool IsWavPath(std::string_view path) {
+    return path == "wav" || path.ends_with(".wav");
+}
+
+std::string SizedFileName(std::string_view target, int32_t iWidth, int32_t iHeight) {
+    const size_t uMark = target.find_last_of("./\\");
+    const bool bHasExtension = uMark != std::string_view::npos && target[uMark] == '.';
+    std::string name(bHasExtension ? target.substr(0, uMark) : target);
+    name.append("_").append(std::to_string(iWidth)).append("x").append(std::to_string(iHeight));
+    return name.append(bHasExtension ? target.substr(uMark) : ".yuv");
+}
+
+std::optional<FilePieces> FindI420Planes(const KroVideoRawFormatEx& format, uint32_t uLength) {
+    if (format.iWidth < 0 || format.iHeight < 0 || format.uPlaneCount < 1 || format.uPlaneCount > kKroMaxVideoPlanes) {
+        return std::nullopt;
+    }
+    FilePieces planes;
+    for (size_t i = 0; i < std::min<size_t>(format.uPlaneCount, planes.size()); ++i) {
+        const int32_t iDivisor = i == 0 ? 1 : 2;
+        const ByteRows rows{format.uPlaneOffsets[i], format.uPlaneStrides[i],
+                            static_cast<uint32_t>(format.iWidth / iDivisor),
+                            static_cast<uint32_t>(format.iHeight / iDivisor)};
+        if (rows.uWidth == 0 || rows.uCount == 0) {
+            continue;
+        }
+        if (!LieWithin(rows, uLength)) {
+            return std::nullopt;
+        }
+        planes[i] = rows.uStride == rows.uWidth ? ByteRows{rows.uOffset, 0, rows.uWidth * rows.uCount, 1} : rows;
+    }
+    return planes;
+}
+
+}  // namespace kro
