@@ -89,7 +89,7 @@ public:
     /// Tells of microphones or speakers (shared; starts audio) or cameras (new each time) that come and go.
     virtual KroResult CreateMediaDevicesNotifier(KroMediaType eMediaType, KroDeviceInOutType eDirection,
                                                  IKroMediaDeviceNotifier** ppNotifier) = 0;
-    /// The shared volume control of type 0 to 3; any other type gives KRO_E_FAIL. Starts audio.
+    /// The shared volume control of a KroDeviceInOutType; any other type gives KRO_E_FAIL. Starts audio.
     virtual KroResult CreateAudioVolumeController(IKroAudioVolumeController** ppController, uint32_t iType) = 0;
     /// A new list of what can be shared. KRO_E_NOTIMPL for a source type that cannot be listed.
     virtual KroResult CreateScreenSourceEnumerator(IKroScreenSourceEnumerator** ppEnumerator,
@@ -109,7 +109,7 @@ public:
     virtual KroResult CreateWindowEnumerator(IKroWindowEnumerator** ppEnumerator) = 0;
     /// A new controller that selects the call's audio devices. Starts audio.
     virtual KroResult CreateAudioDeviceController(IKroAudioDeviceController** ppController) = 0;
-    /// The shared tone generator: type 1 mixes into what is sent, any other type plays locally. Starts audio.
+    /// The shared tone generator of a KroRingToneType; an unknown type gives the local one. Starts audio.
     virtual KroResult CreateRingTone(IKroRingTone** ppRingTone, uint32_t uType) = 0;
     /// The shared microphone recorder. Starts audio.
     virtual KroResult CreateAudioRecord(IKroAudioRecord** ppRecord) = 0;

@@ -29,6 +29,8 @@ enum KroMediaType : uint32_t {
 enum KroDeviceInOutType : uint32_t {
     KroDeviceInOutType_Capture = 0,
     KroDeviceInOutType_Playback = 1,
+    KroDeviceShare = 2,               ///< Volume controllers only: shared computer audio.
+    KroDeviceInOutType_NoDevice = 3,  ///< Volume controllers only: the audio engine's control that has no device.
 };
 
 /// A codec, independent of the payload type that a session gives it.

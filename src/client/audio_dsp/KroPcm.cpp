@@ -36,6 +36,16 @@ float CalcLevelDb(const int16_t* pSamples, uint32_t uCount, int32_t iReference) 
     return 10.0F * std::log10(static_cast<float>(sum) / (static_cast<float>(uCount) * fReference * fReference));
 }
 
+std::optional<float> CalcBlockLevelDb(const void* pData, uint32_t uBytes, int32_t iBitsPerSample) {
+    if (iBitsPerSample == 16) {
+        return CalcLevelDb(static_cast<const int16_t*>(pData), uBytes / 2, kInt16FullScale);
+    }
+    if (iBitsPerSample == 32) {
+        return CalcLevelDb(static_cast<const float*>(pData), static_cast<int32_t>(uBytes / 4), kFloatFullScale);
+    }
+    return std::nullopt;
+}
+
 void Int16ToFloat(const int16_t* pSource, float* pDestination, int32_t iCount) {
     constexpr float kScale = 1.0F / kInt16FullScale;
     for (int32_t i = 0; i < iCount; ++i) {

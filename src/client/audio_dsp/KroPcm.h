@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 
 // Level meters and converters for mono samples. None of them keeps state or allocates.
 namespace kro {
@@ -15,6 +16,8 @@ inline constexpr int32_t kInt16FullScale = 32768;
 float CalcLevelDb(const float* pSamples, int32_t iCount, float fReference);
 /// The RMS level in dB relative to `iReference`.
 float CalcLevelDb(const int16_t* pSamples, uint32_t uCount, int32_t iReference);
+/// The level relative to full scale of an aligned block of 16-bit or 32-bit float samples; none for other widths.
+std::optional<float> CalcBlockLevelDb(const void* pData, uint32_t uBytes, int32_t iBitsPerSample);
 
 /// Maps -32768 to -1.0.
 void Int16ToFloat(const int16_t* pSource, float* pDestination, int32_t iCount);
