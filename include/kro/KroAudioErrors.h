@@ -7,10 +7,10 @@ namespace kro {
 
 inline constexpr KroResult KRO_E_AUDIO_NO_CAPTURE_DEVICE = 0x46014101;   ///< The microphone is not there.
 inline constexpr KroResult KRO_E_AUDIO_NO_PLAYBACK_DEVICE = 0x46014102;  ///< The speaker is not there.
-inline constexpr KroResult KRO_E_AUDIO_START_CAPTURE = 0x46014103;   ///< The audio engine refused to send or share.
-inline constexpr KroResult KRO_E_AUDIO_START_PLAYBACK = 0x46014104;  ///< The audio engine refused to play.
-inline constexpr KroResult KRO_E_AUDIO_DEVICE_IN_USE = 0x46014105;   ///< Another process holds the device.
-inline constexpr KroResult KRO_E_AUDIO_ACCESS_DENIED = 0x46014106;   ///< The process may not use the device.
+inline constexpr KroResult KRO_E_AUDIO_START_CAPTURE = 0x46014103;       ///< The audio engine refused to send or share.
+inline constexpr KroResult KRO_E_AUDIO_START_PLAYBACK = 0x46014104;      ///< The audio engine refused to play.
+inline constexpr KroResult KRO_E_AUDIO_DEVICE_IN_USE = 0x46014105;       ///< Another process holds the device.
+inline constexpr KroResult KRO_E_AUDIO_ACCESS_DENIED = 0x46014106;       ///< The process may not use the device.
 
 // These arrive only in a KroAudioDeviceErrorInfo.
 inline constexpr KroResult KRO_E_AUDIO_PLAYBACK_BLOCKED = 0x46014117;  ///< The system blocks the speaker.

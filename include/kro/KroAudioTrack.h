@@ -2,6 +2,7 @@
 
 #include <cstdint>
 
+#include "kro/KroAudioErrors.h"
 #include "kro/KroAudioStatistics.h"
 #include "kro/KroMediaTrack.h"
 
@@ -10,14 +11,6 @@ namespace kro {
 class IKroExternalRenderer;
 class IKroMediaExternalProcessing;
 struct KroAudioRawFormat;
-
-/// Why an audio track did not start.
-inline constexpr KroResult KRO_E_AUDIO_NO_CAPTURE_DEVICE = 0x46014101;   ///< The system has no microphone.
-inline constexpr KroResult KRO_E_AUDIO_NO_PLAYBACK_DEVICE = 0x46014102;  ///< The system has no speaker.
-inline constexpr KroResult KRO_E_AUDIO_START_CAPTURE = 0x46014103;       ///< The audio engine refused to send or share.
-inline constexpr KroResult KRO_E_AUDIO_START_PLAYBACK = 0x46014104;      ///< The audio engine refused to play.
-inline constexpr KroResult KRO_E_AUDIO_ACCESS_DENIED =
-    0x46014106;  ///< The system does not let the process use the device.
 
 /// Gives a host's renderers the audio of a track. No reference is held: remove a renderer before destroying it.
 class KRO_INTERFACE IKroAudioRenderProtocol {

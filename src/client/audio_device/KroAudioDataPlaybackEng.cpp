@@ -88,8 +88,8 @@ float* CKroAudioDataPlaybackEng::Gather(uint32_t uSamples, uint32_t uSampleRate)
 }
 
 void CKroAudioDataPlaybackEngMgr::LogDevice(const char* pMethod, const AudioDeviceDescriptor& device) const {
-    KRO_INFO_THIS("CKroAudioDataPlaybackEngMgr::" << pMethod << "() dwWaveID:" << device.dwWaveID << ",  flow:"
-                                                  << device.flow << ", sCoreID:" << TextOf(device.sCoreID)
+    KRO_INFO_THIS("CKroAudioDataPlaybackEngMgr::" << pMethod << "() dwWaveID:" << device.dwWaveID
+                                                  << ",  flow:" << device.flow << ", sCoreID:" << TextOf(device.sCoreID)
                                                   << ", sFriendlyName:" << MaskedName(device));
 }
 

@@ -113,8 +113,8 @@ KroResult CKroAudioDeviceController::GetDefaultDevice(IKroMediaDevice** ppDevice
 
 KroResult CKroAudioDeviceController::RefuseFormat(const char* pMethod, const KroAudioRawFormat* pFormat) {
     if (pFormat) {
-        KRO_INFO_THIS(kClass << pMethod << ",RawType:" << pFormat->eRawType << ",bitsPerSample:"
-                             << pFormat->iBitsPerSample << ",sampleRate" << pFormat->iSampleRate
+        KRO_INFO_THIS(kClass << pMethod << ",RawType:" << pFormat->eRawType
+                             << ",bitsPerSample:" << pFormat->iBitsPerSample << ",sampleRate" << pFormat->iSampleRate
                              << ",ret=" << KRO_E_NOTIMPL);
     }
     return KRO_E_NOTIMPL;

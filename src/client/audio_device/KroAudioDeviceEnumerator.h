@@ -39,9 +39,6 @@ private:
     const RefPtr<IZubAudioDeviceEnumerator> m_pAudioEnu;
 };
 
-/// IKroSysDefaultDevice::GetDefaultDevice or GetDefaultCommunicationDevice.
-using DefaultDeviceGetter = KroResult (IKroSysDefaultDevice::*)(IKroMediaDevice**, KroDeviceInOutType);
-
 /// Both are null without memory.
 inline RefPtr<CKroAudioDeviceEnumerator> NewAudioDeviceEnumerator(RefPtr<IZubAudioDeviceEnumerator> pAudioEnu,
                                                                   KroDeviceInOutType eInOutType) {

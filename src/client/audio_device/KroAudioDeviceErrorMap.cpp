@@ -1,6 +1,7 @@
 #include "audio_device/KroAudioDeviceErrorMap.h"
 
 #include <algorithm>
+#include <iterator>
 #include <optional>
 
 #include "platform/audio/ZubTypes.h"

@@ -132,8 +132,8 @@ void CKroAudioDeviceNotifier::AnnounceDevice(const std::string& coreId, uint32_t
 }
 
 RefPtr<IKroMediaDevice> CKroAudioDeviceNotifier::TakeNewDefault(DefaultRole eRole) {
-    const DefaultDeviceGetter pGetter = eRole == kConsole ? &IKroSysDefaultDevice::GetDefaultDevice
-                                                          : &IKroSysDefaultDevice::GetDefaultCommunicationDevice;
+    const auto pGetter = eRole == kConsole ? &IKroSysDefaultDevice::GetDefaultDevice
+                                           : &IKroSysDefaultDevice::GetDefaultCommunicationDevice;
     const std::lock_guard lock(m_mutex);
     RefPtr<IKroMediaDevice> pDevice;
     if (!m_bEnabled || !m_pSysDefaultDevice ||

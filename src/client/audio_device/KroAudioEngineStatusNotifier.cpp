@@ -188,8 +188,8 @@ ZubResult CKroAudioEngineStatusNotifier::OnAudioEngineEvent(uint32_t eEvent, voi
         return KRO_S_OK;
     }
     if (pRow->pOneByteName && uSize != 1) {
-        KRO_ERROR_THIS(kClass << "OnAudioEngineEvent(" << pRow->pOneByteName << "), Invalid paramters, uSize = "
-                              << uSize << pRow->pWrongSizeTail);
+        KRO_ERROR_THIS(kClass << "OnAudioEngineEvent(" << pRow->pOneByteName
+                              << "), Invalid paramters, uSize = " << uSize << pRow->pWrongSizeTail);
         return KRO_S_OK;
     }
     NotifyObservers<Observer>([&](Observer& observer) {

@@ -57,8 +57,8 @@ KroResult CKroAudioVolumeController::Init() {
     const Cached& application = m_cache[KroVolumeControlType_Application];
     const Cached& system = m_cache[KroVolumeControlType_System];
     KRO_INFO_THIS("CKroAudioVolumeController::Init(), Application Volume :"
-                  << application.uVolume << ", System Volume :" << system.uVolume << ", Application Mute status :"
-                  << application.bMute << ", System Mute status :" << system.bMute);
+                  << application.uVolume << ", System Volume :" << system.uVolume
+                  << ", Application Mute status :" << application.bMute << ", System Mute status :" << system.bMute);
     AddObserverGroup<IKroAudioVolumeObserver>();
     return KRO_S_OK;
 }

@@ -50,9 +50,8 @@ void CKroAudioVolumeController::OnMuteChange(const AudioDeviceDescriptor* pDevic
         pCached->bMute = bMute;
     }
     PostChange(*pDevice, nType, {.bMute = bMute, .eEventType = KroAudioVolumeEvent_MuteChanged});
-    KRO_INFO_THIS("CKroAudioVolumeController:OnMuteChange(),control type:" << nType << ", GUID:"
-                                                                           << TextOf(pDevice->sGUID)
-                                                                           << ",mute:" << bMute);
+    KRO_INFO_THIS("CKroAudioVolumeController:OnMuteChange(),control type:"
+                  << nType << ", GUID:" << TextOf(pDevice->sGUID) << ",mute:" << bMute);
 }
 
 void CKroAudioVolumeController::OnVolumeDuckNotification(const AudioDeviceDescriptor* pDevice) {

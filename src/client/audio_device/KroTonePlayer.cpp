@@ -22,8 +22,8 @@ uint32_t SampleBytes(const KroAudioRawFormat& format) {
 
 /// 0 plays the clip once.
 int32_t LoopCount(size_t clipBytes, const KroAudioRawFormat& format, int32_t iSeconds) {
-    const uint64_t uBytesPerSecond =
-        uint64_t{SampleBytes(format)} * static_cast<uint32_t>(format.iSampleRate) * static_cast<uint32_t>(format.iChannels);
+    const uint64_t uBytesPerSecond = uint64_t{SampleBytes(format)} * static_cast<uint32_t>(format.iSampleRate) *
+                                     static_cast<uint32_t>(format.iChannels);
     const auto iClipSeconds = static_cast<int32_t>(std::max<uint64_t>(clipBytes / uBytesPerSecond, 1));
     return iClipSeconds < iSeconds ? iSeconds / iClipSeconds : 0;
 }

@@ -1,6 +1,12 @@
 // The engine's life and that of its audio environment.
 #include "engine/KroMediaEngine.h"
 
+#include "audio_device/KroAudioDeviceManager.h"
+#include "audio_device/KroAudioDeviceNotifier.h"
+#include "audio_device/KroAudioEngineStatusNotifier.h"
+#include "audio_device/KroAudioRecordImp.h"
+#include "audio_device/KroAudioVolumeController.h"
+#include "audio_device/KroDtmfInband.h"
 #include "audio_send/KroLocalAudioSharingTrack.h"
 #include "audio_send/KroLocalAudioTrackImp.h"
 #include "engine/KroAudioEngineStart.h"
@@ -8,6 +14,19 @@
 #include "platform/audio/ZubDevices.h"
 
 namespace kro {
+namespace {
+
+/// False when there was no notifier.
+template <typename Notifier>
+bool UnInitAndRelease(RefPtr<Notifier>& pKept) {
+    const RefPtr<Notifier> pNotifier = std::move(pKept);
+    if (pNotifier) {
+        pNotifier->UnInit();
+    }
+    return static_cast<bool>(pNotifier);
+}
+
+}  // namespace
 
 CKroMediaEngine::CKroMediaEngine(bool bSharedEngine, uint32_t callId)
     : KroConfigHelper(callId), m_callId(callId), m_audioPaths(callId, ThisTag{this}) {
@@ -92,6 +111,7 @@ KroResult CKroMediaEngine::InitAudioEnvironment() {
     PrepareAudioDevices(pAudioEngine);
     // Another media engine of the call may have chosen the rate.
     m_audioSettings.bEnableHDAudio = pAudioEngine->GetSampleRate() == kZubHDSampleRate;
+    m_pPlaybackEngMgr.reset(new (std::nothrow) CKroAudioDataPlaybackEngMgr);
     return KRO_S_OK;
 }
 
@@ -102,6 +122,9 @@ void CKroMediaEngine::PrepareAudioDevices(const std::shared_ptr<IZubAudioEngine>
             KRO_WARNING_THIS("CKroMediaEngine::InitAudioEnvironment, Get audio device enumerator fail, result = "
                              << result << ", pAudioDeviceEnumerator = " << m_pAudioDeviceEnumerator);
         }
+    }
+    if (m_pAudioDeviceEnumerator) {
+        m_pSysDefaultDevice = NewAudioSysDefaultDevice(m_pAudioDeviceEnumerator);
     }
     if (const auto pDevices = DeviceManagerInterface::GetInterfaceV11(pAudioEngine)) {
         pAudioEngine->ApplyCaptureRawData(&m_audioSettings.bEnableRawDataForCapture);
@@ -114,11 +137,46 @@ void CKroMediaEngine::PrepareAudioDevices(const std::shared_ptr<IZubAudioEngine>
 // Kept objects go before the paths close: they report their last stop on the way.
 KroResult CKroMediaEngine::UninitAudioEnvironment() {
     KRO_ENGINE_ENTRY("UninitAudioEnvironment", 1918);
+    UnInitAndRelease(m_pAudioEngineStatusNotifier);
+    ReleaseTonesAndRecorder();
     ReleaseLocalAudioTracks();
     m_remoteAudioTracks.Clear();
-    m_pAudioDeviceEnumerator.Reset();
+    ReleaseAudioDevices();
     m_audioPaths.Close();
+    m_pAudioDeviceManager.Reset();
     return KRO_S_OK;
+}
+
+// The host may hold on to any of these, so each is cut loose from what is about to go.
+void CKroMediaEngine::ReleaseTonesAndRecorder() {
+    if (const auto pTone = std::move(m_pRingToneType2)) {
+        pTone->SetAudioDataMgrSink(nullptr);
+    }
+    if (const auto pTone = std::move(m_pRingToneType1); pTone && m_pLocalAudioTrack) {
+        m_pLocalAudioTrack->RemoveMediaExternalProcessing(pTone.Get());
+    }
+    m_pAudioRecord.Reset();
+}
+
+void CKroMediaEngine::ReleaseAudioDevices() {
+    for (const KroDeviceInOutType eType :
+         {KroDeviceInOutType_Capture, KroDeviceShare, KroDeviceInOutType_NoDevice, KroDeviceInOutType_Playback}) {
+        if (const auto pController = std::move(m_pAudioVolumeControllers[eType])) {
+            pController->Uninit();
+        }
+    }
+    if (m_pAudioDeviceManager) {
+        m_pAudioDeviceManager->Uninit();
+    }
+    m_pPlaybackEngMgr.reset();
+    m_pSysDefaultDevice.Reset();
+    m_pAudioDeviceEnumerator.Reset();
+    if (UnInitAndRelease(m_pAudioDeviceNotifiers[KroDeviceInOutType_Capture])) {
+        KRO_INFO_THIS("CKroMediaEngine::UninitAudioEnvironment, release m_pAudioDeviceNotifierIn.");
+    }
+    if (UnInitAndRelease(m_pAudioDeviceNotifiers[KroDeviceInOutType_Playback])) {
+        KRO_INFO_THIS("CKroMediaEngine::UninitAudioEnvironment, release m_pAudioDeviceNotifierOut.");
+    }
 }
 
 KroResult CKroMediaEngine::AudioTrackStatusChanged(KroAudioTrackStatus eStatus, uint32_t senderCallId,

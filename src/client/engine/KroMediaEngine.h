@@ -1,5 +1,6 @@
 #pragma once
 
+#include <array>
 #include <memory>
 
 #include "audio_receive/KroRemoteAudioTrackPool.h"
@@ -21,6 +22,14 @@ class IZubAudioDeviceEnumerator;
 
 namespace kro {
 
+class CKroAudioDataPlaybackEngMgr;
+class CKroAudioDeviceManager;
+class CKroAudioDeviceNotifier;
+class CKroAudioEngineStatusNotifier;
+class CKroAudioRecordImp;
+class CKroAudioSysDefaultDevice;
+class CKroAudioVolumeController;
+class CKroDtmfInband;
 class CKroLocalAudioSharingTrack;
 class CKroLocalAudioTrack;
 struct AudioSwitch;
@@ -175,6 +184,16 @@ private:
     KroResult HandOutLocalAudioTrack(RefPtr<Track>& pKept, IKroLocalAudioTrack** ppTrack);
     void ReleaseLocalAudioTracks();
 
+    /// Starts audio for a factory of audio devices: KRO_E_FAIL when the audio engine cannot list any.
+    KroResult BeginAudioDeviceCall(const void* pArgument);
+    KroResult GetDefaultAudioDevice(bool bConsole, KroMediaType eMediaType, KroDeviceInOutType eDataFlow,
+                                    IKroMediaDevice** ppDevice);
+    KroResult HandOutAudioDeviceNotifier(KroDeviceInOutType eDirection, IKroMediaDeviceNotifier** ppNotifier);
+    /// Null when there can be none.
+    RefPtr<IKroAudioDeviceManager> SharedAudioDeviceManager();
+    void ReleaseTonesAndRecorder();
+    void ReleaseAudioDevices();
+
     /// The answer of call(IZubAudioEngine&), or `withoutEngine` when none runs.
     template <typename Call>
     KroResult WithAudioEngine(KroResult withoutEngine, Call call) const {
@@ -206,6 +225,15 @@ private:
     RefPtr<CKroLocalAudioSharingTrack> m_pLocalAudioSharingTrack;
     CKroRemoteAudioTrackPool m_remoteAudioTracks{m_callId, *this, *this};
     RefPtr<IZubAudioDeviceEnumerator> m_pAudioDeviceEnumerator;
+    RefPtr<CKroAudioSysDefaultDevice> m_pSysDefaultDevice;
+    std::unique_ptr<CKroAudioDataPlaybackEngMgr> m_pPlaybackEngMgr;
+    RefPtr<CKroAudioDeviceManager> m_pAudioDeviceManager;
+    std::array<RefPtr<CKroAudioDeviceNotifier>, 2> m_pAudioDeviceNotifiers;      ///< By KroDeviceInOutType.
+    std::array<RefPtr<CKroAudioVolumeController>, 4> m_pAudioVolumeControllers;  ///< By KroDeviceInOutType.
+    RefPtr<CKroAudioEngineStatusNotifier> m_pAudioEngineStatusNotifier;
+    RefPtr<CKroAudioRecordImp> m_pAudioRecord;
+    RefPtr<CKroDtmfInband> m_pRingToneType1;
+    RefPtr<CKroDtmfInband> m_pRingToneType2;
 };
 
 }  // namespace kro
