@@ -44,9 +44,9 @@ protected:
     /// The filter's calls since the last time, without the class name.
     Texts FilterCalls() {
         Texts calls;
-        for (const std::string& call : m_probe.Calls({"PortraitFilter::SetParam", "PortraitFilter::SetBlur",
-                                                      "PortraitFilter::SetGamma",
-                                                      "PortraitFilter::SetBackgroundImage"})) {
+        for (const std::string& call :
+             m_probe.Calls({"PortraitFilter::SetParam", "PortraitFilter::SetBlur", "PortraitFilter::SetGamma",
+                            "PortraitFilter::SetBackgroundImage"})) {
             calls.push_back(call.substr(call.find("::") + 2));
         }
         m_probe.Clear();
