@@ -173,7 +173,7 @@ inline KroTrackState StateOf(const RefPtr<IKroMediaTrack>& pTrack) {
 
 /// Whether those bytes follow each other somewhere in the stream.
 inline bool Holds(const std::vector<uint8_t>& stream, const std::vector<uint8_t>& bytes) {
-    return !std::ranges::search(stream, bytes).empty();
+    return std::search(stream.begin(), stream.end(), bytes.begin(), bytes.end()) != stream.end();
 }
 
 }  // namespace kro::test
