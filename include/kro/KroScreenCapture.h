@@ -13,6 +13,8 @@ namespace kro {
 
 class IKroScreenSource;
 
+KRO_DECLARE_IID(IKroScreenCaptureEngineEventObserver, "4924FE6B-2195-47EA-B876-573F2E044212");
+
 /// Hears from a screen capture engine or a screen-share track, which passes itself as `pNotifier`. Results are ignored.
 ///
 /// An engine that captures through the sharing module calls on the thread "kro_share_capturer_cb", in order; only the

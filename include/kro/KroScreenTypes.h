@@ -101,7 +101,7 @@ struct KroWindowInfo {
 };
 
 /// What a capture engine has captured since it was started. An engine fed by the host fills the frame count and the
-/// frame size only.
+/// frame size only. The fields marked "track" are added by a screen-share track.
 struct KroScreenCaptureStatistics {
     uint32_t uFrameCount;
     uint32_t uFrameIntervalMs;
@@ -110,12 +110,24 @@ struct KroScreenCaptureStatistics {
     uint32_t uFrameWidth;  ///< The size of the last picture.
     uint32_t uFrameHeight;
     float fFrameRate;  ///< Measured.
-    uint8_t reserved28[60];
-    uint8_t bCaptureBusy;  ///< Not 0 while capturing cannot keep up with the rate asked for.
-    uint8_t reserved89[11];
+    uint8_t reserved28[8];
+    uint32_t uKeyFramesSent;  ///< Track.
+    /// Track: the longest time from a detected change of content to its effect in the encoder's last period, with the
+    /// eKroContentType and the encoder's method of that detection.
+    uint32_t uContentDetectionDelayMs;
+    uint8_t uDetectedContentType;
+    uint8_t uDetectionMethod;
+    uint8_t reserved46[2];
+    uint8_t contentDetection[24];  ///< Track: the video engine's figures, 16 bytes and then a double; or zeros.
+    uint8_t reserved72[12];
+    uint32_t eScreenCodecMode;  ///< Track: see KroTrackOption_ConfigSceenCodeCMode.
+    uint8_t bCaptureBusy;       ///< Not 0 while capturing cannot keep up with the rate asked for.
+    uint8_t bHardwareEncoding;  ///< Track.
+    uint8_t reserved90[10];
 };
 static_assert(sizeof(KroScreenCaptureStatistics) == 100);
 static_assert(offsetof(KroScreenCaptureStatistics, fFrameRate) == 24);
+static_assert(offsetof(KroScreenCaptureStatistics, contentDetection) == 48);
 static_assert(offsetof(KroScreenCaptureStatistics, bCaptureBusy) == 88);
 
 }  // namespace kro

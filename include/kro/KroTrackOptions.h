@@ -168,9 +168,9 @@ enum KroTrackOption : uint32_t {
     KroTrackOption_HardwareVideoDecoderSupports = 75,
     /// Flicker detection. Value: flag. Set, get: remote video.
     KroTrackOption_EnableFlickerDetection = 76,
-    /// Pauses or resumes the capture. Value: flag. Set: screen share.
+    /// Pauses or resumes the capture. Value: flag, paused only when exactly 1. Set: screen share.
     KroTrackOption_CapturePause = 77,
-    /// Status of the capture engine. Value: uint32_t. Get: screen share.
+    /// Status of the capture engine. Value: eKroExternalCapturerStatus. Get: screen share.
     KroTrackOption_CaptureStatus = 78,
     /// Start does not wait for the capture to run. Value: flag. Set: camera, host-fed video, preview. Get: camera,
     /// host-fed video, screen share, preview.
@@ -293,7 +293,7 @@ enum KroTrackOption : uint32_t {
     KroTrackOption_SelectSharedDisplay = 136,
     /// The display to share. Value: the value pointer is the connector's name; the size is 8. Set: screen share.
     KroTrackOption_SelectSharedDisplay_WayLand = 137,
-    /// Capture mode. Value: uint32_t. Set, get: screen share.
+    /// Capture mode. Value: eKroScreenCaptureMode. Set, get: screen share.
     KroTrackOption_ConfigCaptureMode = 138,
     /// Allows down-sampling of the capture. Value: flag. Set: screen share.
     KroTrackOption_ConfigEnableCaptureDownsample = 139,
@@ -319,7 +319,7 @@ enum KroTrackOption : uint32_t {
     KroTrackOption_SetMagCapturerMaxExcludeWindowCount = 149,
     /// Lets the capturer change the desktop composition. Value: flag. Set: screen share.
     KroTrackOption_EnableChangeAeroMode = 150,
-    /// Describes the source to the encoder. Value: 16 bytes: width, height and frame rate. Set: screen share.
+    /// Describes the source to the encoder. Value: KroShareSourceInfo. Set: screen share.
     KroTrackOption_ConfigSourceInfo = 151,
     /// Follows the system's content picker. Value: flag. Set: screen share.
     KroTrackOption_ListenOnMacContentSharingPicker = 152,
@@ -330,10 +330,9 @@ enum KroTrackOption : uint32_t {
     /// Packets that go to an RTP data renderer go no further; applies to renderers added afterwards. Value: flag. Set:
     /// all tracks.
     KroTrackOption_DataTerminatedAtRTP = 155,
-    /// Frame-rate table of the performance control. Value: 16 bytes: a count and a pointer to the entries. Set: screen
-    /// share.
+    /// Frame-rate table of the performance control. Value: KroShareSpcFpsInfo. Set: screen share.
     KroTrackOption_ConfigShareSpcFpsInfo = 156,
-    /// Status of the performance control. Value: uint32_t. Set: screen share.
+    /// Status of the performance control. Value: uint32_t, KroShareDpcStatus bits. Set: screen share.
     KroTrackOption_SetNewShareDpcStatus = 157,
     /// Steps up that the performance control has taken. Value: uint32_t. Get: screen share.
     KroTrackOption_GetNewShareDpcUpActionCnt = 158,
@@ -367,7 +366,7 @@ enum KroTrackOption : uint32_t {
     KroTrackOption_UsingAIContentDetect = 172,
     /// Text recognition by a model. Value: flag. Set: screen share.
     KroTrackOption_UsingAIOCR = 173,
-    /// The kind of content shared. Value: uint32_t. Set: screen share.
+    /// The kind of content shared. Value: eKroContentType. Set: screen share.
     KroTrackOption_SetShareContentType = 174,
     /// One sharing sub-option. Value: KroShareTrackOptionData. Set: screen share.
     KroTrackOption_SetShareOption = 175,
@@ -418,7 +417,7 @@ enum KroTrackOption : uint32_t {
     /// The track's identity. Value: uint64_t: the call id in bits 0 to 31, the session type in bits 32 to 35. Set: all
     /// tracks.
     KroTrackOption_KROIdentity = 198,
-    /// The part of the display to share. Value: 16 bytes: x, y, width, height. Set: screen share.
+    /// The part of the display to share. Value: KroScreenRect. Set: screen share.
     KroTrackOption_SelectSharedPortion = 199,
     /// The track plays without a device. Value: flag. Set, get: remote audio.
     KroTrackOption_TrackAudioWithoutDevice = 200,

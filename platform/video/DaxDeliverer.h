@@ -53,6 +53,10 @@ public:
     virtual KroResult AddRender(IDaxVideoDeliverer* pRender) = 0;
     /// Returns when no other thread is inside that consumer, unless it is a window-less renderer.
     virtual KroResult RemoveRender(IDaxVideoDeliverer* pRender) = 0;
+    /// A stage that can thin out its pictures gives that consumer at most one per interval.
+    virtual KroResult SetRenderInterval(IDaxVideoDeliverer* /*pRender*/, uint32_t /*uIntervalMs*/) {
+        return kro::KRO_E_NOTIMPL;
+    }
 
 protected:
     ~IDaxVideoRenderOutput() = default;

@@ -1,6 +1,7 @@
 // The factories of video and screen objects.
 #include "engine/KroFactory.h"
 #include "engine/KroMediaEngine.h"
+#include "screen/KroLocalScreenShareTrack.h"
 #include "screen/KroScreenFactories.h"
 #include "video_receive/KroRemoteScreenShareTrack.h"
 #include "video_receive/KroVideoPreviewTrack.h"
@@ -31,9 +32,9 @@ KroResult CKroMediaEngine::CreateVideoPreviewTrack(IKroVideoPreviewTrack** ppTra
     return CreateObject<CKroVideoPreviewTrack>(ppTrack, InitRule::FailurePassedOn, init);
 }
 
-KroResult CKroMediaEngine::CreateLocalScreenShareTrack(IKroLocalScreenShareTrack**) {
+KroResult CKroMediaEngine::CreateLocalScreenShareTrack(IKroLocalScreenShareTrack** ppTrack) {
     KRO_FACTORY_ENTRY("CreateLocalScreenShareTrack");
-    return KRO_E_NOTIMPL;
+    return CreateObject<CKroLocalScreenShareTrackNew>(ppTrack, InitRule::NonZeroFails, InitWith(m_callId));
 }
 
 KroResult CKroMediaEngine::CreateRemoteScreenShareTrack(IKroRemoteVideoTrack** ppTrack) {
