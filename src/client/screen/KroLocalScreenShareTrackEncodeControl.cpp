@@ -174,7 +174,7 @@ KroResult CKroLocalScreenShareTrackNew::OnCaptureParameterChanged(const KroVideo
         return KRO_S_OK;
     }
     KRO_SHARE_INFO("CKroLocalScreenShareTrackNew::OnCaptureParameterChanged, begin, video_type = "
-                   << pWanted->video_type << ", width = " << pWanted->width << ", height = " << pWanted->height
+                   << pWanted->type << ", width = " << pWanted->width << ", height = " << pWanted->height
                    << ", min_fps = " << pWanted->min_fps << ", max_fps = " << pWanted->max_fps);
     auto height = pWanted->height;
     if (height != 0 &&
