@@ -1,0 +1,42 @@
+#include "Media.h"
+
+#include <iostream>
+
+namespace {
+
+constexpr auto kCallDuration = 3s;
+constexpr auto kPatience = 30s;
+
+}  // namespace
+
+Report Loopback::Run(IKroMediaTrack& local, IKroMediaTrack& remote, const std::function<bool()>& step) {
+    receiver.Start(remote);
+    sender.Start(local);
+    Report report;
+    const Clock::time_point start = Clock::now();
+    WaitUntil(start + kPatience, [&] {
+        report.bGood = step();
+        return report.bGood && Clock::now() >= start + kCallDuration;
+    });
+    sender.Stop();
+    report.traffic = receiver.Statistics().receive;
+    receiver.Stop();
+    return report;
+}
+
+Clock::time_point AnnounceListening(const Stream& stream, const Arguments& arguments) {
+    std::cout << "listening on " << stream.LocalAddress().Text() << std::endl;
+    return Clock::now() + arguments.duration;
+}
+
+Report FinishSending(Stream& stream, const Arguments& arguments) {
+    const KroTransportStatistics traffic = stream.Statistics().send;
+    stream.Stop();
+    if (traffic.uFailedIOPackets > 0) {
+        return {traffic, false, "cannot send to " + arguments.address.Text()};
+    }
+    if (traffic.uPackets == 0) {
+        return {traffic, false, "nothing of " + arguments.file + " was sent"};
+    }
+    return {traffic, true, arguments.file + " to " + arguments.address.Text()};
+}

@@ -1,0 +1,52 @@
+// What kro-call does with each kind of media. Every function returns when its stream has ended.
+#pragma once
+
+#include "Arguments.h"
+#include "Stream.h"
+
+/// What became of a stream at one of its ends.
+struct Report {
+    KroTransportStatistics traffic{};
+    bool bGood = false;  ///< The media really left, or really arrived.
+    std::string text;
+};
+
+/// Both ends of one of the demo's flows.
+struct Loopback {
+    Loopback(const Engine& caller, const Engine& callee, KroSessionType eType)
+        : receiver(callee, eType, {Address::kLoopback}),
+          sender(caller, eType, {Address::kLoopback}, receiver.LocalAddress()) {}
+
+    /// Runs the two tracks for three seconds, calling `step` all the while; on a busy machine for longer, until it has
+    /// answered that the media has arrived.
+    Report Run(IKroMediaTrack& local, IKroMediaTrack& remote, const std::function<bool()>& step);
+
+    Stream receiver;
+    Stream sender;
+};
+
+/// Says where the stream listens, and answers when to stop.
+Clock::time_point AnnounceListening(const Stream& stream, const Arguments& arguments);
+
+/// Stops a stream that has sent a file.
+Report FinishSending(Stream& stream, const Arguments& arguments);
+
+// Audio.cpp
+Report CallWithMicrophone(const Engine& caller, const Engine& callee);
+Report SendWav(const Engine& engine, const Arguments& arguments);
+Report ReceiveWav(const Engine& engine, const Arguments& arguments);
+
+// Video.cpp
+Report CallWithCamera(const Engine& caller, const Engine& callee);
+Report SendYuv(const Engine& engine, const Arguments& arguments);
+Report ReceiveYuv(const Engine& engine, const Arguments& arguments);
+
+// H264.cpp
+Report SendH264(const Engine& engine, const Arguments& arguments);
+Report ReceiveH264(const Engine& engine, const Arguments& arguments);
+
+// Screen.cpp
+Report CallWithScreen(const Engine& caller, const Engine& callee);
+
+// Data.cpp
+Report CallWithData(const Engine& caller, const Engine& callee);

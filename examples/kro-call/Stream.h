@@ -1,0 +1,57 @@
+#pragma once
+
+#include <atomic>
+#include <mutex>
+#include <optional>
+#include <thread>
+
+#include "Host.h"
+#include "UdpSocket.h"
+#include "kro/KroMediaSession.h"
+#include "kro/KroMediaTrack.h"
+#include "kro/KroMediaTransport.h"
+
+/// One end of one flow: a session with a single track, and the two sockets that carry its RTP and RTCP.
+///
+/// The library sends from its own threads, and each socket has a thread that receives. m_mutex guards m_rtcpPeer.
+class Stream final : private IKroMediaTransport, private IKroMediaMessageTransmitterObserver {
+public:
+    /// Port 0 takes a free pair of ports. Without a peer nothing but RTCP is sent, back to where RTCP comes from.
+    Stream(const Engine& engine, KroSessionType eType, Address local, std::optional<Address> peer = std::nullopt);
+    ~Stream() override;
+
+    IKroMediaSession& Session() const { return *m_pSession; }
+    Address LocalAddress() const { return m_rtp->LocalAddress(); }
+    KroSessionStatistics Statistics() const;
+
+    /// Adds the track, of which the session keeps a reference, and lets media flow.
+    void Start(IKroMediaTrack& track);
+    /// The reverse; it may be repeated.
+    void Stop();
+
+private:
+    void Bind(Address local);
+    void ReceiveRtp();
+    void ReceiveRtcp();
+
+    KroResult SendRTPPacket(uint32_t uLabel, const uint8_t* pData, uint32_t uSize) override;
+    KroResult SendRTCPPacket(const uint8_t* pData, uint32_t uSize) override;
+
+    KroResult OnPictureLossIndication(IKroMediaSession*, uint32_t, uint32_t, KroKeyFrameRequest* pRequest) override;
+    KroResult OnActiveSpeakerIndication(const KroActiveSpeakerIndication*) override { return KRO_S_OK; }
+    KroResult OnReceiverBandwidthUpdate(uint32_t) override { return KRO_S_OK; }
+    KroResult OnOrvaDredRecommended(bool) override { return KRO_S_OK; }
+
+    const std::optional<Address> m_peer;
+    std::optional<UdpSocket> m_rtp;
+    std::optional<UdpSocket> m_rtcp;
+    std::mutex m_mutex;
+    std::optional<Address> m_rtcpPeer;
+    std::atomic<uint32_t> m_uPacketsSent{0};
+
+    Ref<IKroMediaSession> m_pSession;
+    IKroMediaTrack* m_pTrack = nullptr;
+    std::atomic<bool> m_bReceiving{false};
+    std::thread m_rtpThread;
+    std::thread m_rtcpThread;
+};
