@@ -107,7 +107,8 @@ public:
     /// Asks the RTP library for a value by an id of its own; the answer is that value.
     virtual uint32_t PassThroughQuery(uint32_t uId) = 0;
 
-    /// Switches on built-in header extensions. Each also needs an id, from KroSessionOption_RTPExtension.
+    /// Switches on built-in header extensions. Give each its negotiated id with KroSessionOption_RTPExtension first;
+    /// without one the RTP library picks the lowest that is free.
     virtual KroResult TurnOnRTPHeaderExtensions(const KroRTPExtensionType* pExtTypes, uint8_t uExtCount) = 0;
     /// Names the extensions that are built in for this type of session.
     virtual KroResult EnumBuiltinRTPHeaderExtensions(IKroRTPExtensionVisitor* pIterFunc) = 0;
@@ -141,7 +142,7 @@ public:
 
     /// Writes the canonical name of the peer's stream into kKroCNameSize bytes; KRO_E_NOTFOUND while it is unknown.
     virtual KroResult QueryRemoteCName(uint32_t uSSRC, char* sCName) = 0;
-    /// Sets this side's canonical name: 1 to 255 bytes, else KRO_E_FAIL.
+    /// Sets this side's canonical name: 1 to 255 bytes that fit the packet size, else KRO_E_FAIL.
     virtual KroResult SetLocalCName(const char* sCName) = 0;
     /// Writes this side's canonical name into kKroCNameSize bytes.
     virtual KroResult GetLocalCName(char* sCName) = 0;

@@ -19,7 +19,7 @@ enum KroSessionOption : uint32_t {
     KroSessionOption_CodecPayloadTypeMap = 5,    ///< KroCodecPayloadTypeMap.
     KroSessionOption_SecurityConfiguration = 6,  ///< KroSecurityConfiguration.
     KroSessionOption_InitialBandwidth = 7,       ///< uint32_t, bytes per second; set, get.
-    /// uint32_t, bytes, of which the low 16 bits count; set, get.
+    /// uint32_t, bytes, of which the low 16 bits count; set, get. For RTP and RTCP; 1200 at first.
     KroSessionOption_MaxPacketSize = 8,
     /// KroPacketizationMode; set, get. Setting answers what the last local track says to its new payload limit: a
     /// failure from an audio or gamestate track, although the mode is applied.
@@ -54,7 +54,8 @@ enum KroSessionOption : uint32_t {
     KroSessionOption_EnableRTCPXR = 2003,             ///< KroRTCPXRSwitches.
     KroSessionOption_Enable_TMMBR = 2004,             ///< flag.
     KroSessionOption_Enable_Sending_CSRC = 2005,      ///< flag.
-    KroSessionOption_Enable_FEC = 2006,               ///< flag or larger.
+    /// flag or larger. Answers 0 even when refused.
+    KroSessionOption_Enable_FEC = 2006,
     KroSessionOption_EnableRTXLongDelayTolerantOptmization = 2007,  ///< flag.
     KroSessionOption_UseOneSendingSSRC = 2008,                      ///< flag or larger.
     KroSessionOption_EnableBandwidthRollback = 2009,                ///< flag or larger.
@@ -63,14 +64,16 @@ enum KroSessionOption : uint32_t {
     KroSessionOption_InitSframe = 2012,                             ///< KroSframeInfo or larger.
     KroSessionOption_PurgeKeyBefore = 2013,                         ///< uint64_t (an epoch) or larger.
     KroSessionOption_Enable_FECForRTX = 2014,                       ///< flag or larger.
-    KroSessionOption_Enable_RTXForFEC = 2015,                       ///< flag or larger.
+    /// flag or larger. Answers 0 even when refused.
+    KroSessionOption_Enable_RTXForFEC = 2015,
     KroSessionOption_Transport_Reconnected = 2016,    ///< flag; reports a reconnection whatever its value.
     KroSessionOption_Enable_HybridResilience = 2017,  ///< flag or larger.
     KroSessionOption_EnableMultiSSRCforSRTP = 2018,   ///< flag or larger.
     KroSessionOption_EnableAsmRsm = 2019,             ///< flag.
     KroSessionOption_EnableRtpPaddingToProbe = 2020,  ///< flag or larger.
     KroSessionOption_RTP_ShareType = 2021,            ///< KroRTPShareType or larger.
-    KroSessionOption_EnableAudioDynamicFec = 2022,    ///< flag; audio and audio slide sessions only.
+    /// flag; audio and audio slide sessions only. Answers 0 even when refused.
+    KroSessionOption_EnableAudioDynamicFec = 2022,
     KroSessionOption_EnableOrvaFreshAPI = 2023,       ///< flag.
     KroSessionOption_SessionBuffer = 2024,            ///< KroSessionBufferInfo or larger.
     KroSessionOption_CleanOverlappedStreams = 2025,   ///< flag or larger.

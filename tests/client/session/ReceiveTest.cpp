@@ -112,8 +112,9 @@ TEST_F(SessionReceive, ThreadsReceiveWhileTracksComeAndGoAndTheLastOneEndsTheSes
         EXPECT_OK(m_pEngine->CreateRemoteGamestateTrack(pTrack.Receive()));
         EXPECT_OK(pTrack->AddObserver(&received));
         threads.emplace_back([&, pOwn = pShared, bytes = original.bytes]() mutable {
-            while (!bStop) {
-                ++bytes[3];  // The next sequence number.
+            for (uint16_t uSequence = 0; !bStop; ++uSequence) {
+                bytes[2] = static_cast<uint8_t>(uSequence >> 8);
+                bytes[3] = static_cast<uint8_t>(uSequence);
                 pOwn->ReceiveRTPPacket(pTrack.Get(), bytes.data(), static_cast<uint32_t>(bytes.size()), 0);
                 pOwn->ReceiveRTCPPacket(emptyReport.bytes.data(), 8);
                 std::this_thread::yield();
