@@ -21,6 +21,10 @@ inline std::shared_ptr<nasp::SessionCallbacks> NewestSession() {
     return Sessions().back();
 }
 
+/// What the client at that place in Sessions() keeps of a tuning value that has no getter: the bytes of the setter's
+/// arguments, or none. `uIndex` is the stream option, buffer kind, policy id or direction, where the setter has one.
+KRO_PLATFORM_API std::vector<uint8_t> StoredSetting(size_t uSession, const std::string& sSetter, uint32_t uIndex = 0);
+
 /// The bytes last given to NASPSetOption; empty when there were none.
 KRO_PLATFORM_API std::vector<uint8_t> StoredOption(uint32_t uOption);
 

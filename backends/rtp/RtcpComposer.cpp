@@ -3,27 +3,39 @@
 namespace nasp {
 namespace {
 
+/// Enough for a piece of a message with some data in it, and so for any one other thing that we send.
+constexpr size_t kMinRoom = kAppHeaderSize + MessagePiece::kHeaderSize + 2 * kWordSize;
+static_assert(kMinRoom >= kReportBlockSize && kMinRoom >= kSenderInfoSize);
+
 /// Hands out the report blocks of the sources that were heard in this interval, a packet's worth at a time.
 class BlockCollector {
 public:
     BlockCollector(SessionState& state, uint64_t uNow) : m_state(state), m_uNow(uNow) {}
 
-    std::span<const ReportBlock> Take() {
+    bool HasMore() { return Next() != nullptr; }
+
+    /// As many as fit into `uRoom` bytes.
+    std::span<const ReportBlock> Take(size_t uRoom) {
+        const size_t uMaxCount = std::min(uRoom / kReportBlockSize, m_blocks.size());
         size_t uCount = 0;
-        for (; m_uChannel < m_state.channels.size(); ++m_uChannel) {
-            for (ReceivedSource& source : m_state.channels[m_uChannel]->sources) {
-                if (uCount == m_blocks.size()) {
-                    return m_blocks;
-                }
-                if (source.statistics.HasNewsToReport()) {
-                    m_blocks[uCount++] = Report(source);
-                }
-            }
+        while (uCount < uMaxCount && HasMore()) {
+            m_blocks[uCount++] = Report(*Next());
         }
         return std::span(m_blocks).first(uCount);
     }
 
 private:
+    ReceivedSource* Next() {
+        for (; m_uChannel < m_state.channels.size(); ++m_uChannel) {
+            for (ReceivedSource& source : m_state.channels[m_uChannel]->sources) {
+                if (source.statistics.HasNewsToReport()) {
+                    return &source;
+                }
+            }
+        }
+        return nullptr;
+    }
+
     ReportBlock Report(ReceivedSource& source) {
         SourceStatistics& statistics = source.statistics;
         if (m_state.bRecordLoss != 0) {
@@ -64,33 +76,44 @@ void WriteEmptyReport(const SessionState& state, RtcpWriter& writer) {
     writer.AddCName(state.uSsrc, state.sCName);
 }
 
-void ComposeSimulcast(const SessionState& state, uint8_t uSubtype, Bytes message, RtcpBatch& batch) {
-    if (!message.empty()) {
-        batch.Add(message.size(), [&](RtcpWriter& writer) {
+size_t EmptyReportSize(std::string_view sCName) {
+    return kRtcpHeaderSize + CNamePacketSize(sCName);
+}
+
+/// What the packet limit leaves beside an empty report and the name; at least kMinRoom.
+size_t Room(const SessionState& state) {
+    return state.uMaxPacketSize - EmptyReportSize(state.sCName);
+}
+
+void ComposeSimulcast(const SessionState& state, uint8_t uSubtype, const OutgoingMessage& message, RtcpBatch& batch) {
+    for (const MessagePiece& piece : message.Cut(Room(state) - kAppHeaderSize)) {
+        batch.Add(state.uMaxPacketSize, [&](RtcpWriter& writer) {
             WriteEmptyReport(state, writer);
-            writer.AddApp({state.uSsrc, uSubtype, kSimulcastAppName, message});
+            writer.AddApp({state.uSsrc, uSubtype, kSimulcastAppName, piece.Encode()});
         });
     }
 }
 
 }  // namespace
 
+size_t MinPacketSize(std::string_view sCName) {
+    return EmptyReportSize(sCName) + kMinRoom;
+}
+
 void ComposeReports(SessionState& state, uint64_t uNow, RtcpBatch& batch) {
     BlockCollector collector(state, uNow);
-    std::span<const ReportBlock> blocks = collector.Take();
     const auto addReport = [&](uint32_t uSsrc, const std::optional<SenderInfo>& sender) {
-        batch.Add(0, [&](RtcpWriter& writer) {
-            writer.AddReport(uSsrc, sender, blocks);
+        batch.Add(state.uMaxPacketSize, [&](RtcpWriter& writer) {
+            writer.AddReport(uSsrc, sender, collector.Take(Room(state) - (sender ? kSenderInfoSize : 0)));
             writer.AddCName(uSsrc, state.sCName);
         });
-        blocks = collector.Take();
     };
     for (ChannelState* pChannel : state.channels) {
         if (pChannel->sent.IsActive()) {
             addReport(pChannel->sent.uSsrc, TakeSenderInfo(pChannel->sent, uNow));
         }
     }
-    while (!blocks.empty() || batch.Count() == 0) {
+    while (collector.HasMore() || batch.Count() == 0) {
         addReport(state.uSsrc, std::nullopt);
     }
     ComposeAnnouncement(state, batch);
@@ -98,7 +121,7 @@ void ComposeReports(SessionState& state, uint64_t uNow, RtcpBatch& batch) {
 }
 
 void ComposePictureLoss(SessionState& state, uint32_t uMediaSsrc, bool bFullIntraRequest, RtcpBatch& batch) {
-    batch.Add(0, [&](RtcpWriter& writer) {
+    batch.Add(state.uMaxPacketSize, [&](RtcpWriter& writer) {
         WriteEmptyReport(state, writer);
         if (bFullIntraRequest) {
             writer.AddFullIntraRequest(state.uSsrc, uMediaSsrc, ++state.uIntraRequestNumber);
@@ -109,11 +132,11 @@ void ComposePictureLoss(SessionState& state, uint32_t uMediaSsrc, bool bFullIntr
 }
 
 void ComposeAnnouncement(const SessionState& state, RtcpBatch& batch) {
-    ComposeSimulcast(state, kAnnouncementSubtype, state.encodedAnnouncement, batch);
+    ComposeSimulcast(state, kAnnouncementSubtype, state.announcementMessage, batch);
 }
 
 void ComposeSubscriptions(const SessionState& state, RtcpBatch& batch) {
-    ComposeSimulcast(state, kSubscriptionsSubtype, state.encodedSubscriptions, batch);
+    ComposeSimulcast(state, kSubscriptionsSubtype, state.subscriptionsMessage, batch);
 }
 
 }  // namespace nasp

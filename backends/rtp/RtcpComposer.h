@@ -1,5 +1,5 @@
 // Builds a session's compound RTCP packets from its state. The caller holds the session's lock, and sends the
-// packets once it has let go.
+// packets once it has let go. No packet exceeds the session's packet limit.
 #pragma once
 
 #include <vector>
@@ -11,11 +11,11 @@ namespace nasp {
 /// Compound packets, one behind the other in a buffer that is reused.
 class RtcpBatch {
 public:
-    /// Adds a compound packet; `write` gets an RtcpWriter with room for a full report, a name and `uExtraSize` bytes.
+    /// Adds a compound packet; `write` gets an RtcpWriter with room for `uMaxSize` bytes.
     template <class Write>
-    void Add(size_t uExtraSize, Write write) {
+    void Add(size_t uMaxSize, Write write) {
         const size_t uOffset = m_bytes.size();
-        m_bytes.resize(uOffset + kBaseSize + uExtraSize);
+        m_bytes.resize(uOffset + uMaxSize);
         RtcpWriter writer(std::span<uint8_t>(m_bytes).subspan(uOffset));
         write(writer);
         m_sizes.push_back(writer.Written().size());
@@ -38,11 +38,12 @@ public:
     }
 
 private:
-    static constexpr size_t kBaseSize = 1200;
-
     std::vector<uint8_t> m_bytes;
     std::vector<size_t> m_sizes;
 };
+
+/// The lowest packet limit under which all that is composed here still fits beside this name.
+size_t MinPacketSize(std::string_view sCName);
 
 /// The regular reports: one compound packet for each sent stream, more when the report blocks need them, and the
 /// simulcast messages again. Ends a reporting interval.

@@ -19,7 +19,6 @@ constexpr uint8_t kItemCName = 1;
 
 constexpr int32_t kMaxCumulativeLost = 0x7FFFFF;  // A signed field of 24 bits.
 constexpr uint32_t kCumulativeLostMask = 0xFFFFFF;
-constexpr uint64_t kMicrosecondsPerSecond = 1'000'000;
 
 void WriteBlock(WireWriter& writer, const ReportBlock& block) {
     const auto uLost =

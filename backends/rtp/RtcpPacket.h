@@ -9,6 +9,19 @@ namespace nasp {
 
 constexpr size_t kMaxReportBlocks = 31;
 constexpr size_t kMaxCNameLength = 255;
+constexpr uint64_t kMicrosecondsPerSecond = 1'000'000;
+constexpr float kFractionLostScale = 256;
+
+// Sizes on the wire.
+constexpr size_t kRtcpHeaderSize = 8;  ///< With the SSRC that every packet of ours names first.
+constexpr size_t kSenderInfoSize = 20;
+constexpr size_t kReportBlockSize = 24;
+constexpr size_t kAppHeaderSize = kRtcpHeaderSize + kWordSize;
+
+constexpr size_t CNamePacketSize(std::string_view sCName) {
+    constexpr size_t kTypeLengthAndEnd = 3;
+    return kRtcpHeaderSize + RoundUpToWord(sCName.size() + kTypeLengthAndEnd);
+}
 
 /// Seconds in the high half, their fraction in the low half. Our time line is the capture clock, not the date.
 using NtpTime = uint64_t;

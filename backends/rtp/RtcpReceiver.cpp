@@ -7,13 +7,6 @@ namespace {
 
 constexpr uint64_t kCompactNtpPerSecond = 65'536;
 
-/// Whether a message is news; if so its version is noted.
-bool AcceptVersion(std::optional<uint32_t>& uLast, uint32_t uVersion) {
-    const bool bNewer = !uLast || static_cast<int32_t>(uVersion - *uLast) > 0;
-    uLast = bNewer ? uVersion : uLast;
-    return bNewer;
-}
-
 /// Each event locks the session for as long as it needs the state.
 class RtcpReceiver final : public IRtcpHandler {
 public:
@@ -87,13 +80,14 @@ public:
 private:
     static const PeerReport& TakeReport(SentStream& sent, const ReportBlock& block) {
         PeerReport& report = sent.peerReport;
-        report.fLossRatio = static_cast<float>(block.uFractionLost) / 256;
+        report.fLossRatio = static_cast<float>(block.uFractionLost) / kFractionLostScale;
         report.uJitterMs = static_cast<uint32_t>(uint64_t{block.uJitter} * 1000 / sent.uClockRate);
         const auto* pEchoed =
             sent.reportTimes.FindNewest([&](const auto& time) { return time.uCompactNtp == block.uLastSenderReport; });
         if (block.uLastSenderReport != 0 && pEchoed != nullptr) {
             const uint64_t uElapsed = Now() - pEchoed->uSentAt;
-            const uint64_t uHeldByPeer = uint64_t{block.uDelaySinceSenderReport} * 1'000'000 / kCompactNtpPerSecond;
+            const uint64_t uHeldByPeer =
+                uint64_t{block.uDelaySinceSenderReport} * kMicrosecondsPerSecond / kCompactNtpPerSecond;
             report.uRoundTripMs = static_cast<uint32_t>((uElapsed - std::min(uHeldByPeer, uElapsed)) / 1000);
         }
         return report;
@@ -116,10 +110,25 @@ private:
             [&](auto& sink) { sink.OnPictureLossIndication(uLabel, uMediaSsrc, &loss); });
     }
 
+    /// The message that this packet completes, if its version is news.
+    std::optional<std::vector<uint8_t>> Join(const AppPacket& packet, MessageJoiner SessionState::*pJoiner,
+                                             std::optional<uint32_t> Peer::*pLastVersion) {
+        const std::optional<MessagePiece> piece = MessagePiece::Parse(packet.data);
+        const auto state = m_session.Lock();
+        std::optional<uint32_t>& uLastVersion = state->PeerFor(packet.uSsrc, Now()).*pLastVersion;
+        if (!piece || (uLastVersion && !IsNewer(piece->uVersion, *uLastVersion))) {
+            return std::nullopt;
+        }
+        auto bytes = ((*state).*pJoiner).Add(packet.uSsrc, *piece);
+        if (bytes) {
+            uLastVersion = piece->uVersion;
+        }
+        return bytes;
+    }
+
     void OnAnnouncement(const AppPacket& packet) {
-        std::optional<Announcement> message = DecodeAnnouncement(packet.data);
-        if (message &&
-            AcceptVersion(m_session.Lock()->PeerFor(packet.uSsrc, Now()).uAnnouncementVersion, message->uVersion)) {
+        const auto bytes = Join(packet, &SessionState::peerAnnouncements, &Peer::uAnnouncementVersion);
+        if (auto message = bytes ? DecodeAnnouncement(*bytes) : std::nullopt) {
             message->info.uSourceCount = static_cast<uint8_t>(message->sources.size());
             message->info.pSources = message->sources.data();
             m_session.Callbacks().announcements.Call([&](auto& callback) { callback.OnAnnounce(message->info); });
@@ -127,11 +136,10 @@ private:
     }
 
     void OnSubscriptions(const AppPacket& packet) {
-        const std::optional<Subscriptions> message = DecodeSubscriptions(packet.data);
-        if (message &&
-            AcceptVersion(m_session.Lock()->PeerFor(packet.uSsrc, Now()).uSubscriptionsVersion, message->uVersion)) {
+        const auto bytes = Join(packet, &SessionState::peerSubscriptions, &Peer::uSubscriptionsVersion);
+        if (const auto requests = bytes ? DecodeSubscriptions(*bytes) : std::nullopt) {
             m_session.Callbacks().subscriptions.Call([&](auto& callback) {
-                callback.OnSubscribe(message->requests.data(), static_cast<uint8_t>(message->requests.size()));
+                callback.OnSubscribe(requests->data(), static_cast<uint8_t>(requests->size()));
             });
         }
     }

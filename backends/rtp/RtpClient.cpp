@@ -27,12 +27,12 @@ class RtpClient final : public RtpClientStatistics {
 public:
     RtpClient(const std::shared_ptr<RtpSession>& pSession, INetworkStatusObserver* pObserver)
         : RtpClientStatistics(pSession, pObserver) {
-        TheLibrary().Lock()->sessions.emplace_back(pSession, &Callbacks());
+        TheLibrary().Lock()->sessions.push_back(pSession);
     }
 
     ~RtpClient() override {
         m_pSession->Close();
-        std::erase_if(TheLibrary().Lock()->sessions, [&](const auto& pOther) { return pOther.get() == &Callbacks(); });
+        std::erase(TheLibrary().Lock()->sessions, m_pSession);
     }
 
     KroResult SetPackageAllocator(IKroMediaPackageAllocator* pAllocator) override {
@@ -107,7 +107,11 @@ public:
         if (sCName == nullptr || *sCName == '\0' || std::strlen(sCName) > kMaxCNameLength) {
             return KRO_E_INVALIDARG;
         }
-        m_pSession->Lock()->sCName = sCName;
+        const auto state = m_pSession->Lock();
+        if (state->uMaxPacketSize < MinPacketSize(sCName)) {
+            return KRO_E_INVALIDARG;
+        }
+        state->sCName = sCName;
         return KRO_S_OK;
     }
 
@@ -144,12 +148,11 @@ public:
         YQ_PROBE(__func__, info.uSourceCount, info.uLimitCount, bSendNow);
         return TellPeer([&](SessionState& state, RtcpBatch& batch) {
             const size_t uSources = info.pSources == nullptr ? 0 : info.uSourceCount;
-            auto encoded =
-                Encode(Announcement{++state.uAnnouncementVersion, info, {info.pSources, info.pSources + uSources}});
+            auto encoded = Encode(Announcement{info, {info.pSources, info.pSources + uSources}});
             if (!encoded) {
                 return false;
             }
-            state.encodedAnnouncement = std::move(*encoded);
+            state.announcementMessage.Replace(std::move(*encoded));
             if (bSendNow) {
                 ComposeAnnouncement(state, batch);
             }
@@ -157,13 +160,6 @@ public:
         });
     }
 
-    KroResult RegisterPolicyId(uint8_t uPolicyId, SimulcastPolicy ePolicy, uint32_t uParameter,
-                               KroStreamDirection eDir) override {
-        return Accept(__func__, uPolicyId, ePolicy, uParameter, eDir);
-    }
-    KroResult SetMaxSubsessionChannels(uint8_t uCount, KroStreamDirection eDir) override {
-        return Accept(__func__, uCount, eDir);
-    }
     KroResult Failover() override { return Accept(__func__); }
     KroResult OnSend() override { return Accept(__func__); }
     KroResult ResetCodecInfo() override { return Accept(__func__); }
@@ -221,14 +217,13 @@ private:
     KroResult ChangeSubscriptions(Edit edit) {
         return TellPeer([&](SessionState& state, RtcpBatch& batch) {
             Subscriptions changed = state.subscriptions;
-            ++changed.uVersion;
-            edit(changed.requests);
+            edit(changed);
             auto encoded = Encode(changed);
             if (!encoded) {
                 return false;
             }
             state.subscriptions = std::move(changed);
-            state.encodedSubscriptions = std::move(*encoded);
+            state.subscriptionsMessage.Replace(std::move(*encoded));
             ComposeSubscriptions(state, batch);
             return true;
         });

@@ -64,10 +64,10 @@ KroResult RtpClientSettings::SetPacketizationMode(KroPacketizationMode eMode) {
 
 KroResult RtpClientSettings::SetMaxPacketSize(uint16_t uBytes) {
     YQ_PROBE(__func__, uBytes);
-    if (uBytes < SessionState::kMinPacketSize) {
-        return KRO_E_INVALIDARG;
-    }
     return ChangeLayout([&](SessionState& state) {
+        if (uBytes < MinPacketSize(state.sCName)) {
+            return false;
+        }
         state.uMaxPacketSize = uBytes;
         return true;
     });
@@ -145,7 +145,34 @@ KroResult RtpClientSettings::SetStreamOption(uint32_t uLabel, StreamOption eOpti
                                              uint32_t uSize) {
     uint32_t uValue = 0;
     std::memcpy(&uValue, pValue, std::min<size_t>(uSize, sizeof(uValue)));
-    return Accept(__func__, uLabel, eOption, uValue, uSize);
+    YQ_PROBE(__func__, uLabel, eOption, uValue, uSize);
+    return KeepAt(__func__, static_cast<uint32_t>(eOption), uLabel, uValue);
+}
+
+KroResult RtpClientSettings::SetStreamBandwidth(const KroSessionStreamBandwidth* pBandwidth) {
+    YQ_PROBE(__func__, pBandwidth->uCount);
+    return KeepAt(__func__, 0, *pBandwidth);
+}
+
+KroResult RtpClientSettings::EnableOrvaDREDRecommendation(const KroDREDRecommendation* pRecommendation) {
+    YQ_PROBE(__func__, pRecommendation->bEnable);
+    return KeepAt(__func__, 0, *pRecommendation);
+}
+
+KroResult RtpClientSettings::SetSessionBuffer(uint32_t uKind, const uint8_t* pData, uint32_t uLength) {
+    YQ_PROBE(__func__, uKind, uLength);
+    return pData == nullptr && uLength != 0 ? KRO_E_INVALIDARG : KeepAt(__func__, uKind, Bytes(pData, uLength));
+}
+
+KroResult RtpClientSettings::RegisterPolicyId(uint8_t uPolicyId, SimulcastPolicy ePolicy, uint32_t uParameter,
+                                              KroStreamDirection eDir) {
+    YQ_PROBE(__func__, uPolicyId, ePolicy, uParameter, eDir);
+    return KeepAt(__func__, uPolicyId, ePolicy, uParameter, eDir);
+}
+
+KroResult RtpClientSettings::SetMaxSubsessionChannels(uint8_t uCount, KroStreamDirection eDir) {
+    YQ_PROBE(__func__, uCount, eDir);
+    return KeepAt(__func__, eDir, uCount);
 }
 
 KroResult RtpClientSettings::EnableQoS(const QosParams* pParams) {
@@ -156,6 +183,8 @@ KroResult RtpClientSettings::EnableQoS(const QosParams* pParams) {
     const auto state = m_pSession->Lock();
     state->bQosEnabled = true;
     state->bQosPaused = false;
+    state->stored.Set(__func__, 0, pParams->eMode, pParams->primaryPriority, pParams->bUseOrva, pParams->bSecondFlag,
+                      pParams->bThirdFlag, AsBytes({pParams->pLabel, pParams->uLabelLength}));
     return KRO_S_OK;
 }
 
@@ -286,7 +315,7 @@ KroResult RtpClientSettings::SetOrvaRtxInfo(const RtxInfo* pInfo, KroStreamDirec
 
 KroResult RtpClientSettings::EnableRTCPXR(const KroRTCPXRSwitches* pSwitches) {
     YQ_PROBE(__func__, pSwitches->rcvr_rtt, pSwitches->voip_metrics);
-    return pSwitches->rcvr_rtt != 0 || pSwitches->voip_metrics != 0 ? KRO_E_NOTIMPL : KRO_S_OK;
+    return pSwitches->rcvr_rtt != 0 || pSwitches->voip_metrics != 0 ? KRO_E_NOTIMPL : KeepAt(__func__, 0, *pSwitches);
 }
 
 }  // namespace nasp

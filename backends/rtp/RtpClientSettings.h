@@ -59,52 +59,49 @@ public:
     KroResult EnableRTXForFEC(uint8_t bFlag) final { return OnlyOff(__func__, bFlag); }
     KroResult EnableAudioDynamicFec(uint8_t bFlag) final { return OnlyOff(__func__, bFlag); }
 
-    // Tuning that has nothing to act on here.
+    // Tuning that has nothing to act on here, and is only stored.
     KroResult SetStreamOption(uint32_t uLabel, StreamOption eOption, const void* pValue, uint32_t uSize) final;
-    KroResult SetStreamBandwidth(const kro::KroSessionStreamBandwidth* p) final { return Accept(__func__, p->uCount); }
-    KroResult EnableOrvaDREDRecommendation(const kro::KroDREDRecommendation* p) final {
-        return Accept(__func__, p->bEnable);
-    }
-    KroResult SetSessionBuffer(uint32_t uKind, const uint8_t*, uint32_t uLength) final {
-        return Accept(__func__, uKind, uLength);
-    }
-    KroResult SetRTPShareType(uint8_t uType, uint8_t uAnnotation) final { return Accept(__func__, uType, uAnnotation); }
-    KroResult SetMaxBandwidth(uint32_t uBandwidth) final { return Accept(__func__, uBandwidth); }
-    KroResult SetMaxSendingDelay(uint32_t uDelay) final { return Accept(__func__, uDelay); }
-    KroResult SetMaxFecOverhead(uint32_t uPercent) final { return Accept(__func__, uPercent); }
-    KroResult SetVartoSCRVersion(uint8_t uVersion) final { return Accept(__func__, uVersion); }
-    KroResult PurgeKeyBefore(uint64_t uEpochId) final { return Accept(__func__, uEpochId); }
+    KroResult SetStreamBandwidth(const kro::KroSessionStreamBandwidth* pBandwidth) final;
+    KroResult EnableOrvaDREDRecommendation(const kro::KroDREDRecommendation* pRecommendation) final;
+    KroResult SetSessionBuffer(uint32_t uKind, const uint8_t* pData, uint32_t uLength) final;
+    KroResult RegisterPolicyId(uint8_t uPolicyId, SimulcastPolicy ePolicy, uint32_t uParameter,
+                               kro::KroStreamDirection eDir) final;
+    KroResult SetMaxSubsessionChannels(uint8_t uCount, kro::KroStreamDirection eDir) final;
+    KroResult SetRTPShareType(uint8_t uType, uint8_t uAnnotation) final { return Keep(__func__, uType, uAnnotation); }
+    KroResult SetMaxBandwidth(uint32_t uBandwidth) final { return Keep(__func__, uBandwidth); }
+    KroResult SetMaxSendingDelay(uint32_t uDelay) final { return Keep(__func__, uDelay); }
+    KroResult SetMaxFecOverhead(uint32_t uPercent) final { return Keep(__func__, uPercent); }
+    KroResult SetVartoSCRVersion(uint8_t uVersion) final { return Keep(__func__, uVersion); }
+    KroResult PurgeKeyBefore(uint64_t uEpochId) final { return Keep(__func__, uEpochId); }
     KroResult OnTransportReconnected() final { return Accept(__func__); }
-    KroResult EnableWebRTCAbsCapTimeExtToggle(bool bEnable) final { return Accept(__func__, bEnable); }
-    KroResult EnableTWCCSeqExtToggle(bool bEnable) final { return Accept(__func__, bEnable); }
-    KroResult EnableVartoSCR(uint8_t bFlag) final { return Accept(__func__, bFlag); }
-    KroResult EnableFecProbing(uint8_t bFlag) final { return Accept(__func__, bFlag); }
-    KroResult SetSessionFlag(uint8_t bFlag) final { return Accept(__func__, bFlag); }
-    KroResult SetMutedStatus(uint8_t bFlag) final { return Accept(__func__, bFlag); }
-    KroResult EnableMSync(uint8_t bFlag) final { return Accept(__func__, bFlag); }
-    KroResult DisableResponseMSync(uint8_t bFlag) final { return Accept(__func__, bFlag); }
-    KroResult EnableFIR(uint8_t bFlag) final { return Accept(__func__, bFlag); }
-    KroResult EnablePLI(uint8_t bFlag) final { return Accept(__func__, bFlag); }
-    KroResult EnableTMMBR(uint8_t bFlag) final { return Accept(__func__, bFlag); }
-    KroResult EnableSendingCSRC(uint8_t bFlag) final { return Accept(__func__, bFlag); }
-    KroResult UseOneSendingSSRC(uint8_t bFlag) final { return Accept(__func__, bFlag); }
-    KroResult EnableBandwidthRollback(uint8_t bFlag) final { return Accept(__func__, bFlag); }
-    KroResult EnableHybridResilience(uint8_t bFlag) final { return Accept(__func__, bFlag); }
-    KroResult EnableAsmRsm(uint8_t bFlag) final { return Accept(__func__, bFlag); }
-    KroResult EnableRtpPaddingToProbe(uint8_t bFlag) final { return Accept(__func__, bFlag); }
-    KroResult EnableOrvaFreshAPI(uint8_t bFlag) final { return Accept(__func__, bFlag); }
-    KroResult CleanOverlappedStreams(uint8_t bFlag) final { return Accept(__func__, bFlag); }
-    KroResult SetUsingPellit(uint8_t bFlag) final { return Accept(__func__, bFlag); }
-    KroResult EnableMultiSSRCforSRTP(uint8_t bFlag) final { return Accept(__func__, bFlag); }
+    KroResult EnableWebRTCAbsCapTimeExtToggle(bool bEnable) final { return Keep(__func__, bEnable); }
+    KroResult EnableTWCCSeqExtToggle(bool bEnable) final { return Keep(__func__, bEnable); }
+    KroResult EnableVartoSCR(uint8_t bFlag) final { return Keep(__func__, bFlag); }
+    KroResult EnableFecProbing(uint8_t bFlag) final { return Keep(__func__, bFlag); }
+    KroResult SetSessionFlag(uint8_t bFlag) final { return Keep(__func__, bFlag); }
+    KroResult SetMutedStatus(uint8_t bFlag) final { return Keep(__func__, bFlag); }
+    KroResult EnableMSync(uint8_t bFlag) final { return Keep(__func__, bFlag); }
+    KroResult DisableResponseMSync(uint8_t bFlag) final { return Keep(__func__, bFlag); }
+    KroResult EnableFIR(uint8_t bFlag) final { return Keep(__func__, bFlag); }
+    KroResult EnablePLI(uint8_t bFlag) final { return Keep(__func__, bFlag); }
+    KroResult EnableTMMBR(uint8_t bFlag) final { return Keep(__func__, bFlag); }
+    KroResult EnableSendingCSRC(uint8_t bFlag) final { return Keep(__func__, bFlag); }
+    KroResult UseOneSendingSSRC(uint8_t bFlag) final { return Keep(__func__, bFlag); }
+    KroResult EnableBandwidthRollback(uint8_t bFlag) final { return Keep(__func__, bFlag); }
+    KroResult EnableHybridResilience(uint8_t bFlag) final { return Keep(__func__, bFlag); }
+    KroResult EnableAsmRsm(uint8_t bFlag) final { return Keep(__func__, bFlag); }
+    KroResult EnableRtpPaddingToProbe(uint8_t bFlag) final { return Keep(__func__, bFlag); }
+    KroResult EnableOrvaFreshAPI(uint8_t bFlag) final { return Keep(__func__, bFlag); }
+    KroResult CleanOverlappedStreams(uint8_t bFlag) final { return Keep(__func__, bFlag); }
+    KroResult SetUsingPellit(uint8_t bFlag) final { return Keep(__func__, bFlag); }
+    KroResult EnableMultiSSRCforSRTP(uint8_t bFlag) final { return Keep(__func__, bFlag); }
 
 protected:
     RtpClientSettings(std::shared_ptr<RtpSession> pSession, INetworkStatusObserver* pNetworkStatusObserver)
         : m_pSession(std::move(pSession)), m_pNetworkStatusObserver(pNetworkStatusObserver) {}
 
-    template <class... Args>
-    static KroResult Accept(const char* pName, const Args&... args) {
-        return YqJournal(pName, args...).value_or(kro::KRO_S_OK);
-    }
+    /// For news that changes nothing here.
+    static KroResult Accept(const char* pName) { return YqJournal(pName).value_or(kro::KRO_S_OK); }
 
     template <class... Args>
     static KroResult Refuse(const char* pName, const Args&... args) {
@@ -114,8 +111,20 @@ protected:
     const std::shared_ptr<RtpSession> m_pSession;
 
 private:
-    static KroResult OnlyOff(const char* pName, uint8_t bFlag) {
-        return bFlag != 0 ? Refuse(pName, bFlag) : Accept(pName, bFlag);
+    template <class... Fields>
+    KroResult KeepAt(const char* pName, uint32_t uIndex, const Fields&... fields) {
+        m_pSession->Lock()->stored.Set(pName, uIndex, fields...);
+        return kro::KRO_S_OK;
+    }
+
+    template <class... Args>
+    KroResult Keep(const char* pName, const Args&... args) {
+        YQ_PROBE(pName, args...);
+        return KeepAt(pName, 0, args...);
+    }
+
+    KroResult OnlyOff(const char* pName, uint8_t bFlag) {
+        return bFlag != 0 ? Refuse(pName, bFlag) : Keep(pName, bFlag);
     }
 
     template <class T>

@@ -80,7 +80,17 @@ namespace naspControl {
 using nasp::TheLibrary;
 
 std::vector<std::shared_ptr<nasp::SessionCallbacks>> Sessions() {
-    return TheLibrary().Lock()->sessions;
+    std::vector<std::shared_ptr<nasp::SessionCallbacks>> sinks;
+    const auto library = TheLibrary().Lock();
+    for (const auto& pSession : library->sessions) {
+        sinks.emplace_back(pSession, &pSession->Callbacks());
+    }
+    return sinks;
+}
+
+std::vector<uint8_t> StoredSetting(size_t uSession, const std::string& sSetter, uint32_t uIndex) {
+    const auto pSession = TheLibrary().Lock()->sessions.at(uSession);
+    return pSession->Lock()->stored.Get(sSetter, uIndex);
 }
 
 std::vector<uint8_t> StoredOption(uint32_t uOption) {

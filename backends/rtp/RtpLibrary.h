@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "backends/rtp/SessionCallbacks.h"
+#include "backends/rtp/RtpSession.h"
 #include "platform/rtp/RTPLibrary.h"
 #include "platform/util/YqGuarded.h"
 
@@ -15,7 +15,7 @@ namespace nasp {
 /// What the library keeps for the whole process.
 struct LibraryState {
     std::map<uint32_t, std::vector<uint8_t>> options;
-    std::vector<std::shared_ptr<SessionCallbacks>> sessions;  ///< Of the living clients, oldest first.
+    std::vector<std::shared_ptr<RtpSession>> sessions;  ///< Of the living clients, oldest first.
 
     // Nothing here measures these; they are known only when set through the control.
     std::optional<AggregateNetworkMetricStats> metrics;

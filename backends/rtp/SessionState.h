@@ -8,10 +8,12 @@
 #include <vector>
 
 #include "backends/rtp/HeaderExtensions.h"
+#include "backends/rtp/MessagePieces.h"
 #include "backends/rtp/PayloadTypeMap.h"
 #include "backends/rtp/RecentValues.h"
 #include "backends/rtp/SimulcastMessages.h"
 #include "backends/rtp/SourceStatistics.h"
+#include "backends/rtp/StoredSettings.h"
 #include "kro/KroSessionRecords.h"
 #include "platform/rtp/RTPStatistics.h"
 #include "platform/util/YqClock.h"
@@ -114,7 +116,6 @@ struct Direction {
 
 struct SessionState {
     static constexpr size_t kMaxPeers = 1024;
-    static constexpr uint16_t kMinPacketSize = 64;
 
     /// The most payload that fits a packet beside its header, one CSRC and the extensions.
     uint32_t MaxPayloadSize() const;
@@ -132,8 +133,8 @@ struct SessionState {
 
     // Settings.
     std::string sCName;
-    uint32_t uSsrc = RandomId();  ///< Signs the RTCP that belongs to no sent stream.
-    uint16_t uMaxPacketSize = 1200;
+    uint32_t uSsrc = RandomId();     ///< Signs the RTCP that belongs to no sent stream.
+    uint16_t uMaxPacketSize = 1200;  ///< Of RTP and RTCP; never below MinPacketSize(sCName).
     kro::KroPacketizationMode ePacketizationMode = kro::KroPacketizationMode_SingleUnit;
     uint32_t uInitialBandwidth = 250'000;
     uint32_t uFecLevelScheme = 0;
@@ -142,10 +143,13 @@ struct SessionState {
     bool bQosEnabled = false;
     bool bQosPaused = false;
     ExtensionRegistry extensions;
+    StoredSettings stored;
 
     // Streams. Each channel enters and removes its own state.
     std::vector<ChannelState*> channels;
     std::map<uint32_t, Peer> peers;
+    MessageJoiner peerAnnouncements;
+    MessageJoiner peerSubscriptions;
     Direction sending;
     Direction receiving;
 
@@ -159,12 +163,11 @@ struct SessionState {
     PeerReport uplink;  ///< The worst values in the last RTCP packet that reported on us.
     RecentValues<LossEntry, kro::kKroLossGroups * kro::kKroLossGroupEntries> lossHistory;
 
-    // What we tell the peer. An encoded message is empty until the host has given one.
+    // What we tell the peer.
     uint8_t uIntraRequestNumber = 0;
-    uint32_t uAnnouncementVersion = 0;
     Subscriptions subscriptions;
-    std::vector<uint8_t> encodedAnnouncement;
-    std::vector<uint8_t> encodedSubscriptions;
+    OutgoingMessage announcementMessage;
+    OutgoingMessage subscriptionsMessage;
 };
 
 }  // namespace nasp

@@ -3,13 +3,14 @@
 #include <iterator>
 #include <type_traits>
 
+#include "backends/rtp/MessagePieces.h"
+
 namespace nasp {
 namespace {
 
 using namespace kro;
 
 constexpr size_t kMaxListLength = UINT8_MAX;
-constexpr size_t kMaxMessageSize = 60'000;
 
 /// Moves fields to the wire or from it, so that one description of each record serves both ways.
 template <class Stream>
@@ -19,11 +20,11 @@ public:
 
     void Move(Announcement& message) {
         KroSimulcastAnnounceInfo& info = message.info;
-        Fields(message.uVersion, info.uAvailableSources, info.uMaxStreams, message.sources, info.uFlags);
+        Fields(info.uAvailableSources, info.uMaxStreams, message.sources, info.uFlags);
         List(info.uLimitCount, info.limits);
     }
 
-    void Move(Subscriptions& message) { Fields(message.uVersion, message.requests); }
+    void Move(Subscriptions& message) { Move<SimulcastRequest>(message); }
 
 private:
     static constexpr bool kReading = std::is_same_v<Stream, WireReader>;

@@ -1,5 +1,5 @@
-// Simulcast announcements and subscriptions as the data of RTCP APP packets. Each message holds its sender's
-// whole state and a version, so it can be repeated until it gets through.
+// Simulcast announcements and subscriptions as they travel in RTCP APP packets. Each message holds its sender's
+// whole state, so it can be repeated until it gets through.
 #pragma once
 
 #include <optional>
@@ -15,15 +15,11 @@ constexpr uint8_t kAnnouncementSubtype = 1;
 constexpr uint8_t kSubscriptionsSubtype = 2;
 
 struct Announcement {
-    uint32_t uVersion = 0;
     kro::KroSimulcastAnnounceInfo info{};  ///< Its source pointer and count are not used.
     std::vector<kro::KroSimulcastSource> sources;
 };
 
-struct Subscriptions {
-    uint32_t uVersion = 0;
-    std::vector<SimulcastRequest> requests;
-};
+using Subscriptions = std::vector<SimulcastRequest>;
 
 /// Nothing when a count exceeds its list or a policy is unknown.
 std::optional<std::vector<uint8_t>> Encode(Announcement message);

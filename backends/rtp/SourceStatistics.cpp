@@ -8,7 +8,6 @@ namespace {
 
 constexpr int kMaxDropout = 3000;
 constexpr double kJitterGain = 1.0 / 16;
-constexpr uint64_t kMicrosecondsPerSecond = 1'000'000;
 
 template <class T>
 T Saturate(int64_t iValue) {
@@ -104,7 +103,7 @@ ReportBlock SourceStatistics::TakeReport() {
     m_iReceivedAtReport = m_iReceived;
 
     ReportBlock block;
-    block.uFractionLost = Saturate<uint8_t>(static_cast<int64_t>(*m_fReportedLoss * 256));
+    block.uFractionLost = Saturate<uint8_t>(static_cast<int64_t>(*m_fReportedLoss * kFractionLostScale));
     block.iCumulativeLost = Saturate<int32_t>(Lost());
     block.uHighestSequence = static_cast<uint32_t>(m_iHighest);
     block.uJitter = static_cast<uint32_t>(m_dJitter);

@@ -26,7 +26,7 @@ private:
         uint64_t uBytes = 0;
     };
     static constexpr size_t kSlicesPerSecond = 10;
-    static constexpr uint64_t kSliceDuration = 1'000'000 / kSlicesPerSecond;
+    static constexpr uint64_t kSliceDuration = kMicrosecondsPerSecond / kSlicesPerSecond;
 
     uint32_t m_uPackets = 0;
     uint32_t m_uBytes = 0;

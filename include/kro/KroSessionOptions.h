@@ -74,10 +74,10 @@ enum KroSessionOption : uint32_t {
     KroSessionOption_RTP_ShareType = 2021,            ///< KroRTPShareType or larger.
     /// flag; audio and audio slide sessions only. Answers 0 even when refused.
     KroSessionOption_EnableAudioDynamicFec = 2022,
-    KroSessionOption_EnableOrvaFreshAPI = 2023,       ///< flag.
-    KroSessionOption_SessionBuffer = 2024,            ///< KroSessionBufferInfo or larger.
-    KroSessionOption_CleanOverlappedStreams = 2025,   ///< flag or larger.
-    KroSessionOption_UsingPellit = 2026,              ///< flag or larger.
+    KroSessionOption_EnableOrvaFreshAPI = 2023,      ///< flag.
+    KroSessionOption_SessionBuffer = 2024,           ///< KroSessionBufferInfo or larger.
+    KroSessionOption_CleanOverlappedStreams = 2025,  ///< flag or larger.
+    KroSessionOption_UsingPellit = 2026,             ///< flag or larger.
     /// KroDREDRecommendation; audio and audio slide sessions only.
     KroSessionOption_EnableOrvaDREDRecommendation = 2027,
 };

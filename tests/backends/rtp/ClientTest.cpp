@@ -57,8 +57,11 @@ TEST_F(RtpClient, ReportsBringLossAndRoundTripBackToTheSender) {
     EXPECT_EQ(a.uplink.Count(), 2U);
 }
 
-TEST_F(RtpClient, EveryStreamOfALargeSessionIsReportedOnInPacketsOfOrdinarySize) {
+TEST_F(RtpClient, EveryStreamOfALargeSessionIsReportedOnInPacketsWithinTheLimit) {
     constexpr uint32_t kStreams = 70;
+    ASSERT_OK(b.pClient->SetMaxPacketSize(300));
+    ASSERT_OK(b.SendAudio());  // So that some blocks share a packet with a sender report.
+    const auto pSending = b.pChannel;
     std::vector<RefPtr<nasp::IRTPChannel>> channels;
     for (uint32_t i = 0; i < kStreams; ++i) {
         channels.push_back(a.pChannel = a.pClient->CreateRTPChannel(i, nullptr));
@@ -70,7 +73,7 @@ TEST_F(RtpClient, EveryStreamOfALargeSessionIsReportedOnInPacketsOfOrdinarySize)
     }
     yqControl::AdvanceClock(500ms);
     for (const Buffer& packet : b.rtcp.Items()) {
-        EXPECT_LE(packet.size(), 1200U);
+        EXPECT_LE(packet.size(), 300U);
     }
     b.PassRtcpTo(a);
     std::vector<nasp::StreamStatistics> streams(kKroMaxStreams);
@@ -87,12 +90,10 @@ TEST_F(RtpClient, PictureRequestsReachTheChannelThatOwnsTheStream) {
     EXPECT_NE(b.pClient->IndicatePictureLossTimeout(2), KRO_S_OK) << "nothing has been heard yet";
     ASSERT_OK(a.SendAudio());
     a.PassRtpTo(b);
-    bool bSent = false;
     EXPECT_OK(b.pClient->IndicatePictureLoss(2, a.uSsrc + 1, 0, false, nullptr));
-    EXPECT_OK(b.pClient->IndicatePictureLoss(2, a.uSsrc, 0, false, &bSent));
+    EXPECT_OK(b.pClient->IndicatePictureLoss(2, a.uSsrc, 0, false, nullptr));
     EXPECT_OK(b.pClient->IndicatePictureLoss(2, a.uSsrc, 0, true, nullptr));
     EXPECT_OK(b.pClient->IndicatePictureLossTimeout(2));
-    EXPECT_TRUE(bSent);
     const Buffer repeated = b.rtcp.Items().at(3);
     b.PassRtcpTo(a);
     EXPECT_OK(a.ReceiveRtcp(repeated));
@@ -100,8 +101,7 @@ TEST_F(RtpClient, PictureRequestsReachTheChannelThatOwnsTheStream) {
               (std::vector<PictureRequest>{{1, a.uSsrc, false}, {1, a.uSsrc, true}, {1, a.uSsrc, true}}));
 
     b.pClient->SetTransport(nullptr);
-    EXPECT_NE(b.pClient->IndicatePictureLoss(2, a.uSsrc, 0, false, &bSent), KRO_S_OK);
-    EXPECT_FALSE(bSent);
+    EXPECT_NE(b.pClient->IndicatePictureLoss(2, a.uSsrc, 0, false, nullptr), KRO_S_OK);
 }
 
 TEST_F(RtpClient, EachChangeOfSpeakersIsIndicatedOnce) {
@@ -148,6 +148,67 @@ TEST_F(RtpClient, SubscriptionsAreRepeatedAndEachVersionIsHeardOnce) {
     a.PassRtcpTo(b);
     EXPECT_EQ(recorder.vids.Items(), (std::vector<Buffer>{{2, 3}, {2, 3}, {}}));
     b.pClient->SetSimulcastResponseCallback(nullptr);
+}
+
+TEST_F(RtpClient, ALongSubscriptionListKeepsToThePacketLimitAndOutlastsLoss) {
+    SubscriptionRecorder recorder;
+    b.pClient->SetSimulcastResponseCallback(&recorder);
+    std::vector<nasp::SimulcastRequest> requests(UINT8_MAX);
+    Buffer vids;
+    for (nasp::SimulcastRequest& request : requests) {
+        vids.push_back(request.params.basic.uVid = static_cast<uint8_t>(vids.size()));
+    }
+    for (const uint16_t uLimit : std::initializer_list<uint16_t>{1200, 203, 64}) {
+        SCOPED_TRACE(uLimit);
+        ASSERT_OK(a.pClient->SetMaxPacketSize(uLimit));
+        ASSERT_OK(a.pClient->Subscribe(requests.data(), UINT8_MAX));
+        for (const size_t uLost : {3U, 1U}) {  // No round arrives whole.
+            EXPECT_EQ(recorder.vids.Count(), 0U);
+            const std::vector<Buffer> packets = a.rtcp.Take();
+            for (size_t i = 0; i < packets.size(); ++i) {
+                EXPECT_LE(packets[i].size(), uLimit);
+                EXPECT_TRUE(i == uLost || b.ReceiveRtcp(packets[i]) == KRO_S_OK);
+            }
+            RunFor(500ms, 500ms);
+        }
+        a.PassRtcpTo(b);
+        EXPECT_EQ(recorder.vids.Take(), std::vector<Buffer>{vids});
+    }
+    b.pClient->SetSimulcastResponseCallback(nullptr);
+}
+
+TEST_F(RtpClient, ThePacketLimitAlwaysLeavesRoomBesideTheCName) {
+    const std::string sLongest(255, 'x');
+    EXPECT_NE(b.pClient->SetMaxPacketSize(63), KRO_S_OK);
+    ASSERT_OK(b.pClient->SetMaxPacketSize(303));
+    EXPECT_NE(b.pClient->SetLocalCName(sLongest.c_str()), KRO_S_OK);
+    ASSERT_OK(b.pClient->SetMaxPacketSize(304));
+    ASSERT_OK(b.pClient->SetLocalCName(sLongest.c_str()));
+    EXPECT_NE(b.pClient->SetMaxPacketSize(303), KRO_S_OK);
+
+    ASSERT_OK(a.SendAudio());
+    a.PassRtpTo(b);
+    ASSERT_OK(b.pClient->IndicatePictureLossTimeout(2));
+    b.PassRtcpTo(a);
+    EXPECT_EQ(a.pictureRequests.Count(), 1U);
+}
+
+TEST_F(RtpClient, AcceptedTuningIsStoredPerSession) {
+    using naspControl::StoredSetting;
+    const Buffer buffer{1, 2, 3};
+    EXPECT_OK(a.pClient->SetRTPShareType(9, 9));
+    EXPECT_OK(a.pClient->SetRTPShareType(4, 5));
+    EXPECT_OK(a.pClient->SetSessionBuffer(0, buffer.data(), 3));
+    EXPECT_NE(a.pClient->SetSessionBuffer(0, nullptr, 3), KRO_S_OK);
+    EXPECT_OK(a.pClient->SetMaxSubsessionChannels(6, KroStreamDirection_Send));
+    EXPECT_OK(a.pClient->SetMaxSubsessionChannels(7, KroStreamDirection_Receive));
+    EXPECT_NE(a.pClient->EnableFEC(1), KRO_S_OK);
+
+    EXPECT_EQ(StoredSetting(0, "SetRTPShareType"), (Buffer{4, 5}));
+    EXPECT_EQ(StoredSetting(0, "SetSessionBuffer"), buffer);
+    EXPECT_EQ(StoredSetting(0, "SetMaxSubsessionChannels", KroStreamDirection_Send), Buffer{6});
+    EXPECT_EQ(StoredSetting(0, "EnableFEC"), Buffer{});
+    EXPECT_EQ(StoredSetting(1, "SetRTPShareType"), Buffer{});
 }
 
 TEST_F(RtpClient, AskingForProtectionStopsTheTrafficUntilItIsTakenBack) {
