@@ -57,7 +57,9 @@ KRO_DECLARE_IID(IKroRemoteAudioTrack, "A8E20D36-DFFF-4A03-9317-1634CE1283AE");
 ///
 /// Renderers and processing objects act on the playback of the whole call. The two playback kinds of renderer are given
 /// every stream, told apart by KroAudioRawFormat::uCSI. A renderer of any kind but those and KroRenderKind_RtpData
-/// pulls the mix in place of the speaker; removing one such renderer ends that for all.
+/// pulls the mix in place of the speaker; all such renderers of a call get the format of the one added last, and
+/// removing one ends the pulling for all. Once the media engine is uninitialised RemoveExternalRenderer answers
+/// KRO_E_FAIL, but still parts the renderer from the track.
 ///
 /// An engine keeps its ten tracks and hands them out again as they were left. So Stop a track and remove the renderers
 /// before releasing it.

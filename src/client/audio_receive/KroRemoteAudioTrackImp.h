@@ -148,7 +148,8 @@ private:
     void FillEngineDetails(IZubAudioEngine& engine, int32_t iChannel, KroAudioStatistics& statistics) const;
 
     KroResult AttachRenderer(IZubAudioEngine& engine, IKroExternalRenderer& renderer, KroAudioRawFormat* pFormat);
-    KroResult DetachRenderer(IZubAudioEngine& engine, IKroExternalRenderer& renderer);
+    /// `pEngine` is null once the engine is gone.
+    KroResult DetachRenderer(IZubAudioEngine* pEngine, IKroExternalRenderer& renderer);
     KroResult AttachPullingRenderer(IZubAudioEngine& engine, IKroExternalRenderer& renderer,
                                     KroAudioRawFormat* pFormat);
     /// Takes the platform from the engine, if that lives, and deletes it. Nothing when there is none.

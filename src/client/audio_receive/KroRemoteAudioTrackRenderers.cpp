@@ -80,18 +80,23 @@ KroResult CKroRemoteAudioTrack::AttachPullingRenderer(IZubAudioEngine& engine, I
 KroResult CKroRemoteAudioTrack::RemoveExternalRenderer(IKroExternalRenderer* pRenderer) {
     KRO_INFO_THIS("CKroRemoteAudioTrack::RemoveExternalRenderer, begin,pExternalRender:" << pRenderer);
     const auto pEngine = m_pEngine.LockOrNull("RemoveExternalRenderer");
-    if (!pEngine || !pRenderer) {
+    if (!pRenderer) {
         return KRO_E_FAIL;
     }
-    const KroResult result = DetachRenderer(*pEngine, *pRenderer);
+    // Also without an engine: a pulling renderer would go on calling the track after its release, and the RTP channel
+    // a hook that the host has destroyed.
+    const KroResult result = DetachRenderer(pEngine.get(), *pRenderer);
+    if (!pEngine) {
+        return KRO_E_FAIL;
+    }
     KRO_DETAIL_THIS("CKroRemoteAudioTrack::RemoveExternalRenderer, end.");
     return result;
 }
 
-KroResult CKroRemoteAudioTrack::DetachRenderer(IZubAudioEngine& engine, IKroExternalRenderer& renderer) {
+KroResult CKroRemoteAudioTrack::DetachRenderer(IZubAudioEngine* pEngine, IKroExternalRenderer& renderer) {
     const KroRenderKind eKind = renderer.GetRenderKind();
     if (const auto point = FindTapPoint(kRendererRoutes, eKind)) {
-        return m_taps.Detach(engine, &renderer, *point).value_or(KRO_E_FAIL);
+        return pEngine ? m_taps.Detach(*pEngine, &renderer, *point).value_or(KRO_E_FAIL) : KRO_E_FAIL;
     }
     if (eKind == KroRenderKind_RtpData) {
         return CKroMediaTrackBase::RemoveExternalRenderer(&renderer);
