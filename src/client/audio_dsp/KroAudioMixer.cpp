@@ -24,7 +24,7 @@ float PeakOfEvenSamples(const float* pSamples, uint32_t uSamples) {
     for (size_t i = 0; i < uSamples; i += 2) {
         peak = std::max(peak, std::fabs(pSamples[i]));
     }
-    return peak;
+    return std::isinf(peak) ? 1.0F : peak;  // An infinite peak would never decay, and would mute every input.
 }
 
 }  // namespace

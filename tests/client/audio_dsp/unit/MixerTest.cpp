@@ -37,6 +37,12 @@ TEST(AudioMixer, PeaksDecaySlowlyButAnAbsentInputIsForgottenAtOnce) {
     EXPECT_EQ(Mix(mixer, {1.0F, 0.5F}, {})[1], 0.5F);
 }
 
+TEST(AudioMixer, AnInfiniteSampleDoesNotMuteWhatFollows) {
+    AudioMixer mixer;
+    Mix(mixer, {std::numeric_limits<float>::infinity(), 0.0F}, {0.25F, 0.0F});
+    EXPECT_EQ(Mix(mixer, {0.0F, 0.25F}, {0.25F, 0.25F})[1], 0.5F);
+}
+
 TEST(AudioMixer, LimiterBendsTheSumTowardsFullScale) {
     // Odd samples escape the peak tracker, so the gains stay 1.
     const std::pair<float, float> cases[] = {{0.75F, 0.75F}, {1.0F, 0.95F}, {-1.0F, -0.95F},
