@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <utility>
 
 #include "backends/audio/ZubCodec.h"
 
@@ -9,6 +10,9 @@ namespace zub {
 namespace {
 
 constexpr int32_t kMaxDropout = 3000;  // As in RFC 3550, A.1.
+// In packets: the standing backlog that is put up with, and what is left of a larger one.
+constexpr uint32_t kMaxBacklog = 10;
+constexpr uint32_t kTrimmedBacklog = 3;
 
 int32_t Distance(uint16_t uFrom, uint16_t uTo) {
     return static_cast<int16_t>(uTo - uFrom);
@@ -21,12 +25,11 @@ bool CJitterBuffer::Insert(const ZubAudioPacket& packet, const AudioCodecRow& co
     if (!Follow(packet) || !Admit(packet.uSequence)) {
         return true;
     }
-    bool bKeptAll = true;
+    const uint32_t uWaitingBefore = m_uWaiting;
     while (Distance(m_uNext, packet.uSequence) >= kCapacity) {
-        const bool bDropped = Advance();
-        ++m_counters[bDropped ? ZubJitterStatistics::Overflowed : ZubJitterStatistics::Lost];
-        bKeptAll = bKeptAll && !bDropped;
+        Discard();
     }
+    const bool bKeptAll = m_uWaiting == uWaitingBefore;
     Packet& slot = SlotOf(packet.uSequence);
     slot.pCodec = &codec;
     slot.uTimestamp = packet.uRtpTimestamp;
@@ -61,6 +64,7 @@ bool CJitterBuffer::Follow(const ZubAudioPacket& packet) {
     m_uNext = m_uHighest = packet.uSequence;
     m_uWaiting = 0;
     m_bPlaying = false;
+    m_backlog = {};
     return true;
 }
 
@@ -98,6 +102,10 @@ bool CJitterBuffer::Advance() {
     return true;
 }
 
+void CJitterBuffer::Discard() {
+    ++m_counters[Advance() ? ZubJitterStatistics::Overflowed : ZubJitterStatistics::Lost];
+}
+
 const CJitterBuffer::Packet* CJitterBuffer::Peek(uint32_t& uMissing) const {
     for (uMissing = 0; m_uWaiting > 0; ++uMissing) {
         const Packet& slot = m_slots[(m_uNext + uMissing) % kCapacity];
@@ -112,6 +120,20 @@ void CJitterBuffer::Pop() {
     m_bPlaying = true;
     while (!Advance()) {
         ++m_counters[ZubJitterStatistics::Lost];
+    }
+}
+
+// The watch lasts as long as a full buffer takes to play, so a burst that drains by itself loses nothing.
+void CJitterBuffer::CatchUp() {
+    m_backlog.uLowest = std::min(m_backlog.uLowest, m_uWaiting);
+    if (++m_backlog.iPlayed < kCapacity) {
+        return;
+    }
+    const uint32_t uStanding = std::exchange(m_backlog, {}).uLowest;
+    if (uStanding > kMaxBacklog) {
+        for (const uint32_t uKept = m_uWaiting - uStanding + kTrimmedBacklog; m_uWaiting > uKept;) {
+            Discard();
+        }
     }
 }
 

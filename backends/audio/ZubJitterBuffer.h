@@ -29,6 +29,8 @@ public:
     const Packet* Peek(uint32_t& uMissing) const;
     /// Moves past the packet that Peek gave; those missing ahead of it count as lost.
     void Pop();
+    /// For a listener in real time, after each Pop: drops a backlog that never drains, which would stay as delay.
+    void CatchUp();
 
     /// The lowest sequence number that can still be played; -1 before the first packet.
     int32_t NextSequence() const { return m_uSSRC ? m_uNext : -1; }
@@ -36,10 +38,17 @@ public:
     void FillStatistics(ZubJitterStatistics& statistics) const;
 
 private:
+    /// The fewest packets that were left waiting while the last iPlayed were played.
+    struct Backlog {
+        uint32_t uLowest = kCapacity;
+        int32_t iPlayed = 0;
+    };
+
     Packet& SlotOf(uint16_t uSequence) { return m_slots[uSequence % kCapacity]; }
     bool Follow(const ZubAudioPacket& packet);
     bool Admit(uint16_t uSequence);
     bool Advance();
+    void Discard();
 
     std::array<Packet, kCapacity> m_slots;
     std::optional<uint32_t> m_uSSRC;
@@ -48,6 +57,7 @@ private:
     uint16_t m_uHighest = 0;
     uint32_t m_uWaiting = 0;
     bool m_bPlaying = false;
+    Backlog m_backlog;
     std::array<uint32_t, ZubJitterStatistics::CounterCount> m_counters = {};
 };
 

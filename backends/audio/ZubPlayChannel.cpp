@@ -7,6 +7,7 @@
 namespace zub {
 namespace {
 
+constexpr uint32_t kSpeakerStartDelayMs = 40;  // Absorbs jitter and a swapped packet.
 constexpr uint32_t kMaxGapMs = 200;  // A longer hole in the stream is shortened to this.
 constexpr uint64_t kBucketUs = 20'000;
 
@@ -41,7 +42,7 @@ ZubResult CPlayChannel::Insert(const ZubAudioPacket& packet) {
     return m_buffer.Insert(packet, *pCodec) ? ZUB_OK : ZUB_E_BUFFER_OVERFLOW;
 }
 
-uint32_t CPlayChannel::Read(std::span<int16_t> block, uint32_t uRate, uint32_t uStartDelayMs, PlayoutTally& tally) {
+uint32_t CPlayChannel::Read(std::span<int16_t> block, uint32_t uRate, Listener eListener, PlayoutTally& tally) {
     const std::lock_guard lock(m_mutex);
     if (uRate != m_uRate) {
         m_uRate = uRate;
@@ -52,7 +53,7 @@ uint32_t CPlayChannel::Read(std::span<int16_t> block, uint32_t uRate, uint32_t u
     PlayoutTally change;
     for (std::span<int16_t> rest = block; !rest.empty();) {
         const bool bDecoded = m_uReadPosition < m_decoded.size();
-        rest = rest.subspan(bDecoded ? CopyDecoded(rest, change) : WaitOrDecode(rest, uStartDelayMs, change));
+        rest = rest.subspan(bDecoded ? CopyDecoded(rest, change) : WaitOrDecode(rest, eListener, change));
     }
     m_total.Add(change);
     m_sinceQuery.Add(change);
@@ -70,12 +71,13 @@ size_t CPlayChannel::CopyDecoded(std::span<int16_t> output, PlayoutTally& tally)
     return count;
 }
 
-size_t CPlayChannel::WaitOrDecode(std::span<int16_t> output, uint32_t uStartDelayMs, PlayoutTally& tally) {
+size_t CPlayChannel::WaitOrDecode(std::span<int16_t> output, Listener eListener, PlayoutTally& tally) {
     uint32_t uMissing = 0;
     const CJitterBuffer::Packet* pPacket = m_buffer.Peek(uMissing);
     if (!pPacket) {
         return WriteSilence(output, tally);
     }
+    const uint32_t uStartDelayMs = eListener == Listener::Speaker ? kSpeakerStartDelayMs : 0;
     const uint64_t uGap = uint64_t{uMissing} * pPacket->uLength * m_uRate / ClockRate(*pPacket->pCodec);
     const uint64_t uWait =
         m_pPlayingCodec ? std::min<uint64_t>(uGap, m_uRate * kMaxGapMs / 1000) : m_uRate * uStartDelayMs / 1000;
@@ -84,6 +86,9 @@ size_t CPlayChannel::WaitOrDecode(std::span<int16_t> output, uint32_t uStartDela
     }
     Decode(*pPacket, uMissing, tally);
     m_buffer.Pop();
+    if (eListener == Listener::Speaker) {
+        m_buffer.CatchUp();
+    }
     return 0;
 }
 

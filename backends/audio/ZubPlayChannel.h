@@ -26,6 +26,10 @@ inline uint32_t ToMilliseconds(uint64_t uMicroseconds) {
     return static_cast<uint32_t>(uMicroseconds / 1000);
 }
 
+/// Who takes the samples. The speaker starts a little late and keeps its delay short; a host that pulls keeps its own
+/// distance from the network.
+enum class Listener { Speaker, Host };
+
 /// One received stream, from packets to samples. Any thread; m_mutex guards everything that is not atomic.
 ///
 /// A missing packet is waited for as long as it would have played, so loss keeps the time line and a little
@@ -33,9 +37,9 @@ inline uint32_t ToMilliseconds(uint64_t uMicroseconds) {
 class CPlayChannel {
 public:
     ZubResult Insert(const ZubAudioPacket& packet);
-    /// Fills the block, with silence where there is nothing, and adds what happened to `tally`. A stream that has
-    /// not begun waits uStartDelayMs first. Answers the stream's SSRC.
-    uint32_t Read(std::span<int16_t> block, uint32_t uRate, uint32_t uStartDelayMs, PlayoutTally& tally);
+    /// Fills the block, with silence where there is nothing, and adds what happened to `tally`. Answers the
+    /// stream's SSRC.
+    uint32_t Read(std::span<int16_t> block, uint32_t uRate, Listener eListener, PlayoutTally& tally);
 
     uint32_t PlayoutTimestamp() const;
     void GetRtpInfo(int32_t& iMinSequence, uint32_t& uSSRC) const;
@@ -49,7 +53,7 @@ public:
 
 private:
     size_t CopyDecoded(std::span<int16_t> output, PlayoutTally& tally);
-    size_t WaitOrDecode(std::span<int16_t> output, uint32_t uStartDelayMs, PlayoutTally& tally);
+    size_t WaitOrDecode(std::span<int16_t> output, Listener eListener, PlayoutTally& tally);
     size_t WriteSilence(std::span<int16_t> output, PlayoutTally& tally);
     void Decode(const CJitterBuffer::Packet& packet, uint32_t uMissing, PlayoutTally& tally);
     uint64_t Microseconds(uint64_t uSamples) const { return uSamples * 1'000'000 / m_uRate; }

@@ -5,12 +5,6 @@
 #include "backends/audio/ZubSendChannel.h"
 
 namespace zub {
-namespace {
-
-// Absorbs jitter and a swapped packet. A host that pulls keeps its own distance from the network.
-constexpr uint32_t kSpeakerStartDelayMs = 40;
-
-}  // namespace
 
 int32_t CPlayer::CreateChannel() {
     const int32_t iId = NextChannelId();
@@ -54,7 +48,7 @@ bool CPlayer::MixForSpeaker(std::span<int16_t> block, uint32_t uRate) {
     m_speakerTurn.Call([&](CPlayer&) {
         bMixed = IsStarted() && !Platform();
         if (bMixed) {
-            Mix(block, uRate, kSpeakerStartDelayMs);
+            Mix(block, uRate, Listener::Speaker);
         }
     });
     return bMixed;
@@ -81,7 +75,7 @@ uint32_t CPlayer::RequestPlaybackData(void* pBuffer, uint32_t uLength, bool) {
         const size_t uFrameBytes = FrameBytes(format);
         while (rest.size() >= uFrameBytes) {
             const std::span<int16_t> block = whole.first(std::min(whole.size(), rest.size() / uFrameBytes));
-            Mix(block, format.nSamplesPerSec, 0);
+            Mix(block, format.nSamplesPerSec, Listener::Host);
             WriteFrames(block, format, rest.data());
             rest = rest.subspan(block.size() * uFrameBytes);
         }
@@ -90,13 +84,13 @@ uint32_t CPlayer::RequestPlaybackData(void* pBuffer, uint32_t uLength, bool) {
     return uLength;
 }
 
-void CPlayer::Mix(std::span<int16_t> block, uint32_t uRate, uint32_t uStartDelayMs) {
+void CPlayer::Mix(std::span<int16_t> block, uint32_t uRate, Listener eListener) {
     std::ranges::fill(block, 0);
     BlockBuffer buffer;
     const std::span<int16_t> stream(buffer.data(), block.size());
     PlayoutTally tally;
     for (int32_t iChannel = kZubNoChannel; const auto pChannel = NextChannel(iChannel);) {
-        const uint32_t uSSRC = pChannel->Read(stream, uRate, uStartDelayMs, tally);
+        const uint32_t uSSRC = pChannel->Read(stream, uRate, eListener, tally);
         m_taps.Listen(ZubTapPoint_StreamDecoded, stream, uRate, uSSRC);
         m_taps.Listen(ZubTapPoint_StreamToMix, stream, uRate, uSSRC);
         MixInto(block, stream);

@@ -47,7 +47,7 @@ private:
         PlayoutTally sinceQuery;
     };
 
-    void Mix(std::span<int16_t> block, uint32_t uRate, uint32_t uStartDelayMs);
+    void Mix(std::span<int16_t> block, uint32_t uRate, Listener eListener);
     /// The channel with the lowest id above iChannel, which becomes that id.
     std::shared_ptr<CPlayChannel> NextChannel(int32_t& iChannel) const;
 

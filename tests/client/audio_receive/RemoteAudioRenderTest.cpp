@@ -1,5 +1,6 @@
 #include "RemoteAudioFixture.h"
 #include "platform/audio/ZubPlatforms.h"
+#include "platform/audio/ZubRecords.h"
 
 namespace kro::test {
 namespace {
@@ -113,6 +114,22 @@ TEST_F(RemoteAudioRenderTest, AnRtpRendererGoesToTheChannel) {
     EXPECT_EQ(m_pTrack->AddExternalRenderer(&hook, nullptr), KRO_E_INVALIDSTATE);
 }
 
+TEST_F(RemoteAudioRenderTest, RenderersCanBePartedFromATrackWhoseEngineIsGone) {
+    PushedAudio hook(KroRenderKind_RtpData);
+    PushedAudio tap(KroRenderKind_PlaybackToHardware);
+    PulledAudio pulling;
+    const std::array<IKroExternalRenderer*, 3> renderers{&hook, &tap, &pulling};
+    for (IKroExternalRenderer* pRenderer : renderers) {
+        EXPECT_OK(m_pTrack->AddExternalRenderer(pRenderer, nullptr));
+    }
+    m_pEngine.Reset();
+    for (IKroExternalRenderer* pRenderer : renderers) {
+        EXPECT_EQ(m_pTrack->RemoveExternalRenderer(pRenderer), KRO_E_FAIL);
+    }
+    EXPECT_EQ(m_channel.hook.pRenderer, nullptr);
+    EXPECT_EQ(pulling.pAnswerer, nullptr);
+}
+
 TEST_F(RemoteAudioRenderTest, PullingRenderersShareOnePlatformInPlaceOfTheSpeaker) {
     PulledAudio first, second;
     EXPECT_OK(m_pTrack->AddExternalRenderer(&first, nullptr));
@@ -172,6 +189,30 @@ TEST_F(RemoteAudioRenderTest, AnOddFormatPullsSilence) {
         EXPECT_THAT(samples, Each(0));
         EXPECT_OK(m_pTrack->RemoveExternalRenderer(&renderer));
     }
+}
+
+TEST_F(RemoteAudioRenderTest, TheSpeakerPlaysABurstWholeButDoesNotKeepABacklogAsDelay) {
+    const auto deliver = [&](int iPackets) {
+        while (iPackets-- > 0) {
+            Deliver();
+        }
+    };
+    const auto dropped = [&] { return StatisticsOf(m_pTrack).uJitterValues[ZubJitterStatistics::Overflowed]; };
+    Begin();
+    for (int i = 0; i < 2; ++i) {
+        deliver(100);
+        RunFor(2s, 1s);
+    }
+    EXPECT_EQ(dropped(), 0u);
+
+    deliver(50);
+    for (int i = 0; i < 60; ++i) {
+        deliver(5);
+        RunFor(100ms, 100ms);
+    }
+    EXPECT_GT(dropped(), 40u);
+    EXPECT_LE(StatisticsOf(m_pTrack).uSendCounter5, 100u);
+    EXPECT_EQ(SpeakerPeak(), kLevel);
 }
 
 TEST_F(RemoteAudioRenderTest, TheMixTrackTellsTheLevelAndIgnoresControl) {
