@@ -8,7 +8,7 @@ namespace zub {
 namespace {
 
 constexpr uint32_t kSpeakerStartDelayMs = 40;  // Absorbs jitter and a swapped packet.
-constexpr uint32_t kMaxGapMs = 200;  // A longer hole in the stream is shortened to this.
+constexpr uint32_t kMaxGapMs = 200;            // A longer hole in the stream is shortened to this.
 constexpr uint64_t kBucketUs = 20'000;
 
 void CountIn(PlayoutTally::Histogram& histogram, uint64_t uBucket) {

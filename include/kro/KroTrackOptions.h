@@ -237,11 +237,14 @@ enum KroTrackOption : uint32_t {
     KroTrackOption_EncodedBandwidth = 107,
     /// Interpretation group of the track, 0 for the main audio. Value: uint32_t. Set, get: local audio, remote audio.
     KroTrackOption_SI_QSBID = 108,
-    /// Volume while the track carries the main audio. Value: uint32_t, 0 to 65535. Set, get: remote audio.
+    /// Volume while the track carries the main audio, and readable only then; Stop resets it to full. Value: uint32_t,
+    /// 0 to 65535. Set, get: remote audio.
     KroTrackOption_SI_MAINAUDIOCHANNELVOLUME = 109,
-    /// Volume while the track carries an interpretation. Value: uint32_t, 0 to 65535. Set, get: remote audio.
+    /// Volume while the track carries an interpretation, and readable only then; Stop resets it to full. Value:
+    /// uint32_t, 0 to 65535. Set, get: remote audio.
     KroTrackOption_SI_SIAUDIOCHANNELVOLUME = 110,
-    /// Level of the interpretation that the track carries. Value: float, dB. Get: remote audio.
+    /// Level of the interpretation that the track carries; refused on the main audio. Value: float, dB. Get: remote
+    /// audio.
     KroTrackOption_SI_SIAUDIOCHANNELLEVEL = 111,
     /// Dumps every stage of the audio engine. Value: flag. Set: local audio.
     KroTrackOption_DE_EnableAll_Dumpfile = 113,
@@ -354,9 +357,9 @@ enum KroTrackOption : uint32_t {
     KroTrackOption_AudioSharingTransportMode = 166,
     /// Whether the far side wants stereo. Value: flag. Set: audio sharing.
     KroTrackOption_AudioSharingSubscribeStereo = 167,
-    /// Signal-to-noise ratio of the last frame. Value: double, dB. Get: remote audio.
+    /// Signal-to-noise ratio of the last frame; -127 and KRO_S_FALSE if unknown. Value: double, dB. Get: remote audio.
     KroTrackOption_GetFrameSNRVal = 168,
-    /// Energy of the played stream. Value: uint32_t. Get: remote audio.
+    /// Energy of the played stream; KRO_E_FAIL while there is none. Value: uint32_t. Get: remote audio.
     KroTrackOption_PlaybackEnergy = 169,
     /// Makes the camera deliver frames in memory even with hardware encoding. Value: flag. Set: camera.
     KroTrackOption_ForceEnableDataCallback = 170,
@@ -419,7 +422,7 @@ enum KroTrackOption : uint32_t {
     KroTrackOption_KROIdentity = 198,
     /// The part of the display to share. Value: KroScreenRect. Set: screen share.
     KroTrackOption_SelectSharedPortion = 199,
-    /// The track plays without a device. Value: flag. Set, get: remote audio.
+    /// Lets Start succeed although there is no speaker. Value: flag. Set, get: remote audio.
     KroTrackOption_TrackAudioWithoutDevice = 200,
     /// Spatial audio. Value: flag. Set, get: remote audio.
     KroTrackOption_EnableHRTF = 201,
