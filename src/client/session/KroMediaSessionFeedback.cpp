@@ -2,6 +2,7 @@
 #include <algorithm>
 #include <array>
 
+#include "core/KroSaturate.h"
 #include "kro/KroTrackEvents.h"
 #include "kro/KroTrackOptions.h"
 #include "session/KroMediaSession.h"
@@ -16,12 +17,11 @@ enum KeyFrameReason : int32_t { kOrdinary = 0, kFullIntra = 1, kInstant = 2 };
 constexpr uint32_t kHighestFilterType = 2;
 
 uint32_t BytesToBits(uint32_t uBytes) {
-    return static_cast<uint32_t>(std::min<uint64_t>(uint64_t{uBytes} * 8, UINT32_MAX));
+    return SaturatingCast<uint32_t>(uBytes * 8.0);
 }
 
 uint32_t Thousandths(float fRatio) {
-    const double dThousandths = fRatio * 1000.0F;
-    return dThousandths > 0 ? static_cast<uint32_t>(std::min<double>(dThousandths, UINT32_MAX)) : 0;
+    return SaturatingCast<uint32_t>(fRatio * 1000.0F);
 }
 
 KroKeyFrameRequest ToKeyFrameRequest(const nasp::PictureLoss& loss) {
