@@ -14,7 +14,7 @@ Without arguments, two endpoints in this process hold a call of about three seco
 loopback, with microphone, camera, shared screen and application data. It fails unless all arrive.
 
 send plays the file once, in real time, as RTP:
-  --wav FILE    PCM in a file named *.wav; sent as PCMU (payload type 0)
+  --wav FILE    8- or 16-bit PCM in a file named *.wav; sent as PCMU (payload type 0)
   --yuv FILE    raw I420 pictures of --size WxH; encoded as H.264
   --h264 FILE   an H.264 Annex B stream; sent as it is
   --fps N       pictures a second (default 15)

@@ -1,5 +1,6 @@
 // Audio as PCMU: from the microphone to the speaker, from a WAV file, and into one.
 #include <algorithm>
+#include <fstream>
 #include <span>
 
 #include "Media.h"
@@ -44,6 +45,28 @@ public:
     std::atomic<uint32_t> uSoundMs{0};
 };
 
+/// The capturer plays samples of any width, but the track would turn those of 24 or 32 bits into silence or noise.
+void RefuseWideSamples(const std::string& file) {
+    constexpr size_t kHeadBytes = 4096;
+    constexpr size_t kBitsInFormatChunk = 22;
+    std::string head(kHeadBytes + kBitsInFormatChunk, '\0');
+    std::ifstream(file, std::ios::binary).read(head.data(), kHeadBytes);
+    if (const size_t uChunk = head.find("fmt "); uChunk != head.npos && head[uChunk + kBitsInFormatChunk] > 16) {
+        throw std::runtime_error(file + " has more than 16 bits a sample");
+    }
+}
+
+class EndOfFile final : public IKroMediaFileCapturerObserver {
+public:
+    void OnEndOfStream(IKroMediaFileCapturer* pCapturer) override {
+        pCapturer->CaptureOneFrameData();  // A packet takes two chunks: one more pushes out a half-filled one.
+        pCapturer->Stop();                 // Or it would go on repeating its last chunk.
+        bReached = true;
+    }
+
+    std::atomic<bool> bReached{false};
+};
+
 }  // namespace
 
 Report CallWithMicrophone(const Engine& caller, const Engine& callee) {
@@ -64,16 +87,22 @@ Report CallWithMicrophone(const Engine& caller, const Engine& callee) {
 }
 
 Report SendWav(const Engine& engine, const Arguments& arguments) {
-    FilePlayer player(engine, arguments.file);
-    player.Configure(KroMediaFileConfig_AudioWavFormat, KroAudioRawFormat{});
-
+    RefuseWideSamples(arguments.file);
     Ref<IKroLocalAudioTrack> pTrack;
     Check(engine->CreateLocalAudioExternalTrack(Out(pTrack), false), "create an audio track");
     UsePcmu(engine, *pTrack);
-
     Stream stream(engine, KroSessionType_Audio, {}, arguments.address);
     stream.Start(*pTrack);
-    player.PlayInto(*pTrack, KroMediaType_MainAudio);
+
+    EndOfFile end;
+    const auto pCapturer = CreateFileCapturer(engine, arguments.file, *pTrack, KroMediaType_MainAudio);
+    Configure(*pCapturer, KroMediaFileConfig_AudioWavFormat, KroAudioRawFormat{},
+              "read " + arguments.file + " as PCM WAV");
+    pCapturer->AddObserver(&end);
+    Check(pCapturer->Start(), "play " + arguments.file);
+    WaitUntil(Clock::time_point::max(), [&] { return end.bReached.load(); });
+    pCapturer->RemoveObserver(&end);
+    pCapturer->Stop();
     return FinishSending(stream, arguments);
 }
 
@@ -81,14 +110,14 @@ Report ReceiveWav(const Engine& engine, const Arguments& arguments) {
     Stream stream(engine, KroSessionType_Audio, arguments.address);
     KroAudioRawFormat format{.iChannels = 1, .iSampleRate = 8000, .iBitsPerSample = 16};
     const Ref<IKroMediaFileRenderer> pRenderer = CreateFileRenderer(engine, arguments.file);
-    Check(pRenderer->SetConfig(KroMediaFileConfig_AudioRawFormat, &format, sizeof(format)), "set the file's format");
+    Configure(*pRenderer, KroMediaFileConfig_AudioRawFormat, format, "write " + arguments.file);
 
     Ref<IKroRemoteAudioTrack> pTrack;
     bool bWithoutDevice = true;
     Check(engine->CreateRemoteAudioTrack(Out(pTrack)), "create a remote audio track");
     Check(pTrack->SetOption(KroTrackOption_TrackAudioWithoutDevice, &bWithoutDevice, sizeof(bWithoutDevice)),
           "do without a speaker");
-    stream.Start(*pTrack);
+    stream.Start(*pTrack, false);  // A speaker would use up the audio before the renderer comes.
 
     const Clock::time_point end = AnnounceListening(stream, arguments);
     const auto hasArrived = [&] { return stream.Statistics().receive.uProcessedPackets > 0; };

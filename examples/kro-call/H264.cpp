@@ -11,7 +11,7 @@
 namespace {
 
 constexpr std::string_view kStartCode("\0\0\1", 3);
-constexpr int64_t kRtpClockRate = 90000;
+constexpr uint64_t kRtpClockRate = 90000;
 
 enum UnitType : uint8_t { Slice = 1, IdrSlice = 5, Sei = 6, Delimiter = 9 };
 
@@ -40,11 +40,11 @@ std::vector<std::string_view> SplitIntoFrames(std::string_view stream) {
     return frames;
 }
 
-KroResult SendFrame(IKroExternalInputter& inputter, std::string_view frame, int64_t iIndex, int32_t iFps) {
+KroResult SendFrame(IKroExternalInputter& inputter, std::string_view frame, uint64_t uIndex, int32_t iFps) {
     KroVideoEncodedFrameInfo info{};
     info.eCodecType = KroCodecType_AVC;
-    info.uTimestamp = static_cast<uint32_t>(iIndex * 1000 / iFps);
-    info.uRtpTimestamp = static_cast<uint32_t>(iIndex * kRtpClockRate / iFps);
+    info.uTimestamp = static_cast<uint32_t>(uIndex * 1000 / iFps);
+    info.uRtpTimestamp = static_cast<uint32_t>(uIndex * kRtpClockRate / iFps);
     info.bMarker = 1;
     return inputter.InputMediaData(info.uTimestamp, KroMediaFormatType_VideoEncoded, &info,
                                    reinterpret_cast<const uint8_t*>(frame.data()), static_cast<uint32_t>(frame.size()));
@@ -83,10 +83,8 @@ Report SendH264(const Engine& engine, const Arguments& arguments) {
 
     Stream stream(engine, KroSessionType_Video, {}, arguments.address);
     stream.Start(*pTrack);
-    const Clock::time_point start = Clock::now();
-    for (int64_t i = 0; i < std::ssize(frames) && WaitUntil(start + i * 1000ms / arguments.iFps); ++i) {
-        Check(SendFrame(*pInputter, frames[i], i, arguments.iFps), "send to " + arguments.address.Text());
-    }
+    SendInRealTime(frames.size(), arguments,
+                   [&](size_t i) { return SendFrame(*pInputter, frames[i], i, arguments.iFps); });
     return FinishSending(stream, arguments);
 }
 

@@ -29,6 +29,13 @@ Clock::time_point AnnounceListening(const Stream& stream, const Arguments& argum
     return Clock::now() + arguments.duration;
 }
 
+void SendInRealTime(size_t uFrames, const Arguments& arguments, const std::function<KroResult(size_t)>& send) {
+    const Clock::time_point start = Clock::now();
+    for (size_t i = 0; i < uFrames && WaitUntil(start + 1000ms * static_cast<int64_t>(i) / arguments.iFps); ++i) {
+        Check(send(i), "send to " + arguments.address.Text());
+    }
+}
+
 Report FinishSending(Stream& stream, const Arguments& arguments) {
     const KroTransportStatistics traffic = stream.Statistics().send;
     stream.Stop();

@@ -28,6 +28,9 @@ struct Loopback {
 /// Says where the stream listens, and answers when to stop.
 Clock::time_point AnnounceListening(const Stream& stream, const Arguments& arguments);
 
+/// Has each frame sent when it is due, until the last one or Ctrl-C.
+void SendInRealTime(size_t uFrames, const Arguments& arguments, const std::function<KroResult(size_t)>& send);
+
 /// Stops a stream that has sent a file.
 Report FinishSending(Stream& stream, const Arguments& arguments);
 

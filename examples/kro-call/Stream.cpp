@@ -55,11 +55,11 @@ KroSessionStatistics Stream::Statistics() const {
     return statistics;
 }
 
-void Stream::Start(IKroMediaTrack& track) {
+void Stream::Start(IKroMediaTrack& track, bool bStartDevice) {
     Check(m_pSession->AddTrack(&track), "add the track");
     m_pTrack = &track;
     Check(m_pSession->AddObserver(this), "observe the session");
-    Check(track.Start(), "start the track");
+    Check(track.Start(bStartDevice), "start the track");
     m_bReceiving = true;
     m_rtcpThread = std::thread(&Stream::ReceiveRtcp, this);
     if (!m_peer) {

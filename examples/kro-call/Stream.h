@@ -25,7 +25,7 @@ public:
     KroSessionStatistics Statistics() const;
 
     /// Adds the track, of which the session keeps a reference, and lets media flow.
-    void Start(IKroMediaTrack& track);
+    void Start(IKroMediaTrack& track, bool bStartDevice = true);
     /// The reverse; it may be repeated.
     void Stop();
 

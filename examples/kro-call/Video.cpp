@@ -6,6 +6,7 @@
 #include "MediaFiles.h"
 #include "Viewer.h"
 #include "kro/KroLocalVideoTrack.h"
+#include "kro/KroMediaDevice.h"
 
 namespace {
 
@@ -21,9 +22,11 @@ void DropSizeFromName(const std::filesystem::path& wanted, const std::string& si
 
 Report CallWithCamera(const Engine& caller, const Engine& callee) {
     Ref<IKroLocalVideoTrack> pCamera;
-    KroVideoQuality quality{KroVideoQuality_180P};
+    Ref<IKroMediaDevice> pDevice;
+    const KroVideoRawFormat format{KroI420, 640, 360, 15};
     Check(caller->CreateLocalVideoTrack(Out(pCamera)), "create a camera track");
-    Check(pCamera->SetOption(KroTrackOption_VideoQuality, &quality, sizeof(quality)), "set the picture size");
+    Check(pCamera->GetCaptureDevice(Out(pDevice)), "find the default camera");
+    Check(pCamera->SetCaptureFormat(&format), "choose the camera's format");
 
     Ref<IKroRemoteVideoTrack> pRemote;
     Check(callee->CreateRemoteVideoTrack(Out(pRemote)), "create a remote video track");
@@ -37,18 +40,20 @@ Report CallWithCamera(const Engine& caller, const Engine& callee) {
 
 Report SendYuv(const Engine& engine, const Arguments& arguments) {
     const KroVideoRawFormat format{KroI420, arguments.iWidth, arguments.iHeight, static_cast<float>(arguments.iFps)};
-    if (std::filesystem::file_size(arguments.file) < static_cast<uintmax_t>(format.iWidth * format.iHeight * 3 / 2)) {
+    const size_t uPictures = std::filesystem::file_size(arguments.file) / (format.iWidth * format.iHeight * 3 / 2);
+    if (uPictures == 0) {
         throw std::runtime_error(arguments.file + " is shorter than one picture");
     }
-    FilePlayer player(engine, arguments.file);
-    player.Configure(KroMediaFileConfig_VideoRawFormat, format);
-
     Ref<IKroLocalVideoExternalTrack> pTrack;
     Check(engine->CreateLocalVideoExternalTrack(Out(pTrack), Kro_SourceType_Unspecified), "create a video track");
-
     Stream stream(engine, KroSessionType_Video, {}, arguments.address);
     stream.Start(*pTrack);
-    player.PlayInto(*pTrack, KroMediaType_MainVideo);
+
+    const auto pCapturer = CreateFileCapturer(engine, arguments.file, *pTrack, KroMediaType_MainVideo);
+    Configure(*pCapturer, KroMediaFileConfig_VideoRawFormat, format, "play " + arguments.file);
+    pCapturer->EnableTimer(false);  // Its own timer may repeat the last picture before it reports the end.
+    Check(pCapturer->Start(), "play " + arguments.file);
+    SendInRealTime(uPictures, arguments, [&](size_t) { return pCapturer->CaptureOneFrameData(); });
     return FinishSending(stream, arguments);
 }
 

@@ -1,0 +1,194 @@
+// kro-call against ffmpeg, an independent RTP peer, and against itself.
+#include <cstring>
+#include <optional>
+
+#include <gmock/gmock.h>
+
+#include "Programs.h"
+#include "support/AudioSignal.h"
+#include "support/VideoCall.h"
+#include "support/Wait.h"
+
+namespace kro::test {
+namespace {
+
+using testing::HasSubstr;
+
+constexpr size_t kWavHeaderBytes = 44;
+constexpr size_t kSamples = 8000;
+constexpr size_t kPictures = 12;
+constexpr size_t kPictureBytes = 96 * 54 * 3 / 2;  // 54 is no multiple of 16, so the stream must crop.
+
+const std::string kPcmuMedia = "m=audio % RTP/AVP 0\n";
+const std::string kH264Media = "m=video % RTP/AVP 96\na=rtpmap:96 H264/90000\na=fmtp:96 packetization-mode=1\n";
+const std::string kEmptyReport("\x80\xC9\0\1\0\0\0\0", 8);
+const std::string kGoodbye("\x81\xCB\0\1\0\0\0\0", 8);
+const std::string kEveryPicture = " -fps_mode passthrough -f rawvideo ";
+
+Samples ToSamples(const std::string& bytes, size_t uOffset = 0) {
+    Samples samples(bytes.size() > uOffset ? (bytes.size() - uOffset) / sizeof(int16_t) : 0);
+    std::memcpy(samples.data(), bytes.data() + std::min(uOffset, bytes.size()), samples.size() * sizeof(int16_t));
+    return samples;
+}
+
+class Interop : public testing::Test {
+protected:
+    Program StartFfmpeg(const std::string& words) { return {m_folder, "ffmpeg", "-nostdin -v warning " + words}; }
+    Program StartCall(const std::string& words) { return {m_folder, KRO_CALL_PATH, words}; }
+
+    static void ExpectSuccess(Program&& program) { EXPECT_EQ(program.Finish(), 0) << program.Output(); }
+
+    /// Has `kro-call send` play to ffmpeg, and answers ffmpeg's warnings.
+    std::string SendToFfmpeg(const std::string& source, std::string media, const std::string& output) {
+        const uint16_t uPort = FreePortPair();
+        media.replace(media.find('%'), 1, std::to_string(uPort));
+        m_folder.Write("in.sdp", "v=0\no=- 0 0 IN IP4 127.0.0.1\ns=-\nc=IN IP4 127.0.0.1\nt=0 0\n" + media);
+        Program ffmpeg =
+            StartFfmpeg("-protocol_whitelist file,udp,rtp -listen_timeout 60 -guess_layout_max 0 -i in.sdp " + output);
+        EXPECT_TRUE(WaitFor([&] { return IsBound(uPort) && IsBound(uPort + 1); })) << ffmpeg.Output();
+        ExpectSuccess(StartCall("send --to 127.0.0.1:" + std::to_string(uPort) + " " + source));
+        // An RTCP goodbye makes ffmpeg finish. On the RTP port it cannot overtake the media.
+        SendDatagram(uPort, kEmptyReport + kGoodbye);
+        ExpectSuccess(std::move(ffmpeg));
+        return ffmpeg.Output();
+    }
+
+    /// Starts `kro-call receive` and answers where it listens.
+    std::string StartReceiver(const std::string& target) {
+        const std::string lead = "listening on ";
+        m_receiver.emplace(m_folder, KRO_CALL_PATH, "receive --listen 127.0.0.1:0 --seconds 300 " + target);
+        EXPECT_TRUE(WaitFor([&] { return m_receiver->Output().ends_with('\n'); }));
+        const std::string line = m_receiver->Output();
+        EXPECT_THAT(line, testing::StartsWith(lead));
+        return line.substr(lead.size(), line.find('\n') - lead.size());
+    }
+
+    void FinishReceiverWhen(const std::function<bool()>& condition) {
+        EXPECT_TRUE(WaitFor(condition));
+        m_receiver->Interrupt();
+        ExpectSuccess(std::move(*m_receiver));
+    }
+
+    /// Writes in.wav: a rising tone, which shows any shift, lifted clear of 0, which tells it from silence.
+    Samples MakeSound() {
+        ExpectSuccess(StartFfmpeg("-f lavfi -i aevalsrc=0.12+0.1*sin(2*PI*(200+900*t)*t):s=8000 -af atrim=end_sample=" +
+                                  std::to_string(kSamples) + " -bitexact in.wav"));
+        return ToSamples(m_folder.Read("in.wav"), kWavHeaderBytes);
+    }
+
+    /// Writes in.yuv.
+    std::string MakeRawClip() {
+        std::string clip;
+        for (uint32_t i = 0; i < kPictures; ++i) {
+            const VideoPicture picture = NoisePicture(96, 54, i);
+            clip.append(picture.bytes.begin(), picture.bytes.end());
+            if (i % 4 == 0) {  // The next one differs in a single byte, so it leans on this one.
+                clip.append(picture.bytes.begin(), picture.bytes.end()).back() ^= 1;
+                ++i;
+            }
+        }
+        m_folder.Write("in.yuv", clip);
+        return clip;
+    }
+
+    /// Writes one High-profile stream, with B-frames and slices that need fragments, as in.mp4 and in.h264, and answers
+    /// its pictures.
+    std::string MakeEncodedClip() {
+        ExpectSuccess(StartFfmpeg("-f lavfi -i testsrc2=s=320x180:r=15 -frames:v " + std::to_string(kPictures) +
+                                  " -c:v libx264 -profile:v high -g 8 -x264-params slices=2:b-adapt=0 in.mp4"));
+        ExpectSuccess(StartFfmpeg("-i in.mp4 -c copy in.h264"));
+        const std::string pictures = Decode("in.h264");
+        EXPECT_EQ(pictures.size(), kPictures * 320 * 180 * 3 / 2);
+        return pictures;
+    }
+
+    std::string Decode(const std::string& name) {
+        ExpectSuccess(StartFfmpeg("-i " + name + kEveryPicture + name + ".yuv"));
+        return m_folder.Read(name + ".yuv");
+    }
+
+    void ExpectContent(const std::string& actual, const std::string& expected) {
+        EXPECT_EQ(actual.size(), expected.size());
+        EXPECT_TRUE(actual == expected);
+    }
+
+    WorkFolder m_folder;
+    std::optional<Program> m_receiver;
+};
+
+TEST_F(Interop, FfmpegHearsTheWavFile) {
+    const Samples sent = MakeSound();
+    ASSERT_EQ(sent.size(), kSamples);
+    EXPECT_EQ(SendToFfmpeg("--wav in.wav", kPcmuMedia, "-f s16le out.pcm"), "");
+
+    // The capturer begins with a silent chunk, and its last one may come again.
+    Samples heard = ToSamples(m_folder.Read("out.pcm"));
+    heard.erase(heard.begin(), std::find_if(heard.begin(), heard.end(), [](int16_t iSample) { return iSample != 0; }));
+    ASSERT_GE(heard.size(), kSamples);
+    EXPECT_LE(MaxDifference(std::span(heard).first(kSamples), sent), kG711Error);
+}
+
+TEST_F(Interop, FfmpegsPcmuArrivesInAWavFile) {
+    const Samples sent = MakeSound();
+    const std::string address = StartReceiver("--wav out.wav");
+    ExpectSuccess(StartFfmpeg("-re -i in.wav -c:a pcm_mulaw -f rtp rtp://" + address));
+
+    // Silence stands in for whatever a busy machine sent late.
+    const auto withoutSilence = [](Samples samples) {
+        std::erase(samples, 0);
+        return samples;
+    };
+    FinishReceiverWhen(
+        [&] { return withoutSilence(ToSamples(m_folder.Read("out.wav"), kWavHeaderBytes)).size() >= kSamples; });
+    ExpectSuccess(StartFfmpeg("-i out.wav -ar 8000 -ac 1 -f s16le out.pcm"));
+    EXPECT_LE(MaxDifference(withoutSilence(ToSamples(m_folder.Read("out.pcm"))), sent), kG711Error);
+}
+
+TEST_F(Interop, FfmpegDecodesRawPicturesByteForByte) {
+    const std::string clip = MakeRawClip();
+    EXPECT_EQ(SendToFfmpeg("--yuv in.yuv --size 96x54", kH264Media, kEveryPicture + "out.yuv"), "");
+    ExpectContent(m_folder.Read("out.yuv"), clip);
+}
+
+TEST_F(Interop, FfmpegDecodesAHighProfileStreamThatIsPassedThrough) {
+    const std::string pictures = MakeEncodedClip();
+    SendToFfmpeg("--h264 in.h264", kH264Media, kEveryPicture + "out.yuv");
+    ExpectContent(m_folder.Read("out.yuv"), pictures);
+}
+
+TEST_F(Interop, FfmpegsHighProfileStreamArrivesInAFile) {
+    const std::string pictures = MakeEncodedClip();
+    const std::string address = StartReceiver("--h264 out.h264");
+    ExpectSuccess(StartFfmpeg("-re -i in.mp4 -c copy -bsf:v h264_mp4toannexb -f rtp rtp://" + address));
+
+    const std::string stream = m_folder.Read("in.h264");
+    const std::string lastUnit = stream.substr(stream.rfind(std::string("\0\0\1", 3)));
+    FinishReceiverWhen([&] { return m_folder.Read("out.h264").ends_with(lastUnit); });
+    ExpectContent(Decode("out.h264"), pictures);
+}
+
+TEST_F(Interop, RawPicturesCrossBetweenTwoCallsIntoTheFileThatWasNamed) {
+    const std::string clip = MakeRawClip();
+    ExpectSuccess(StartCall("send --yuv in.yuv --size 96x54 --fps 30 --to " + StartReceiver("--yuv out.i420")));
+    FinishReceiverWhen([&] { return m_folder.Read("out_96x54.i420").size() > clip.size() - kPictureBytes; });
+    ExpectContent(m_folder.Read("out.i420"), clip);
+}
+
+TEST_F(Interop, SamplesTooWideForTheTrackAreRefused) {
+    ExpectSuccess(StartFfmpeg("-f lavfi -i sine=d=0.1 -c:a pcm_s32le in.wav"));
+    Program sender = StartCall("send --to 127.0.0.1:9 --wav in.wav");
+    EXPECT_EQ(sender.Finish(), 1);
+    EXPECT_THAT(sender.Output(), HasSubstr("more than 16 bits"));
+}
+
+TEST_F(Interop, ABusyPortIsRefusedBeforeTheFileIsTouched) {
+    const std::string address = StartReceiver("--h264 first.h264");
+    m_folder.Write("kept.h264", "precious");
+    Program second = StartCall("receive --seconds 1 --h264 kept.h264 --listen " + address);
+    EXPECT_EQ(second.Finish(), 1);
+    EXPECT_THAT(second.Output(), HasSubstr("cannot listen on " + address));
+    EXPECT_EQ(m_folder.Read("kept.h264"), "precious");
+}
+
+}  // namespace
+}  // namespace kro::test

@@ -1,0 +1,126 @@
+#include "Programs.h"
+
+#include <csignal>
+#include <cstdio>
+#include <fcntl.h>
+#include <fstream>
+#include <iterator>
+#include <netinet/in.h>
+#include <random>
+#include <sstream>
+#include <sys/socket.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <vector>
+
+#include "support/Wait.h"
+
+namespace kro::test {
+
+WorkFolder::WorkFolder() {
+    std::string pattern = std::filesystem::temp_directory_path() / "kro-interop-XXXXXX";
+    if (!mkdtemp(pattern.data())) {
+        throw std::runtime_error("cannot create " + pattern);
+    }
+    m_path = pattern;
+}
+
+WorkFolder::~WorkFolder() {
+    std::filesystem::remove_all(m_path);
+}
+
+std::string WorkFolder::Read(const std::string& name) const {
+    std::ostringstream content;
+    content << std::ifstream(m_path / name, std::ios::binary).rdbuf();
+    return content.str();
+}
+
+void WorkFolder::Write(const std::string& name, const std::string& content) const {
+    std::ofstream(m_path / name, std::ios::binary) << content;
+}
+
+Program::Program(const WorkFolder& folder, const std::string& program, const std::string& words) : m_folder(folder) {
+    static int s_iStarted = 0;
+    m_logName = "program" + std::to_string(++s_iStarted) + ".log";
+
+    std::istringstream stream(words);
+    std::vector<std::string> arguments{program};
+    arguments.insert(arguments.end(), std::istream_iterator<std::string>(stream), {});
+    std::vector<char*> pointers(arguments.size() + 1);
+    for (size_t i = 0; i < arguments.size(); ++i) {
+        pointers[i] = arguments[i].data();
+    }
+
+    m_pid = fork();
+    if (m_pid < 0) {
+        throw std::runtime_error("cannot start " + program);
+    }
+    if (m_pid == 0) {
+        if (chdir(folder.Path().c_str()) == 0) {
+            const int iLog = creat(m_logName.c_str(), S_IRUSR | S_IWUSR);
+            dup2(iLog, STDOUT_FILENO);
+            dup2(iLog, STDERR_FILENO);
+            execvp(pointers[0], pointers.data());
+        }
+        std::perror(pointers[0]);
+        _exit(EXIT_FAILURE);
+    }
+}
+
+Program::~Program() {
+    if (m_pid > 0) {
+        kill(m_pid, SIGKILL);
+        waitpid(m_pid, nullptr, 0);
+    }
+}
+
+void Program::Interrupt() const {
+    if (m_pid > 0) {
+        kill(m_pid, SIGINT);
+    }
+}
+
+int Program::Finish() {
+    int iStatus = 0;
+    const bool bEnded = WaitFor([&] {
+        if (m_pid > 0 && waitpid(m_pid, &iStatus, WNOHANG) == m_pid) {
+            m_pid = 0;
+        }
+        return m_pid == 0;
+    });
+    return bEnded && WIFEXITED(iStatus) ? WEXITSTATUS(iStatus) : -1;
+}
+
+uint16_t FreePortPair() {
+    // Below the range from which the system takes the ports of unbound sockets.
+    std::uniform_int_distribution<uint16_t> half(10000, 16000);
+    for (std::random_device random;;) {
+        const auto uPort = static_cast<uint16_t>(2 * half(random));
+        if (!IsBound(uPort) && !IsBound(uPort + 1)) {
+            return uPort;
+        }
+    }
+}
+
+// Trying to bind the port would tell too, but could take it away from the program that is about to.
+bool IsBound(uint16_t uPort) {
+    for (const char* pTable : {"/proc/net/udp", "/proc/net/udp6"}) {
+        std::ifstream table(pTable);
+        for (std::string line; std::getline(table, line);) {
+            unsigned uLocal = 0;
+            if (std::sscanf(line.c_str(), " %*u: %*[0-9A-F]:%X", &uLocal) == 1 && uLocal == uPort) {
+                return true;
+            }
+        }
+    }
+    return false;
+}
+
+void SendDatagram(uint16_t uPort, const std::string& bytes) {
+    const sockaddr_in to{AF_INET, htons(uPort), {htonl(INADDR_LOOPBACK)}};
+    const int iSocket = socket(AF_INET, SOCK_DGRAM, 0);
+    sendto(iSocket, bytes.data(), bytes.size(), 0, reinterpret_cast<const sockaddr*>(&to), sizeof(to));
+    close(iSocket);
+}
+
+}  // namespace kro::test

@@ -1,0 +1,53 @@
+// Running other programs in a scratch folder, and the UDP ports between them. Linux only.
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <string>
+#include <sys/types.h>
+
+namespace kro::test {
+
+/// A new, empty folder that is removed with all it holds.
+class WorkFolder {
+public:
+    WorkFolder();
+    WorkFolder(const WorkFolder&) = delete;
+    ~WorkFolder();
+
+    const std::filesystem::path& Path() const { return m_path; }
+    /// Empty for a file that is not there.
+    std::string Read(const std::string& name) const;
+    void Write(const std::string& name, const std::string& content) const;
+
+private:
+    std::filesystem::path m_path;
+};
+
+/// A running program, which is killed with this object.
+class Program {
+public:
+    /// `words` are split at spaces.
+    Program(const WorkFolder& folder, const std::string& program, const std::string& words);
+    Program(const Program&) = delete;
+    ~Program();
+
+    /// What it has written to either stream so far.
+    std::string Output() const { return m_folder.Read(m_logName); }
+    /// As Ctrl-C does.
+    void Interrupt() const;
+    /// Waits for its exit status; -1 when it does not exit by itself in time.
+    int Finish();
+
+private:
+    const WorkFolder& m_folder;
+    std::string m_logName;
+    pid_t m_pid;
+};
+
+/// An even port that is free, as is the one above. The system does not hand either to others by itself.
+uint16_t FreePortPair();
+bool IsBound(uint16_t uPort);
+void SendDatagram(uint16_t uPort, const std::string& bytes);
+
+}  // namespace kro::test
