@@ -65,8 +65,11 @@ KRO_DECLARE_IID(IKroLocalVideoTrack, "AEC6B482-0F71-4366-B98C-B8A1EDFE7796");
 /// Sends a camera. Tracks on the same camera share it, in the format of the one that opened it.
 ///
 /// The track holds its camera from SetCaptureDevice, GetCaptureDevice or Start until Stop. Start takes the default
-/// camera and the encoder's choice of format unless others are set; after a failure it can be tried again. Stop may be
-/// called from a capture observer: should another thread be starting the track just then, it follows that start.
+/// camera and the encoder's choice of format unless others are set; after a failure it can be tried again.
+///
+/// An observer may call Start, Stop and SetCaptureDevice. Should another thread be inside one of these just then, the
+/// call answers KRO_S_OK and is carried out soon after, unless the host has stopped or started the track meanwhile.
+/// An observer may call Uninit, or release the track, only when no other thread is using the track.
 class KRO_INTERFACE IKroLocalVideoTrack : public IKroVideoTrack {
 public:
     /// Keeps a reference. A live track changes over at once, and also tells its capture observers of a failure.
@@ -108,8 +111,9 @@ static_assert(sizeof(KroVideoResolutionInfo) == 16);
 KRO_DECLARE_IID(IKroLocalVideoExternalTrack, "130F27B7-274F-428E-9C7D-D27E195523A8");
 
 /// Sends what the host feeds it: raw pictures and compressed images, which it encodes, or frames that are encoded
-/// already. Its windows show the pictures as fed; renderers of the default kind get nothing. Effects and the options
-/// of the processing stage act only on a track that was created for Kro_SourceType_ExternalCamera.
+/// already. Its windows show the pictures as fed; the host's renderers get nothing, and those of processed or encoded
+/// video are refused with KRO_E_NOTIMPL. Effects and the options of the processing stage act only on a track that was
+/// created for Kro_SourceType_ExternalCamera.
 class KRO_INTERFACE IKroLocalVideoExternalTrack : public IKroVideoTrack {
 public:
     /// Hands out the track's input with a reference for the caller; null after Uninit. Any thread may feed it, while

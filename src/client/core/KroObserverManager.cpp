@@ -5,6 +5,15 @@
 #include "core/KroTrace.h"
 
 namespace kro {
+namespace {
+
+thread_local uint32_t t_uDeliveries = 0;
+
+}  // namespace
+
+bool CKroObserverManager::IsDelivering() {
+    return t_uDeliveries != 0;
+}
 
 KroResult CKroObserverManager::AddGroup(ObserverKind kind) {
     const std::lock_guard lock(m_mutex);
@@ -63,7 +72,9 @@ KroResult CKroObserverManager::Deliver(ObserverKind kind, Visitor pVisit, void* 
     const Member* pMember = FindMemberFrom(kind, 0);
     while (pMember && pMember->uTicket < uEnd) {
         const uint64_t uNext = pMember->uTicket + 1;
+        ++t_uDeliveries;
         pVisit(pContext, pMember->pObserver);
+        --t_uDeliveries;
         pMember = FindMemberFrom(kind, uNext);
     }
     return KRO_S_OK;

@@ -32,6 +32,9 @@ public:
     /// Visits the members that the group had at the start and still has when their turn comes. Allocates nothing.
     KroResult Deliver(ObserverKind kind, Visitor pVisit, void* pContext);
 
+    /// Whether this thread is inside an observer, of any notifier. Other threads may be waiting for it to leave.
+    static bool IsDelivering();
+
     /// Deliver with a callable that takes an IObserver&.
     template <typename IObserver, typename F>
     KroResult Notify(F& notify) {

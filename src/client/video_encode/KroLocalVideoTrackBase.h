@@ -60,10 +60,11 @@ protected:
     KroResult InitEngineAndSourceChannel() {
         const TrackOperation operation = this->Operation("InitEngineAndSourceChannel");
         KroResult result = this->Checked(operation, "CreateDefaultVideoCodec()", CreateDefaultVideoCodec());
-        result = result == KRO_S_OK ? this->CreateSourceChannel(operation, GetDefaultCodecType()) : result;
+        result = result == KRO_S_OK ? this->CreateSourceChannel(operation) : result;
         if (result != KRO_S_OK) {
             return this->FailTrack(result);
         }
+        this->PrepareSourceChannel(GetDefaultCodecType());
         tolan::EncoderConfig config{};
         GetDefaultEncodeConfig(config);
         this->m_stEncodeConfig.Store(TopLayerOf(config));

@@ -119,7 +119,7 @@ KroResult CKroVideoEncoder::CreateCodec(const TrackOperation& operation, const C
     return pCodec ? KRO_S_OK : FailTrack(Missing(operation, "m_pCodec"));
 }
 
-KroResult CKroVideoEncoder::CreateSourceChannel(const TrackOperation& operation, KroCodecType eCodecType) {
+KroResult CKroVideoEncoder::CreateSourceChannel(const TrackOperation& operation) {
     RefPtr<tolan::IDaxEngine> pEngine;
     KroResult result = tolan::TolanDaxCreateEngine(pEngine.Receive());
     if (Checked(operation, "tolan::TolanDaxCreateEngine(&m_pEngine)", result) != KRO_S_OK || !pEngine) {
@@ -143,14 +143,19 @@ KroResult CKroVideoEncoder::CreateSourceChannel(const TrackOperation& operation,
         return FailTrack(MissingChannel(operation));
     }
     m_pVideoSourceChannel.Store(pChannel);
-    KRO_INFO(operation << ", CreateVideoSourceChannel, m_pVideoSourceChannel=" << pChannel << ", eType = " << eType
-                       << TailWithCall());
-
+    CYqTextFormator type;
+    if (Is(kExternalEncoder)) {
+        type << ", eType = " << eType;
+    }
+    KRO_INFO(operation << ", CreateVideoSourceChannel, m_pVideoSourceChannel=" << pChannel << type.Text() << TailWithCall());
     pChannel->SetNotifySink(this);
-    pChannel->SetCallId(m_links.base.Identity().uCallId);
+    return KRO_S_OK;
+}
+
+void CKroVideoEncoder::PrepareSourceChannel(KroCodecType eCodecType) const {
+    SourceChannel()->SetCallId(m_links.base.Identity().uCallId);
     SetChannelParam({tolan::DAX_HARDWARE_ACCELERATOR, m_bEnableHardwareAccelerator});
     SetChannelParam({tolan::DAX_EXTERNAL_CODEC_TYPE, eCodecType});
-    return KRO_S_OK;
 }
 
 KroResult CKroVideoEncoder::CreateCameraProcessing(const TrackOperation& operation,

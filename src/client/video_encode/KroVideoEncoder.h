@@ -129,6 +129,10 @@ protected:
     /// As Checked, for a method of the channel.
     KroResult CheckedChannel(const TrackOperation& operation, const char* pCall, KroResult result) const;
 
+    /// Makes the processing stage put out 16 by 9 in that type.
+    tolan::ProcessingConfig ProcessingConfigFor(const tolan::VideoFormat& input, KroVideoRawType eOutputType) const {
+        return {input, {eOutputType, 16, 9}, m_eVideoResizeMethod};
+    }
     /// Sets an option of the processing stage; KRO_S_OK without one.
     KroResult SetProcessingOption(tolan::ProcessingOption eOption, const void* pValue, uint32_t uSize) const;
     template <typename T>
@@ -138,8 +142,10 @@ protected:
 
     // The steps of a track's Init. A failure is logged and leaves the track in the error state.
     KroResult CreateCodec(const TrackOperation& operation, const CodecDescriptor& descriptor);
-    KroResult CreateSourceChannel(const TrackOperation& operation, KroCodecType eCodecType);
+    KroResult CreateSourceChannel(const TrackOperation& operation);
     KroResult CreateCameraProcessing(const TrackOperation& operation, tolan::IDaxVideoProcessingNotifySink* pSink);
+    /// Tells the new channel its call, the hardware flag and the codec.
+    void PrepareSourceChannel(KroCodecType eCodecType) const;
     /// Gives the channel those layers, whatever it answers, and answers the top one.
     KroVideoEncodeConfiguration ApplyLayers(uint32_t eEngineCodec, std::span<const EncoderLayer> layers) const;
     /// Returns when the channel's thread has left the track.

@@ -5,6 +5,19 @@
 #include "video_encode/KroVideoEncoderCall.h"
 
 namespace kro {
+namespace {
+
+struct UpLinkText {
+    const tolan::UpLinkStat& stat;
+};
+
+CYqTextFormator& operator<<(CYqTextFormator& line, UpLinkText text) {
+    const tolan::UpLinkStat& stat = text.stat;
+    return line << "dwEvaluateBandwidth(bps)=" << stat.dwEvaluateBandwidth << ",nCongestStatus=" << stat.nCongestStatus
+        << ",delay=" << stat.delay << ",jitter=" << stat.jitter << ",loss_ratio=" << stat.loss_ratio << ",recv_rate=" << stat.recv_rate;
+}
+
+}  // namespace
 
 class CKroVideoEncoder::EventCall : public Call {
 public:
@@ -21,11 +34,11 @@ private:
                                      given.dwEvaluateBandwidth,
                                      given.nCongestStatus,
                                      m_encoder.m_stSourceBandwidth.Load().uMaxBandwidth};
-        KRO_CALL_LOG(Detail, (m_encoder.Is(kExternalEncoder) ? ": " : ", ")
-                                 << "dwEvaluateBandwidth(bps)=" << stat.dwEvaluateBandwidth << ",nCongestStatus="
-                                 << stat.nCongestStatus << ",delay=" << stat.delay << ",jitter=" << stat.jitter
-                                 << ",loss_ratio=" << stat.loss_ratio << ",recv_rate=" << stat.recv_rate
-                                 << ",dwUplinkMaxBandwidth=" << stat.dwUplinkMaxBandwidth);
+        if (m_encoder.Is(kExternalEncoder)) {
+            KRO_CALL_LOG(Detail, ": " << UpLinkText{stat});
+        } else {
+            KRO_CALL_LOG(Detail, ", " << UpLinkText{stat} << ",dwUplinkMaxBandwidth=" << stat.dwUplinkMaxBandwidth);
+        }
         return CallChannel("UpdateUpLinkStat(daxStat, 0)",
                            [&](auto& channel) { return channel.UpdateUpLinkStat(&stat, 0); });
     }

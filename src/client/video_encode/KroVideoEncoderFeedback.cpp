@@ -1,4 +1,5 @@
-// What the source channel reports, on its own thread.
+// What the source channel reports, on its own thread. An observer may release the track for good, so the lines that
+// follow its call use a tail that was made before.
 #include "video_encode/KroVideoEncoder.h"
 
 namespace kro {
@@ -32,9 +33,13 @@ void CKroVideoEncoder::OnEncodedSize(uint32_t uWidth, uint32_t uHeight) {
     m_uiMaxEncHeight_STAT = uHeight;
     KRO_ENCODER_LOG(Info, operation << (bExternal ? ", w=" : ", m_uiMaxEncWidth_STAT=") << uWidth
                                     << (bExternal ? ",h=" : ",m_uiMaxEncHeight_STAT=") << uHeight);
-    m_links.observers.NotifyObservers<Observer>([&](Observer& observer) {
+    m_links.observers.NotifyObservers<Observer>([&, tail = Tail()](Observer& observer) {
         observer.OnEncodedResolutionUpdate(uWidth, uHeight);
-        KRO_ENCODER_LOG(Info, operation << ", OnEncodedResolutionUpdate called, pLocalObs = " << &observer);
+        if (bExternal) {
+            KRO_INFO(operation << ", OnEncodedResolutionUpdate called" << tail);
+        } else {
+            KRO_INFO(operation << ", OnEncodedResolutionUpdate called, pLocalObs = " << &observer << tail);
+        }
     });
 }
 
@@ -45,10 +50,10 @@ void CKroVideoEncoder::OnEncodedFrameRate(uint32_t uFrameRate) {
     if (bLogged) {
         KRO_ENCODER_LOG(Info, operation << ", fps=" << uFrameRate);
     }
-    m_links.observers.NotifyObservers<Observer>([&](Observer& observer) {
+    m_links.observers.NotifyObservers<Observer>([&, tail = Tail()](Observer& observer) {
         observer.OnEncodedFrameRateUpdate(uFrameRate);
         if (bLogged) {
-            KRO_ENCODER_LOG(Info, operation << ", OnEncodedFrameRateUpdate called");
+            KRO_INFO(operation << ", OnEncodedFrameRateUpdate called" << tail);
         }
     });
 }
@@ -82,9 +87,9 @@ KroResult CKroVideoEncoder::OnNotifyStreamBandwidthChanged(uint32_t uNumStreams,
     const TrackOperation operation = Operation("OnNotifyStreamBandwidthChanged");
     KRO_ENCODER_LOG(Info, operation << ", uNumStreams = " << uNumStreams);
     const KroEncodedStreamBandwidth record = ToStreamBandwidth(m_links.base.Label(), uNumStreams, pStreams);
-    m_links.observers.NotifyObservers<Observer>([&](Observer& observer) {
+    m_links.observers.NotifyObservers<Observer>([&, tail = Tail()](Observer& observer) {
         observer.OnStreamBandwidthUpdate(&record);
-        KRO_ENCODER_LOG(Info, operation << ", OnStreamBandwidthUpdate called, pLocalObs = " << &observer);
+        KRO_INFO(operation << ", OnStreamBandwidthUpdate called, pLocalObs = " << &observer << tail);
     });
     return KRO_S_OK;
 }

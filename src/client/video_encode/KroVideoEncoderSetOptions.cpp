@@ -51,6 +51,12 @@ private:
         return m_encoder.CheckedChannel(m_operation, pCall, m_encoder.SetChannelParam(setting));
     }
 
+    void LogOnCamera(bool bOn) const {
+        if (m_encoder.Is(kCameraEncoder)) {
+            KRO_CALL_LOG(Info, " = " << bOn);
+        }
+    }
+
     KroResult SetQuality(const KroVideoQuality& given) {
         KRO_CALL_LOG(Info, ", quality_type = " << given.eQualityType
                                                << ", m_eVideoQualityType = " << m_encoder.m_eVideoQualityType);
@@ -169,6 +175,7 @@ private:
 
     KroResult SetStabilization(bool bOn) {
         m_encoder.m_bVideoStabilization = bOn;
+        LogOnCamera(bOn);
         return State() == KroTrackState_Ready ? KRO_S_OK : KRO_S_FALSE;
     }
 
@@ -313,7 +320,10 @@ private:
         return m_encoder.SetProcessingOption(tolan::DAX_PROCESSING_OPTION_ADJUST_CONTRAST, bOn);
     }
 
-    void SetAsyncStart(bool bOn) { m_encoder.m_bAsyncStartCamera = bOn; }
+    void SetAsyncStart(bool bOn) {
+ m_encoder.m_bAsyncStartCamera = bOn;
+ LogOnCamera(bOn);
+}
 
     void SetResizeMethod(uint32_t eMethod) {
         KRO_CALL_LOG(Info, ", method = " << eMethod);

@@ -36,11 +36,12 @@ KroResult CKroLocalVideoExternalTrack::Init(uint32_t eType) {
     m_eSourceType = static_cast<KroVideoSourceType>(eType);
 
     KroResult result = CreateCodec(init, kDefaultCodec);
-    result = result == KRO_S_OK ? CreateSourceChannel(init, kDefaultCodec.eCodecType) : result;
+    result = result == KRO_S_OK ? CreateSourceChannel(init) : result;
     result = result == KRO_S_OK && eType == Kro_SourceType_ExternalCamera ? InitProcessing() : result;
     if (result != KRO_S_OK) {
         return result;
     }
+    PrepareSourceChannel(kDefaultCodec.eCodecType);
     ApplyLayers(tolan::EngineCodec_H264Svc, kDefaultLayers);
     m_eState = KroTrackState_Ready;
     KRO_INFO_CID(init << ", end");
@@ -59,8 +60,8 @@ KroResult CKroLocalVideoExternalTrack::InitProcessing() {
 
 void CKroLocalVideoExternalTrack::ConfigureProcessing(const tolan::VideoFormat& input, KroVideoRawType eOutputType) {
     if (const auto pProcessor = m_pVideoProcessor.Load()) {
-        const tolan::ProcessingConfig config{
-            input, {eOutputType, m_bEnable3DCapture ? 32 : 16, 9}, m_eVideoResizeMethod};
+        tolan::ProcessingConfig config = ProcessingConfigFor(input, eOutputType);
+        config.output.iWidth *= m_bEnable3DCapture ? 2 : 1;
         pProcessor->Configure(&config);
     }
 }

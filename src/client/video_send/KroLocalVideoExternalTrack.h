@@ -53,6 +53,8 @@ private:
     // Windows get their pictures from InputMediaData, and other renderers get none.
     KroResult appendVideoRender(tolan::IDaxVideoDeliverer*) override { return KRO_S_OK; }
     KroResult removeVideoRender(tolan::IDaxVideoDeliverer*) override { return KRO_S_OK; }
+    KroResult appendExternalRender(tolan::IDaxVideoDeliverer*, KroRenderKind) override { return KRO_E_NOTIMPL; }
+    KroResult removeExternalRender(tolan::IDaxVideoDeliverer*, KroRenderKind) override { return KRO_E_NOTIMPL; }
 
     KroResult InitProcessing();
     void ConfigureProcessing(const tolan::VideoFormat& input, KroVideoRawType eOutputType);

@@ -35,8 +35,9 @@ KroResult CKroLocalVideoTrack::Init(uint32_t uCallId) {
         return FailTrack(Missing(init, "m_pObserverManager"));
     }
     KroResult result = CreateCodec(init, kDefaultSendCodec);
-    result = result == KRO_S_OK ? CreateSourceChannel(init, kDefaultSendCodec.eCodecType) : result;
+    result = result == KRO_S_OK ? CreateSourceChannel(init) : result;
     if (result == KRO_S_OK) {
+        PrepareSourceChannel(kDefaultSendCodec.eCodecType);
         m_stEncodeConfig.Store(ApplyLayers(tolan::EngineCodec_H264Svc, kDefaultLayers));
         result = CreateCameraProcessing(init, this);
     }
@@ -57,13 +58,32 @@ KroResult CKroLocalVideoTrack::InitKroConfig(uint32_t uCallId, KroSessionType eS
     return result;
 }
 
+std::unique_lock<CYqMutexThreadRecursive> CKroLocalVideoTrack::LockControl() const {
+    if (CKroObserverManager::IsDelivering()) {
+        return {m_pControl->mutex, std::try_to_lock};
+    }
+    return std::unique_lock(m_pControl->mutex);
+}
+
 KroResult CKroLocalVideoTrack::Start(bool) {
-    const std::lock_guard lock(m_pControl->mutex);
-    if (const auto result = BeginStart(m_pCapDevice.Get())) {
+    const uint32_t uStops = m_uStops;
+    if (const auto lock = LockControl()) {
+        ++m_uStarts;
+        return StartUnderLock();
+    }
+    return PostAction([uStops](CKroLocalVideoTrack& track) {
+        if (track.m_uStops == uStops) {
+            track.StartUnderLock();
+        }
+    });
+}
+
+KroResult CKroLocalVideoTrack::StartUnderLock() {
+    const auto pDevice = m_pCapDevice.Load();
+    if (const auto result = BeginStart(pDevice.Get())) {
         return *result;
     }
-    ++m_uStarts;
-    if (!m_pCapDevice) {
+    if (!pDevice) {
         if (const KroResult result = GetDefaultCamera(); result != KRO_S_OK) {
             return Checked(Operation("Start"), "GetDefaultCamera()", result);
         }
@@ -85,18 +105,16 @@ KroResult CKroLocalVideoTrack::Start(bool) {
 }
 
 KroResult CKroLocalVideoTrack::Stop() {
-    std::unique_lock lock(m_pControl->mutex, std::defer_lock);
-    if (!InCaptureObserver()) {
-        lock.lock();
-    } else if (!lock.try_lock()) {
-        // Whoever has the lock may be waiting for this very report to end.
-        return PostAction([uStarts = m_uStarts.load()](CKroLocalVideoTrack& track) {
-            if (track.m_uStarts == uStarts) {
-                track.StopUnderLock();
-            }
-        });
+    if (const auto lock = LockControl()) {
+        const KroResult result = StopUnderLock();
+        ++m_uStops;
+        return result;
     }
-    return StopUnderLock();
+    return PostAction([uStarts = m_uStarts.load()](CKroLocalVideoTrack& track) {
+        if (track.m_uStarts == uStarts) {
+            track.StopUnderLock();
+        }
+    });
 }
 
 KroResult CKroLocalVideoTrack::StopUnderLock() {
@@ -138,7 +156,7 @@ KroResult CKroLocalVideoTrack::Uninit() {
     }
     m_portrait.Release();
     ReleaseGestureFilter();
-    m_pCapDevice.Reset();
+    m_pCapDevice.Store(nullptr);
     m_pCodec.Store(nullptr);
     UnInitEngineAndSourceChannel("Uninit");
 

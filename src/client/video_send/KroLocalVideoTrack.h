@@ -14,8 +14,8 @@ namespace kro {
 /// renders. No picture passes through the track itself.
 ///
 /// The host's threads control it, and so does thread 0, where it retries a start or gives up the hardware encoder. The
-/// recursive control lock serialises Start, Stop, Uninit, the choice of camera and those two actions, and guards
-/// m_pCapDevice. The video engine's threads call the sinks, which never take it. All else is atomic or has a leaf lock.
+/// recursive control lock serialises Start, Stop, Uninit, the choice of camera and those two actions. The video
+/// engine's threads call the sinks, which never take it. All else is atomic or has a leaf lock.
 class CKroLocalVideoTrack final
     : public CKroObject<Offers<IKroLocalVideoTrack, IKroMediaEventNotifier, IKroRTPPackObject>,
                         WithObservers<CKroEncodingVideoTrack<IKroLocalVideoTrack>, IKroLocalVideoTrackObserver,
@@ -96,16 +96,18 @@ private:
     KroVideoRawFormat ChooseCaptureFormat(CCaptureInstance& camera, const KroVideoRawFormat& defaultFormat);
     void ConfigureCamera(CCaptureInstance& camera, const KroVideoRawFormat& format);
     void ConnectCamera(CCaptureInstance& camera, const KroVideoRawFormat& format);
+
+    KroResult StartUnderLock();
     KroResult StopUnderLock();
+    KroResult ChangeCameraUnderLock(IKroMediaDevice* pDevice);
+    /// Takes the control lock, but does not wait for it inside an observer: its holder may be waiting for that very
+    /// observer to return. A caller that is left without the lock posts its work instead.
+    std::unique_lock<CYqMutexThreadRecursive> LockControl() const;
 
     /// Runs the action on thread 0, under the control lock, unless Uninit comes first.
     KroResult PostAction(std::function<void(CKroLocalVideoTrack&)> action);
     void onCaptureStartRetryCallback();
     void onHWEncoderErrorCallback();
-    /// Whether this thread is inside a capture observer, of any camera track.
-    static bool InCaptureObserver();
-    template <typename F>
-    KroResult NotifyCapture(F notify);
     KroResult ReportCameraEvent(const char* pMethod, const void* pCapDevice,
                                 KroResult (IKroMediaCaptureObserver::*pReport)(IKroMediaEventNotifier*));
     template <typename F>
@@ -135,12 +137,17 @@ private:
     void SetAV1EncoderSpeed(int32_t iSpeed);
     KroResult SetProcessingStrategy(KroVideoStrategyItem item);
     void SetProcessingSwitch7(void* pValue, uint32_t);
-    void ReadPortraitText(const char* pLabel, tolan::ProcessingOption eParam, void* pValue, uint32_t uSize);
+    void SetProcessingSwitch8(void* pValue, uint32_t);
+    KroResult SetHostDefinedProcessing(void* pValue, uint32_t uSize);
+    template <tolan::ProcessingOption eParam>
+    void ReadPortraitText(void* pValue, uint32_t uSize);
 
     const std::shared_ptr<Control> m_pControl = std::make_shared<Control>();
-    RefPtr<IKroMediaDevice> m_pCapDevice;
-    /// Counts the calls of Start, so that a Stop that had to wait does not end a later one.
+    /// Changed under the control lock.
+    CYqGuarded<RefPtr<IKroMediaDevice>> m_pCapDevice;
+    /// Count the starts begun and the stops ended in the host's own calls, which a posted stop or start must not undo.
     std::atomic<uint32_t> m_uStarts{0};
+    std::atomic<uint32_t> m_uStops{0};
     /// One soft failure between two stops is answered by opening the camera again.
     std::atomic<bool> m_bCaptureRetryArmed{true};
 

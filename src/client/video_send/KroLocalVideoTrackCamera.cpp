@@ -49,7 +49,7 @@ RefPtr<CCaptureInstance> CKroLocalVideoTrack::CaptureInstance() {
 }
 
 RefPtr<CCaptureInstance> CKroLocalVideoTrack::AttachCamera() {
-    return CKroCameraAssistant::Instance().AttachCaptureInstance(this, m_pCapDevice.Get());
+    return CKroCameraAssistant::Instance().AttachCaptureInstance(this, m_pCapDevice.Load().Get());
 }
 
 void CKroLocalVideoTrack::DetachCamera() {
@@ -63,14 +63,16 @@ KroResult CKroLocalVideoTrack::MissingCamera(const char* pMethod) const {
 }
 
 KroResult CKroLocalVideoTrack::GetDefaultCamera() {
-    const KroResult result = CKroCameraAssistant::Instance().GetDefaultCamera(m_pCapDevice.Receive());
+    RefPtr<IKroMediaDevice> pDevice;
+    const KroResult result = CKroCameraAssistant::Instance().GetDefaultCamera(pDevice.Receive());
     if (KroFailed(result)) {
         KRO_ERROR_THIS("CKroLocalVideoTrack::GetDefaultCamera, Can't enumerate any camera devices, hr=" << result);
         return FailTrack(result);
     }
-    if (!m_pCapDevice) {
+    if (!pDevice) {
         return FailTrack(Missing(Operation("GetDefaultCamera"), "m_pKroCapDevice"));
     }
+    m_pCapDevice.Store(pDevice);
     return AttachCamera() ? KRO_S_OK : FailTrack(MissingCamera("GetDefaultCamera"));
 }
 
@@ -78,10 +80,16 @@ KroResult CKroLocalVideoTrack::SetCaptureDevice(IKroMediaDevice* pDevice) {
     if (!pDevice) {
         return NullArgument("CKroLocalVideoTrack::SetCaptureDevice", "pDevice");
     }
-    const std::lock_guard lock(m_pControl->mutex);
-    KRO_INFO_THIS("CKroLocalVideoTrack::SetCaptureDevice begin, new device = " << pDevice
-                                                                               << ", old device = " << m_pCapDevice);
-    m_pCapDevice = pDevice;
+    if (const auto lock = LockControl()) {
+        return ChangeCameraUnderLock(pDevice);
+    }
+    return PostAction(
+        [pKept = RefPtr(pDevice)](CKroLocalVideoTrack& track) { track.ChangeCameraUnderLock(pKept.Get()); });
+}
+
+KroResult CKroLocalVideoTrack::ChangeCameraUnderLock(IKroMediaDevice* pDevice) {
+    KRO_INFO_THIS("CKroLocalVideoTrack::SetCaptureDevice begin, new device = " << pDevice << ", old device = " << m_pCapDevice.Load());
+    m_pCapDevice.Store(pDevice);
     const bool bLive = m_eState == KroTrackState_Live;
     if (const auto pOld = CaptureInstance(); pOld && bLive) {
         pOld->Stop();
@@ -105,11 +113,14 @@ KroResult CKroLocalVideoTrack::GetCaptureDevice(IKroMediaDevice** ppDevice) {
     if (!ppDevice) {
         return NullArgument("CKroLocalVideoTrack::GetCaptureDevice", "ppDevice");
     }
-    const std::lock_guard lock(m_pControl->mutex);
-    if (const KroResult result = m_pCapDevice ? KRO_S_OK : GetDefaultCamera(); result != KRO_S_OK) {
-        return Checked(Operation("GetCaptureDevice"), "GetDefaultCamera()", result);
+    // An observer that asks must not wait for the lock. Its track has a camera, or it would not be reporting.
+    if (!m_pCapDevice.Load()) {
+        const std::lock_guard lock(m_pControl->mutex);
+        if (const KroResult result = m_pCapDevice.Load() ? KRO_S_OK : GetDefaultCamera(); result != KRO_S_OK) {
+            return Checked(Operation("GetCaptureDevice"), "GetDefaultCamera()", result);
+        }
     }
-    return HandOut(m_pCapDevice, ppDevice);
+    return HandOut(m_pCapDevice.Load(), ppDevice);
 }
 
 KroResult CKroLocalVideoTrack::CheckFormat(const char* pMethod, const char* pVerb, const KroVideoRawFormat& format) {
@@ -271,7 +282,7 @@ void CKroLocalVideoTrack::ConfigureCamera(CCaptureInstance& camera, const KroVid
 /// Only a track with a processing stage is ever handed out.
 void CKroLocalVideoTrack::ConnectCamera(CCaptureInstance& camera, const KroVideoRawFormat& format) {
     const auto pProcessor = m_pVideoProcessor.Load();
-    const tolan::ProcessingConfig config{ToCaptureOption(format), {KroI420, 16, 9}, m_eVideoResizeMethod};
+    const tolan::ProcessingConfig config = ProcessingConfigFor(ToCaptureOption(format), KroI420);
     pProcessor->Configure(&config);
     SetProcessingOption(tolan::DAX_PROCESSING_OPTION_LANDSCAPE_FORCE, m_bLandscapeForce.load());
     SetProcessingOption(tolan::DAX_PROCESSING_OPTION_FACE_DETECT, m_bEnableFaceDetect.load());
@@ -281,14 +292,18 @@ void CKroLocalVideoTrack::ConnectCamera(CCaptureInstance& camera, const KroVideo
     SetProcessingOption(tolan::DAX_PROCESSING_OPTION_CAMERA_STARTED, nullptr, 0);
     SetProcessingOption(tolan::DAX_PROCESSING_OPTION_CSC_USE_EXTERNAL_VP, m_bEnableCscUseExternalVp.load());
 
-    if (const auto pPortrait = m_portrait.Filter()) {
+    const auto pPortrait = m_portrait.Filter();
+    if (pPortrait) {
         SetProcessingOption(tolan::DAX_PROCESSING_OPTION_PORTRAIT_FILTER, pPortrait.Get(), sizeof(void*));
-        pPortrait->SetParam(tolan::DAX_PROCESSING_OPTION_VBG_CAMERA_STARTED, nullptr, 0);
-    }
-    if (const auto pGesture = m_pGestureFilter.Load()) {
-        SetProcessingOption(tolan::DAX_PROCESSING_OPTION_GESTURE_FILTER, pGesture.Get(), sizeof(void*));
     }
     camera.AppendVideoDeliverer(pProcessor.Get());
+    if (pPortrait) {
+        pPortrait->SetParam(tolan::DAX_PROCESSING_OPTION_VBG_CAMERA_STARTED, nullptr, 0);
+    }
+    if (m_bGestureFilterAdded) {
+        SetProcessingOption(tolan::DAX_PROCESSING_OPTION_GESTURE_FILTER, m_pGestureFilter.Load().Get(), sizeof(void*));
+        camera.AppendVideoDeliverer(pProcessor.Get());  // It is there already; the camera only logs that.
+    }
     AddToOutput(pProcessor.Get(), SourceChannel().Get());
     appendAllRenders();
 }

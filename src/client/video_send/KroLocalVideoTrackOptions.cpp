@@ -19,6 +19,12 @@ constexpr uint32_t kStrategyLanczosTune = 8;
 constexpr uint32_t kFocusPointSize = 2 * sizeof(float);
 constexpr uint32_t kCustomExposureSize = 16;
 
+/// For an option that needs a value, but of no particular size.
+template <typename Handler>
+constexpr auto AnySize(Handler handler) {
+    return Bytes(0, handler, SizeRule::kMinimum);
+}
+
 }  // namespace
 
 KroResult CKroLocalVideoTrack::SetCameraOption(tolan::CapEngineOption eOption, const void* pValue, uint32_t uSize) {
@@ -95,9 +101,16 @@ void CKroLocalVideoTrack::SetProcessingSwitch7(void* pValue, uint32_t) {
     SetCameraOption(tolan::DAX_CAPENGINE_OPTION_PROCESSED_OUTPUT, &bProcessed, sizeof(bProcessed));
 }
 
+void CKroLocalVideoTrack::SetProcessingSwitch8(void* pValue, uint32_t) {
+    SetProcessingOption(tolan::DAX_PROCESSING_OPTION_SWITCH8, pValue, sizeof(bool));
+}
+
+KroResult CKroLocalVideoTrack::SetHostDefinedProcessing(void* pValue, uint32_t uSize) {
+    return SetProcessingOption(tolan::DAX_PROCESSING_OPTION_HOST_DEFINED, pValue, uSize);
+}
+
 KroResult CKroLocalVideoTrack::SetOption(KroTrackOption eOption, void* pValue, uint32_t uSize) {
     using namespace tolan;
-    static constexpr auto kAnySize = SizeRule::kMinimum;
     static constexpr auto kIgnoredFlag = Exactly<uint8_t>([](Self&, uint8_t) {});
     static constexpr auto kIgnored = Unchecked([](Self&, void*, uint32_t) {});
     static constexpr OptionRow<Self> kRows[] = {
@@ -156,20 +169,9 @@ KroResult CKroLocalVideoTrack::SetOption(KroTrackOption eOption, void* pValue, u
          kLogged},
         {KRO_OPTION(KroTrackOption_VideoProcessingStrategy),
          Exactly<KroVideoStrategyItem>(Method<&Self::SetProcessingStrategy>)},
-        {KRO_OPTION(KroTrackOption_VideoProcessingSwitch7), Bytes(0, Method<&Self::SetProcessingSwitch7>, kAnySize)},
-        {KRO_OPTION(KroTrackOption_VideoProcessingSwitch8),
-         Bytes(
-             0,
-             [](Self& self, void* pByte,
-                uint32_t) { self.SetProcessingOption(DAX_PROCESSING_OPTION_SWITCH8, pByte, sizeof(bool)); },
-             kAnySize)},
-        {KRO_OPTION(KroTrackOption_VideoProcessingOption24),
-         Bytes(
-             0,
-             [](Self& self, void* pBytes,
-                uint32_t
-                    uLength) { return self.SetProcessingOption(DAX_PROCESSING_OPTION_HOST_DEFINED, pBytes, uLength); },
-             kAnySize)},
+        {KRO_OPTION(KroTrackOption_VideoProcessingSwitch7), AnySize(Method<&Self::SetProcessingSwitch7>)},
+        {KRO_OPTION(KroTrackOption_VideoProcessingSwitch8), AnySize(Method<&Self::SetProcessingSwitch8>)},
+        {KRO_OPTION(KroTrackOption_VideoProcessingOption24), AnySize(Method<&Self::SetHostDefinedProcessing>)},
 
         // The encoder and the renders.
         {KRO_OPTION(KroTrackOption_AV1_ENCODER_SPEED), Exactly<int32_t>(Method<&Self::SetAV1EncoderSpeed>), kLogged},
@@ -202,8 +204,11 @@ KroResult CKroLocalVideoTrack::SetOption(KroTrackOption eOption, void* pValue, u
     return pRow->Apply(*this, pValue, uSize, [&](const OptionFault& fault) { log.Refuse(fault, pValue); });
 }
 
-void CKroLocalVideoTrack::ReadPortraitText(const char* pLabel, tolan::ProcessingOption eParam, void* pValue,
-                                           uint32_t uSize) {
+template <tolan::ProcessingOption eParam>
+void CKroLocalVideoTrack::ReadPortraitText(void* pValue, uint32_t uSize) {
+    constexpr const char* pLabel = eParam == tolan::DAX_PROCESSING_OPTION_VBG_MODEL_VERSION
+        ? "(KroTrackOption_VBG_MODEL_VERSION), modelVersion = "
+        : "(DAX_PROCESSING_OPTION_VBG_FRAMEWORK_TYPE), vbgFrameworkType = ";
     if (const auto pFilter = m_portrait.Filter(); pFilter && pFilter->GetParam(eParam, pValue, uSize) == KRO_S_OK) {
         const auto* pText = static_cast<const char*>(pValue);
         KRO_INFO_THIS("CKroLocalVideoTrack::GetOption"
@@ -213,7 +218,6 @@ void CKroLocalVideoTrack::ReadPortraitText(const char* pLabel, tolan::Processing
 
 KroResult CKroLocalVideoTrack::GetOption(KroTrackOption eOption, void* pValue, uint32_t uSize) {
     using namespace tolan;
-    static constexpr auto kAnySize = SizeRule::kMinimum;
     static constexpr OptionRow<Self> kRows[] = {
         {KRO_OPTION(KroTrackOption_GetCaptureFormat),
          Yields<KroVideoRawFormat>([](Self& self) { return self.m_StartedCaptureFormat.Load(); })},
@@ -233,22 +237,8 @@ KroResult CKroLocalVideoTrack::GetOption(KroTrackOption eOption, void* pValue, u
         {KRO_OPTION(KroTrackOption_VideoRotation), Fills<uint32_t>([](Self& self, uint32_t& uRotation) {
              self.m_pVideoProcessor.Load()->GetOption(DAX_PROCESSING_OPTION_ROTATION, &uRotation, sizeof(uRotation));
          })},
-        {KRO_OPTION(KroTrackOption_VBG_MODEL_VERSION),
-         Bytes(
-             0,
-             [](Self& self, void* pText, uint32_t uRoom) {
-                 self.ReadPortraitText("(KroTrackOption_VBG_MODEL_VERSION), modelVersion = ",
-                                       DAX_PROCESSING_OPTION_VBG_MODEL_VERSION, pText, uRoom);
-             },
-             kAnySize)},
-        {KRO_OPTION(KroTrackOption_VBG_FRAMEWORK_TYPE),
-         Bytes(
-             0,
-             [](Self& self, void* pText, uint32_t uRoom) {
-                 self.ReadPortraitText("(DAX_PROCESSING_OPTION_VBG_FRAMEWORK_TYPE), vbgFrameworkType = ",
-                                       DAX_PROCESSING_OPTION_VBG_FRAMEWORK_TYPE, pText, uRoom);
-             },
-             kAnySize)},
+        {KRO_OPTION(KroTrackOption_VBG_MODEL_VERSION), AnySize(Method<&Self::ReadPortraitText<DAX_PROCESSING_OPTION_VBG_MODEL_VERSION>>)},
+        {KRO_OPTION(KroTrackOption_VBG_FRAMEWORK_TYPE), AnySize(Method<&Self::ReadPortraitText<DAX_PROCESSING_OPTION_VBG_FRAMEWORK_TYPE>>)},
     };
     const OptionLog log{"CKroLocalVideoTrack::GetOption", this, kRefuseWithRequiredSize};
     const auto result = ApplyTrackOption(kRows, *this, log, eOption, pValue, uSize);

@@ -1,4 +1,5 @@
 // What the camera, the processing stage and the filters report to the camera track, on the video engine's threads.
+// An observer may release the track for good, so no member is read after the observers have been called.
 #include "camera/KroCaptureFormats.h"
 #include "core/KroVideoSamplePackage.h"
 #include "platform/util/YqThread.h"
@@ -7,7 +8,7 @@
 namespace kro {
 namespace {
 
-thread_local uint32_t t_uCaptureObserverDepth = 0;
+using CaptureObserver = IKroMediaCaptureObserver;
 
 bool HasMainThread() {
     if (!GetThread(0)) {
@@ -19,18 +20,6 @@ bool HasMainThread() {
 
 }  // namespace
 
-bool CKroLocalVideoTrack::InCaptureObserver() {
-    return t_uCaptureObserverDepth != 0;
-}
-
-template <typename F>
-KroResult CKroLocalVideoTrack::NotifyCapture(F notify) {
-    ++t_uCaptureObserverDepth;
-    const KroResult result = NotifyObservers<IKroMediaCaptureObserver>(notify);
-    --t_uCaptureObserverDepth;
-    return result;
-}
-
 KroResult CKroLocalVideoTrack::OnStarted(tolan::IDaxVideoCapDevice* pCapDevice, KroResult lResult) {
     KRO_INFO_THIS("CKroLocalVideoTrack::OnStarted, begin, pCapDevice = " << pCapDevice << ", lResult = " << lResult);
     if (IsSoftStartResult(lResult) && m_bCaptureRetryArmed) {
@@ -41,16 +30,16 @@ KroResult CKroLocalVideoTrack::OnStarted(tolan::IDaxVideoCapDevice* pCapDevice, 
             return KRO_S_OK;
         }
     }
-    const KroResult result = NotifyCapture([&](auto& observer) { observer.OnCaptureStarted(this, lResult); });
+    const KroResult result = NotifyObservers<CaptureObserver>([&](auto& observer) { observer.OnCaptureStarted(this, lResult); });
     KRO_INFO_THIS("CKroLocalVideoTrack::OnStarted, end, result = " << result);
     return result;
 }
 
 void CKroLocalVideoTrack::onCaptureStartRetryCallback() {
     // A Stop that came first has given the camera back, and armed the retry for the next start.
-    if (const auto pDevice = m_pCapDevice; CaptureInstance()) {
+    if (CaptureInstance()) {
         m_bCaptureRetryArmed = false;
-        SetCaptureDevice(pDevice.Get());
+        ChangeCameraUnderLock(m_pCapDevice.Load().Get());
     }
 }
 
@@ -72,14 +61,14 @@ void CKroLocalVideoTrack::onHWEncoderErrorCallback() {
 
 KroResult CKroLocalVideoTrack::OnCaptureResolutionChanged(uint32_t uWidth, uint32_t uHeight) {
     KRO_INFO_THIS("CKroLocalVideoTrack::OnCaptureResolutionChanged begin, uWidth=" << uWidth << KRO_PAIR(uHeight));
-    NotifyCapture([&](auto& observer) { observer.OnCaptureResolutionChanged(this, uWidth, uHeight); });
+    NotifyObservers<CaptureObserver>([&](auto& observer) { observer.OnCaptureResolutionChanged(this, uWidth, uHeight); });
     KRO_INFO_THIS("CKroLocalVideoTrack::OnCaptureResolutionChanged end");
     return KRO_S_OK;
 }
 
 KroResult CKroLocalVideoTrack::OnCaptureFPSChanged(uint32_t uFPS) {
     KRO_INFO_THIS("CKroLocalVideoTrack::OnCaptureFPSChanged begin, uFPS = " << uFPS);
-    NotifyCapture([&](auto& observer) { observer.OnCaptureFPSChanged(this, uFPS); });
+    NotifyObservers<CaptureObserver>([&](auto& observer) { observer.OnCaptureFPSChanged(this, uFPS); });
     KRO_INFO_THIS("CKroLocalVideoTrack::OnCaptureFPSChanged end");
     return KRO_S_OK;
 }
@@ -89,14 +78,14 @@ KroResult CKroLocalVideoTrack::OnCaptureVideoTypeChanged(int32_t eVideoType) {
     // The engine reports what it decodes a compressed camera to; hosts want to know what the camera delivers.
     const bool bDecoded = eVideoType == int32_t{KroI420} && m_StartedCaptureFormat.Load().eRawType == KroMJPG;
     const int32_t eReported = bDecoded ? int32_t{KroMJPG} : eVideoType;
-    NotifyCapture([&](auto& observer) { observer.OnCaptureVideoTypeChanged(this, eReported); });
+    NotifyObservers<CaptureObserver>([&](auto& observer) { observer.OnCaptureVideoTypeChanged(this, eReported); });
     KRO_INFO_THIS("CKroLocalVideoTrack::OnCaptureVideoTypeChanged end");
     return KRO_S_OK;
 }
 
 KroResult CKroLocalVideoTrack::OnCaptureStartTime(uint32_t captureStartTime) {
     KRO_INFO_THIS("CKroLocalVideoTrack::OnCaptureStartTime begin, captureStartTime = " << captureStartTime);
-    NotifyCapture([&](auto& observer) { observer.OnCaptureStartTime(captureStartTime); });
+    NotifyObservers<CaptureObserver>([&](auto& observer) { observer.OnCaptureStartTime(captureStartTime); });
     KRO_INFO_THIS("CKroLocalVideoTrack::OnCaptureStartTime end");
     return KRO_S_OK;
 }
@@ -104,9 +93,10 @@ KroResult CKroLocalVideoTrack::OnCaptureStartTime(uint32_t captureStartTime) {
 KroResult CKroLocalVideoTrack::ReportCameraEvent(
     const char* pMethod, const void* pCapDevice,
     KroResult (IKroMediaCaptureObserver::*pReport)(IKroMediaEventNotifier*)) {
-    KRO_WARNING_THIS(Operation(pMethod) << ", pCapDevice: " << pCapDevice);
-    NotifyCapture([&](auto& observer) { (observer.*pReport)(this); });
-    KRO_WARNING_THIS(Operation(pMethod) << " end");
+    const TrackOperation operation = Operation(pMethod);
+    KRO_WARNING_THIS(operation << ", pCapDevice: " << pCapDevice);
+    NotifyObservers<CaptureObserver>([&](auto& observer) { (observer.*pReport)(this); });
+    KRO_WARNING_THIS(operation << " end");
     return KRO_S_OK;
 }
 
@@ -134,14 +124,14 @@ KroResult CKroLocalVideoTrack::OnNotifyGLRenderError(void* pSource) {
 }
 
 KroResult CKroLocalVideoTrack::OnCameraProperty(const KroCameraProperty* pProperty) {
-    NotifyCapture([&](auto& observer) { observer.OnCameraProperty(pProperty); });
+    NotifyObservers<CaptureObserver>([&](auto& observer) { observer.OnCameraProperty(pProperty); });
     KRO_WARNING_THIS("CKroLocalVideoTrack::OnCameraProperty, property=" << pProperty->iProperty
                                                                         << " value=" << pProperty->iValue);
     return KRO_S_OK;
 }
 
 KroResult CKroLocalVideoTrack::OnCapturePhotoOutput(tolan::IDaxVideoSample* pPhoto) {
-    NotifyCapture([&](IKroMediaCaptureObserver& observer) {
+    NotifyObservers<CaptureObserver>([&](IKroMediaCaptureObserver& observer) {
         if (const auto pPackage = MakeRef<CKroVideoSamplePackage>()) {
             pPackage->AttachPackage(pPhoto);
             observer.OnCapturePhotoOutput(pPackage.Get());
@@ -155,8 +145,9 @@ KroResult CKroLocalVideoTrack::NotifyWhileLive(const char* pMethod, F notify) {
     if (m_eState != KroTrackState_Live) {
         return KRO_S_FALSE;
     }
+    const TrackOperation operation = Operation(pMethod);
     NotifyObservers<IKroLocalVideoTrackObserver>(notify);
-    KRO_INFO_THIS(Operation(pMethod) << " end");
+    KRO_INFO_THIS(operation << " end");
     return KRO_S_OK;
 }
 

@@ -1,4 +1,3 @@
-#include <atomic>
 #include <future>
 #include <thread>
 
@@ -51,30 +50,6 @@ private:
         calls.Add(call);
         return KRO_S_OK;
     }
-};
-
-/// Counts what a renderer of that kind is given.
-class CountingRenderer final : public IKroExternalRenderer {
-public:
-    explicit CountingRenderer(KroRenderKind eKind) : m_eKind(eKind) {}
-
-    KroRenderKind GetRenderKind() override { return m_eKind; }
-
-    KroResult RenderMediaData(IKroMediaPackage*) override {
-        ++uPictures;
-        return KRO_S_OK;
-    }
-
-    KroResult RenderMediaData(uint32_t, KroMediaFormatType eType, const void*, const uint8_t*, uint32_t) override {
-        uEncodedFrames += eType == KroMediaFormatType_VideoEncoded;
-        return KRO_S_OK;
-    }
-
-    std::atomic<uint32_t> uPictures{0};
-    std::atomic<uint32_t> uEncodedFrames{0};
-
-private:
-    const KroRenderKind m_eKind;
 };
 
 /// Keeps thread 0 busy while it lives, so that what is posted there waits.
@@ -327,28 +302,75 @@ TEST_F(CameraTrackTest, AnUnpluggedCameraIsReportedAndTheObserverMayStopTheTrack
     EXPECT_TRUE(Sends());
 }
 
-TEST_F(CameraTrackTest, AnObserversStopDoesNotWaitForAThreadThatWaitsForTheObserver) {
-    std::promise<void> reported;
-    m_capture.onCall = [&](const std::string& call) {
-        if (call == "evicted") {
-            reported.set_value();
-            EXPECT_TRUE(WaitFor([&] { return m_probe.Count("SourceChannel::StopSend") != 0; }));
-            EXPECT_OK(m_pTrack->Stop());
-        }
+TEST_F(CameraTrackTest, AnObserverDoesNotWaitForAThreadThatWaitsForTheObserver) {
+    daxControl::SetCameras({SmallCamera(0), SmallCamera(1)});
+    const auto pOther = Device(0);
+    RefPtr<IKroMediaDevice> pDevice;
+    const struct {
+        const char* pName;
+        std::function<KroResult()> call;
+        bool bHostRestarts;
+    } kCases[] = {
+        {"Stop", [&] { return m_pTrack->Stop(); }, true},
+        {"Start", [&] { return m_pTrack->Start(); }, false},
+        {"GetCaptureDevice", [&] { return m_pTrack->GetCaptureDevice(pDevice.Receive()); }, false},
+        {"SetCaptureDevice", [&] { return m_pTrack->SetCaptureDevice(pOther.Get()); }, true},
     };
-    ASSERT_OK(m_pTrack->Start());
-    yqControl::Settle();
-    std::thread host([&] {
-        reported.get_future().wait();
+    for (const auto& observer : kCases) {
+        SCOPED_TRACE(observer.pName);
+        std::promise<void> reported;
+        m_capture.onCall = [&](const std::string& call) {
+            if (call == "evicted") {
+                reported.set_value();
+                EXPECT_TRUE(WaitFor([&] { return m_probe.Count("SourceChannel::StopSend") != 0; }));
+                EXPECT_OK(observer.call());
+            }
+        };
+        ASSERT_OK(m_pTrack->Start());
+        yqControl::Settle();
+        m_probe.Clear();
+        std::thread host([&] {
+            reported.get_future().wait();
+            EXPECT_OK(m_pTrack->Stop());
+            EXPECT_OK(observer.bHostRestarts ? m_pTrack->Start() : KRO_S_OK);
+        });
+        {
+            const MainThreadHold hold;
+            daxControl::RaiseOnCaptureEngines([](CameraSink& sink, auto* pCamera) { sink.OnCameraErrorEvicted(pCamera); });
+            host.join();
+        }
+        EXPECT_EQ(StateOf(m_pTrack), observer.bHostRestarts ? KroTrackState_Live : KroTrackState_Ready);
         EXPECT_OK(m_pTrack->Stop());
-        EXPECT_OK(m_pTrack->Start());
-    });
-    {
-        const MainThreadHold hold;
-        daxControl::RaiseOnCaptureEngines([](CameraSink& sink, auto* pDevice) { sink.OnCameraErrorEvicted(pDevice); });
-        host.join();
     }
-    EXPECT_EQ(StateOf(m_pTrack), KroTrackState_Live);
+    EXPECT_OK(m_pTrack->GetCaptureDevice(pDevice.Receive()));
+    EXPECT_EQ(pDevice, pOther);
+}
+
+TEST_F(CameraTrackTest, AnObserverMayReleaseTheTrackForGood) {
+    const TraceRecorder trace;
+    EXPECT_OK(m_endpoint.Remove(m_pTrack));
+    for (const std::string report : {"died", "output 64 36", "size 64 36"}) {
+        SCOPED_TRACE(report);
+        m_pTrack = NewCameraTrack();
+        EXPECT_OK(m_pTrack->AddObserver(&m_observer));
+        EXPECT_OK(m_pTrack->AddObserver(static_cast<IKroMediaCaptureObserver*>(&m_capture)));
+        m_capture.onCall = m_observer.onCall = nullptr;
+        ASSERT_OK(m_pTrack->Start());
+        yqControl::Settle();
+        m_capture.onCall = m_observer.onCall = [&](const std::string& call) {
+            if (call == report) {
+                m_pTrack.Reset();
+            }
+        };
+        daxControl::RaiseOnSourceChannels([](auto& sink) {
+            sink.OnSourceParameterChanged(0, tolan::DAX_SOURCE_CHANNEL_ENCODED_PIC_SIZE, 36 << 16 | 64);
+        });
+        RunFor(40ms);
+        daxControl::RaiseOnCaptureEngines([](CameraSink& sink, auto* pDevice) { sink.OnCameraRuntimeDie(pDevice); });
+        yqControl::Settle();
+        EXPECT_FALSE(m_pTrack);
+        EXPECT_THAT(daxControl::CaptureEngines(), IsEmpty());
+    }
 }
 
 TEST_F(CameraTrackTest, TwoTracksShareOneEngineFromTwoThreads) {

@@ -67,6 +67,17 @@ TEST_F(ExternalTrackTest, APictureIsShownAndSentAndItsSizeReported) {
     EXPECT_EQ(m_window.Snapshot().At(5, 5), 0U);
 }
 
+TEST_F(ExternalTrackTest, TheHostsRenderersGetNothing) {
+    StartTrack();
+    CountingRenderer plain(KroRenderKind_Default);
+    CountingRenderer processed(KroRenderKind_ProcessedVideo);
+    EXPECT_OK(m_pTrack->AddExternalRenderer(&plain, nullptr));
+    EXPECT_EQ(m_pTrack->AddExternalRenderer(&processed, nullptr), KRO_E_NOTIMPL);
+    ASSERT_OK(Feed(Grey(kWhite)));
+    EXPECT_EQ(plain.uPictures + processed.uEncodedFrames, 0U);
+    EXPECT_OK(m_pTrack->RemoveExternalRenderer(&plain));
+}
+
 TEST_F(ExternalTrackTest, PaddedPicturesAndCompressedImagesAreSent) {
     StartTrack();
     const KroVideoRawFormatEx padded{.eRawType = KroBGRA32, .iWidth = kWidth, .iHeight = kHeight, .uStride = 160};

@@ -1,6 +1,8 @@
 #pragma once
 
 #include <algorithm>
+#include <atomic>
+#include <functional>
 #include <span>
 #include <sstream>
 
@@ -53,13 +55,42 @@ public:
 
     Recorder<std::string> calls;
     Recorder<KroEncodedStreamBandwidth> bandwidths;
+    std::function<void(const std::string&)> onCall;  ///< Set it while nothing reports.
 
 private:
     template <typename... Args>
     KroResult Note(const char* pName, Args... args) {
-        calls.Add(Words(pName, args...));
+        const std::string call = Words(pName, args...);
+        if (onCall) {
+            onCall(call);
+        }
+        calls.Add(call);
         return KRO_S_OK;
     }
+};
+
+/// Counts what a renderer of that kind is given.
+class CountingRenderer final : public IKroExternalRenderer {
+public:
+    explicit CountingRenderer(KroRenderKind eKind) : m_eKind(eKind) {}
+
+    KroRenderKind GetRenderKind() override { return m_eKind; }
+
+    KroResult RenderMediaData(IKroMediaPackage*) override {
+        ++uPictures;
+        return KRO_S_OK;
+    }
+
+    KroResult RenderMediaData(uint32_t, KroMediaFormatType eType, const void*, const uint8_t*, uint32_t) override {
+        uEncodedFrames += eType == KroMediaFormatType_VideoEncoded;
+        return KRO_S_OK;
+    }
+
+    std::atomic<uint32_t> uPictures{0};
+    std::atomic<uint32_t> uEncodedFrames{0};
+
+private:
+    const KroRenderKind m_eKind;
 };
 
 /// A video session on a frozen clock, with one small camera.
