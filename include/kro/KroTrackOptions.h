@@ -60,7 +60,8 @@ enum KroTrackOption : uint32_t {
     /// The streams that the far side wants; setting writes a result byte per stream into the value. Value:
     /// KroVideoMultiStreamSubscription. Set: camera, host-fed video, screen share. Get: camera, screen share.
     KroTrackOption_VideoMultiStreamSubscribe = 18,
-    /// Distance between key frames. Value: uint32_t. Set: camera, host-fed video, screen share.
+    /// Pictures from one key frame to the next, 0 for no period. Value: uint32_t. Set: camera, host-fed video, screen
+    /// share.
     KroTrackOption_VideoEncodeIdrPeriod = 19,
     /// Hardware encoding. Value: flag. Set, get: camera, host-fed video, screen share.
     KroTrackOption_EnableHardwareVideoCapencoder = 20,
@@ -479,7 +480,8 @@ struct KroVidList {
 };
 static_assert(sizeof(KroVidList) == 16 && offsetof(KroVidList, vids) == 8);
 
-/// Value of KroTrackOption_Bandwidth, in bytes per second.
+/// Value of KroTrackOption_Bandwidth, in bytes per second. Video tracks give the last report of their encoder instead:
+/// bits per second, and zeros before the first picture.
 struct KroTrackBandwidth {
     uint32_t uMaxBandwidth;
     uint32_t uMinBandwidth;

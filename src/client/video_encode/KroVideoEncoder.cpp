@@ -147,7 +147,8 @@ KroResult CKroVideoEncoder::CreateSourceChannel(const TrackOperation& operation)
     if (Is(kExternalEncoder)) {
         type << ", eType = " << eType;
     }
-    KRO_INFO(operation << ", CreateVideoSourceChannel, m_pVideoSourceChannel=" << pChannel << type.Text() << TailWithCall());
+    KRO_INFO(operation << ", CreateVideoSourceChannel, m_pVideoSourceChannel=" << pChannel << type.Text()
+                       << TailWithCall());
     pChannel->SetNotifySink(this);
     return KRO_S_OK;
 }

@@ -14,7 +14,8 @@ struct UpLinkText {
 CYqTextFormator& operator<<(CYqTextFormator& line, UpLinkText text) {
     const tolan::UpLinkStat& stat = text.stat;
     return line << "dwEvaluateBandwidth(bps)=" << stat.dwEvaluateBandwidth << ",nCongestStatus=" << stat.nCongestStatus
-        << ",delay=" << stat.delay << ",jitter=" << stat.jitter << ",loss_ratio=" << stat.loss_ratio << ",recv_rate=" << stat.recv_rate;
+                << ",delay=" << stat.delay << ",jitter=" << stat.jitter << ",loss_ratio=" << stat.loss_ratio
+                << ",recv_rate=" << stat.recv_rate;
 }
 
 }  // namespace

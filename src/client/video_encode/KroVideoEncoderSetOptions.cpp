@@ -321,9 +321,9 @@ private:
     }
 
     void SetAsyncStart(bool bOn) {
- m_encoder.m_bAsyncStartCamera = bOn;
- LogOnCamera(bOn);
-}
+        m_encoder.m_bAsyncStartCamera = bOn;
+        LogOnCamera(bOn);
+    }
 
     void SetResizeMethod(uint32_t eMethod) {
         KRO_CALL_LOG(Info, ", method = " << eMethod);

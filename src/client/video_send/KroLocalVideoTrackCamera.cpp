@@ -88,7 +88,8 @@ KroResult CKroLocalVideoTrack::SetCaptureDevice(IKroMediaDevice* pDevice) {
 }
 
 KroResult CKroLocalVideoTrack::ChangeCameraUnderLock(IKroMediaDevice* pDevice) {
-    KRO_INFO_THIS("CKroLocalVideoTrack::SetCaptureDevice begin, new device = " << pDevice << ", old device = " << m_pCapDevice.Load());
+    KRO_INFO_THIS("CKroLocalVideoTrack::SetCaptureDevice begin, new device = " << pDevice << ", old device = "
+                                                                               << m_pCapDevice.Load());
     m_pCapDevice.Store(pDevice);
     const bool bLive = m_eState == KroTrackState_Live;
     if (const auto pOld = CaptureInstance(); pOld && bLive) {

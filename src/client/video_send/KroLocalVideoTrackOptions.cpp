@@ -207,8 +207,8 @@ KroResult CKroLocalVideoTrack::SetOption(KroTrackOption eOption, void* pValue, u
 template <tolan::ProcessingOption eParam>
 void CKroLocalVideoTrack::ReadPortraitText(void* pValue, uint32_t uSize) {
     constexpr const char* pLabel = eParam == tolan::DAX_PROCESSING_OPTION_VBG_MODEL_VERSION
-        ? "(KroTrackOption_VBG_MODEL_VERSION), modelVersion = "
-        : "(DAX_PROCESSING_OPTION_VBG_FRAMEWORK_TYPE), vbgFrameworkType = ";
+                                       ? "(KroTrackOption_VBG_MODEL_VERSION), modelVersion = "
+                                       : "(DAX_PROCESSING_OPTION_VBG_FRAMEWORK_TYPE), vbgFrameworkType = ";
     if (const auto pFilter = m_portrait.Filter(); pFilter && pFilter->GetParam(eParam, pValue, uSize) == KRO_S_OK) {
         const auto* pText = static_cast<const char*>(pValue);
         KRO_INFO_THIS("CKroLocalVideoTrack::GetOption"
@@ -237,8 +237,10 @@ KroResult CKroLocalVideoTrack::GetOption(KroTrackOption eOption, void* pValue, u
         {KRO_OPTION(KroTrackOption_VideoRotation), Fills<uint32_t>([](Self& self, uint32_t& uRotation) {
              self.m_pVideoProcessor.Load()->GetOption(DAX_PROCESSING_OPTION_ROTATION, &uRotation, sizeof(uRotation));
          })},
-        {KRO_OPTION(KroTrackOption_VBG_MODEL_VERSION), AnySize(Method<&Self::ReadPortraitText<DAX_PROCESSING_OPTION_VBG_MODEL_VERSION>>)},
-        {KRO_OPTION(KroTrackOption_VBG_FRAMEWORK_TYPE), AnySize(Method<&Self::ReadPortraitText<DAX_PROCESSING_OPTION_VBG_FRAMEWORK_TYPE>>)},
+        {KRO_OPTION(KroTrackOption_VBG_MODEL_VERSION),
+         AnySize(Method<&Self::ReadPortraitText<DAX_PROCESSING_OPTION_VBG_MODEL_VERSION>>)},
+        {KRO_OPTION(KroTrackOption_VBG_FRAMEWORK_TYPE),
+         AnySize(Method<&Self::ReadPortraitText<DAX_PROCESSING_OPTION_VBG_FRAMEWORK_TYPE>>)},
     };
     const OptionLog log{"CKroLocalVideoTrack::GetOption", this, kRefuseWithRequiredSize};
     const auto result = ApplyTrackOption(kRows, *this, log, eOption, pValue, uSize);

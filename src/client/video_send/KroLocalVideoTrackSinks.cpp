@@ -30,7 +30,8 @@ KroResult CKroLocalVideoTrack::OnStarted(tolan::IDaxVideoCapDevice* pCapDevice, 
             return KRO_S_OK;
         }
     }
-    const KroResult result = NotifyObservers<CaptureObserver>([&](auto& observer) { observer.OnCaptureStarted(this, lResult); });
+    const KroResult result =
+        NotifyObservers<CaptureObserver>([&](auto& observer) { observer.OnCaptureStarted(this, lResult); });
     KRO_INFO_THIS("CKroLocalVideoTrack::OnStarted, end, result = " << result);
     return result;
 }
@@ -61,7 +62,8 @@ void CKroLocalVideoTrack::onHWEncoderErrorCallback() {
 
 KroResult CKroLocalVideoTrack::OnCaptureResolutionChanged(uint32_t uWidth, uint32_t uHeight) {
     KRO_INFO_THIS("CKroLocalVideoTrack::OnCaptureResolutionChanged begin, uWidth=" << uWidth << KRO_PAIR(uHeight));
-    NotifyObservers<CaptureObserver>([&](auto& observer) { observer.OnCaptureResolutionChanged(this, uWidth, uHeight); });
+    NotifyObservers<CaptureObserver>(
+        [&](auto& observer) { observer.OnCaptureResolutionChanged(this, uWidth, uHeight); });
     KRO_INFO_THIS("CKroLocalVideoTrack::OnCaptureResolutionChanged end");
     return KRO_S_OK;
 }

@@ -336,7 +336,8 @@ TEST_F(CameraTrackTest, AnObserverDoesNotWaitForAThreadThatWaitsForTheObserver) 
         });
         {
             const MainThreadHold hold;
-            daxControl::RaiseOnCaptureEngines([](CameraSink& sink, auto* pCamera) { sink.OnCameraErrorEvicted(pCamera); });
+            daxControl::RaiseOnCaptureEngines(
+                [](CameraSink& sink, auto* pCamera) { sink.OnCameraErrorEvicted(pCamera); });
             host.join();
         }
         EXPECT_EQ(StateOf(m_pTrack), observer.bHostRestarts ? KroTrackState_Live : KroTrackState_Ready);
