@@ -6,6 +6,8 @@
 
 namespace kro {
 
+class IKroExternalRenderer;
+
 /// Takes the application data that a remote gamestate track receives.
 class KRO_INTERFACE IKroRemoteGamestateTrackObserver {
 public:
@@ -28,6 +30,11 @@ public:
     /// KRO_E_NOTFOUND on a local track, and on a remote one after Uninit, which also removes every observer.
     virtual KroResult AddObserver(IKroRemoteGamestateTrackObserver* pObserver) = 0;
     virtual KroResult RemoveObserver(IKroRemoteGamestateTrackObserver* pObserver) = 0;
+
+    /// Gives one renderer of an RTP kind each packet that the track receives, until it is removed or the track leaves
+    /// its session; no reference is held. KRO_E_NOTIMPL for other kinds, KRO_E_INVALIDSTATE outside a session.
+    virtual KroResult AddExternalRenderer(IKroExternalRenderer* pRenderer) = 0;
+    virtual KroResult RemoveExternalRenderer(IKroExternalRenderer* pRenderer) = 0;
 };
 
 }  // namespace kro

@@ -38,7 +38,7 @@ public:
     /// destroying it. One of the RTP kinds needs the track to be in a session already; else it gets pictures.
     /// `pParameter` is unused.
     virtual KroResult AddExternalRenderer(IKroExternalRenderer* pRenderer, void* pParameter) = 0;
-    /// Waits for a running call into the renderer.
+    /// Waits for a running call into the renderer, unless it is made from that call.
     virtual KroResult RemoveExternalRenderer(IKroExternalRenderer* pRenderer) = 0;
     /// As SetWindowRenderMinInterval.
     virtual KroResult SetExternalRenderMinInterval(IKroExternalRenderer* pRenderer, uint32_t uInterval) = 0;

@@ -17,6 +17,13 @@ public:
         return UnregisterObserver(pObserver);
     }
 
+    KroResult AddExternalRenderer(IKroExternalRenderer* pRenderer) override {
+        return CKroMediaTrackBase::AddExternalRenderer(pRenderer);
+    }
+    KroResult RemoveExternalRenderer(IKroExternalRenderer* pRenderer) override {
+        return CKroMediaTrackBase::RemoveExternalRenderer(pRenderer);
+    }
+
 protected:
     /// Moves from ready to live; false in every other state.
     bool GoLive() {

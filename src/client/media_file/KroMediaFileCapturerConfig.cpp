@@ -82,13 +82,16 @@ KroResult CKroMediaFileCapturer::SetAudioWavFormat(const void*, uint32_t uSize) 
 
 KroResult CKroMediaFileCapturer::SetAudioFormat(const char* pConfig, KroMediaFormatType eFormatType,
                                                 const KroAudioRawFormat& format) {
-    const KroResult result =
-        m_setter.ReserveChunk(pConfig, format, kBufferName, m_readingBuffer, m_uBufferBytes_OneFrame);
-    if (KroFailed(result)) {
-        return result;
+    const std::optional<uint32_t> size = m_setter.ChunkSize(pConfig, format);
+    if (!size) {
+        return KRO_E_FAIL;
     }
     m_uMilliSeconds_OneFrame = kAudioChunkMs;
     KRO_INFO_THIS("CKroMediaFileCapturer::SetCaptureIntervalTime" << KRO_PAIR(m_uMilliSeconds_OneFrame));
+    m_uBufferBytes_OneFrame = *size;
+    if (const KroResult result = m_setter.ReserveChunk(pConfig, kBufferName, m_readingBuffer, *size); KroFailed(result)) {
+        return result;
+    }
     m_eFormatType = eFormatType;
     m_audioFormat = format;
     m_setter.TraceAudioFormatTaken(format);

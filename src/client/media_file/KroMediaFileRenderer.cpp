@@ -58,9 +58,9 @@ KroResult CKroMediaFileRenderer::SetConfig(KroMediaFileConfig eConfig, void* pVa
 }
 
 KroResult CKroMediaFileRenderer::SetAudioRawFormat(const KroAudioRawFormat& format) {
-    uint32_t uChunkSize = 0;
-    const KroResult result = m_setter.ReserveChunk("KroMediaFileConfig_AudioRawFormat", format, "PullingBuffer",
-                                                   m_pullingBuffer, uChunkSize);
+    constexpr const char* kConfig = "KroMediaFileConfig_AudioRawFormat";
+    const std::optional<uint32_t> size = m_setter.ChunkSize(kConfig, format);
+    const KroResult result = size ? m_setter.ReserveChunk(kConfig, "PullingBuffer", m_pullingBuffer, *size) : KRO_E_FAIL;
     if (KroFailed(result)) {
         return result;
     }

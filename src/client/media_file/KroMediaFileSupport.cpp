@@ -63,24 +63,24 @@ KroResult MediaFileSetter::Refuse(const OptionFault& fault, uint32_t uFlags) con
     return KRO_E_INVALIDARG;
 }
 
-KroResult MediaFileSetter::ReserveChunk(const char* pConfig, const KroAudioRawFormat& format, const char* pBuffer,
-                                        CKroFrameBuffer& buffer, uint32_t& uChunkSize) const {
+std::optional<uint32_t> MediaFileSetter::ChunkSize(const char* pConfig, const KroAudioRawFormat& format) const {
     KRO_DETAIL(pClass << "::SetConfig(KroMediaFileConfig_AuidoRawFormat), detail: ch=" << format.iChannels
                       << ",samplerate=" << format.iSampleRate << ",bitspersample=" << format.iBitsPerSample << owner);
     const std::optional<uint32_t> size = GetAudioChunkSize(format);
     if (!size) {
         KRO_ERROR(pClass << "::SetConfig(" << pConfig << "), audio format not right" << owner);
-        return KRO_E_FAIL;
     }
-    const bool bGrows = *size > buffer.Capacity();
-    if (const KroResult result = Reserve(pConfig, pBuffer, buffer, *size); KroFailed(result)) {
-        return result;
-    }
-    if (bGrows) {
+    return size;
+}
+
+KroResult MediaFileSetter::ReserveChunk(const char* pConfig, const char* pBuffer, CKroFrameBuffer& buffer,
+                                        uint32_t uSize) const {
+    const bool bGrows = uSize > buffer.Capacity();
+    const KroResult result = Reserve(pConfig, pBuffer, buffer, uSize);
+    if (bGrows && result == KRO_S_OK) {
         KRO_DETAIL(pClass << "::SetConfig(" << pConfig << "), m_n" << pBuffer << "Len=" << buffer.Capacity() << owner);
     }
-    uChunkSize = *size;
-    return KRO_S_OK;
+    return result;
 }
 
 KroResult MediaFileSetter::Reserve(const char* pConfig, const char* pBuffer, CKroFrameBuffer& buffer,

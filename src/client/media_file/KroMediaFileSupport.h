@@ -72,11 +72,12 @@ struct MediaFileSetter {
     /// Logs the fault, the size first, and answers its code.
     KroResult Refuse(const OptionFault& fault, uint32_t uFlags = 0) const;
 
-    /// Makes room in `buffer` for one chunk of the format and writes the chunk's size. The two names are for the log.
-    KroResult ReserveChunk(const char* pConfig, const KroAudioRawFormat& format, const char* pBuffer,
-                           CKroFrameBuffer& buffer, uint32_t& uChunkSize) const;
-    /// KRO_E_INVALIDPOINTER without memory.
+    /// The bytes of one chunk; nothing, with a log line, for an unusable format.
+    std::optional<uint32_t> ChunkSize(const char* pConfig, const KroAudioRawFormat& format) const;
+    /// Makes room in `buffer`; KRO_E_INVALIDPOINTER without memory. The two names are for the log.
     KroResult Reserve(const char* pConfig, const char* pBuffer, CKroFrameBuffer& buffer, uint32_t uSize) const;
+    /// The same for audio, where growth is logged.
+    KroResult ReserveChunk(const char* pConfig, const char* pBuffer, CKroFrameBuffer& buffer, uint32_t uSize) const;
     void TraceAudioFormatTaken(const KroAudioRawFormat& format) const;
 
     const char* pClass;

@@ -48,11 +48,15 @@ RefPtr<nasp::IRTPChannel> CKroMediaTrackBase::ExchangeRTPChannel(nasp::IRTPChann
     // Log readers know this line with its misspelling and its "%d".
     KRO_INFO("CKroMediaTrack::SetRTPChanne oldchannel = %d" << m_pRTPChannel << " newchannel=" << pChannel
                                                             << TraceThis());
+    if (m_pRTPChannel != pChannel) {
+        m_pRTPDataHook = nullptr;
+    }
     return std::exchange(m_pRTPChannel, pChannel);
 }
 
 RefPtr<nasp::IRTPChannel> CKroMediaTrackBase::TakeRTPChannel() {
     const std::lock_guard lock(m_trackLock);
+    m_pRTPDataHook = nullptr;
     return std::move(m_pRTPChannel);
 }
 
@@ -72,8 +76,7 @@ void CKroMediaTrackBase::DropReceiveChannel() {
     }
 }
 
-template <typename F>
-KroResult CKroMediaTrackBase::ChangeRTPDataHook(const char* pOperation, IKroExternalRenderer* pRenderer, F change) {
+KroResult CKroMediaTrackBase::ChangeRTPDataHook(const char* pOperation, IKroExternalRenderer* pRenderer, bool bAdd) {
     const KroRenderKind eKind = pRenderer ? pRenderer->GetRenderKind() : KroRenderKind_Default;
     if (eKind != KroRenderKind_RtpData && eKind != KroRenderKind_RtpPackets) {
         return KRO_E_NOTIMPL;
@@ -83,19 +86,21 @@ KroResult CKroMediaTrackBase::ChangeRTPDataHook(const char* pOperation, IKroExte
         KRO_ERROR(pOperation << ", invalid status." << TraceThis());
         return KRO_E_INVALIDSTATE;
     }
-    return change(*m_pRTPChannel, eKind);
+    const bool bPackets = eKind == KroRenderKind_RtpPackets;
+    const KroResult result = bAdd ? m_pRTPChannel->AddExternalRenderer(pRenderer, m_bDataTerminatedAtRTP, bPackets)
+                                  : m_pRTPChannel->RemoveExternalRenderer();
+    if (result == KRO_S_OK) {
+        m_pRTPDataHook = bAdd ? pRenderer : nullptr;
+    }
+    return result;
 }
 
 KroResult CKroMediaTrackBase::AddExternalRenderer(IKroExternalRenderer* pRenderer) {
-    const auto add = [&](nasp::IRTPChannel& channel, KroRenderKind eKind) {
-        return channel.AddExternalRenderer(pRenderer, m_bDataTerminatedAtRTP, eKind == KroRenderKind_RtpPackets);
-    };
-    return ChangeRTPDataHook("CKroMediaTrack::AddExternalRenderer", pRenderer, add);
+    return ChangeRTPDataHook("CKroMediaTrack::AddExternalRenderer", pRenderer, true);
 }
 
 KroResult CKroMediaTrackBase::RemoveExternalRenderer(IKroExternalRenderer* pRenderer) {
-    const auto remove = [](nasp::IRTPChannel& channel, KroRenderKind) { return channel.RemoveExternalRenderer(); };
-    return ChangeRTPDataHook("CKroMediaTrack::RemoveExternalRenderer", pRenderer, remove);
+    return ChangeRTPDataHook("CKroMediaTrack::RemoveExternalRenderer", pRenderer, false);
 }
 
 KroResult CKroMediaTrackBase::SetMediaOption(KroTrackOption eOption, void* pValue, uint32_t uSize) {

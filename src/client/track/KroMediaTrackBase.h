@@ -38,6 +38,8 @@ public:
     /// Binds a renderer of an RTP kind to the channel, or unbinds it. KRO_E_NOTIMPL for every other kind.
     KroResult AddExternalRenderer(IKroExternalRenderer* pRenderer);
     KroResult RemoveExternalRenderer(IKroExternalRenderer* pRenderer);
+    /// Whether this track has bound the renderer to its present channel.
+    bool IsRTPDataHook(const IKroExternalRenderer* pRenderer) const { return pRenderer == m_pRTPDataHook; }
 
 protected:
     CKroMediaTrackBase(const void* pTrack, const char* pInterfaceName);
@@ -81,8 +83,7 @@ private:
     void SetDataTerminatedAtRTP(bool bTerminated);
     void SetIdentity(uint64_t uPacked);
 
-    template <typename F>
-    KroResult ChangeRTPDataHook(const char* pOperation, IKroExternalRenderer* pRenderer, F change);
+    KroResult ChangeRTPDataHook(const char* pOperation, IKroExternalRenderer* pRenderer, bool bAdd);
 
     const void* const m_pTrack;
     const char* const m_pInterfaceName;
@@ -90,6 +91,8 @@ private:
 
     mutable CYqMutexThreadRecursive m_trackLock;
     RefPtr<nasp::IRTPChannel> m_pRTPChannel;
+    /// Changed under the track lock, and only ever compared.
+    std::atomic<const IKroExternalRenderer*> m_pRTPDataHook{nullptr};
 };
 
 /// The end of every chain of GetOption: the call id can be asked for, though nothing is written.

@@ -18,6 +18,8 @@ namespace kro {
 /// The host's threads call it. The windows, the window-less render and the external renders each have a recursive lock,
 /// held across the hooks. Only the window lock and then the window-less lock are ever held together. A render observer
 /// takes the window-less lock from the engine's thread, so that lock is never held while waiting for a delivery.
+/// For the same reason the external renders' lock is not held across a remove hook: that waits for a renderer, which
+/// may be calling the track.
 class CKroVideoTrackBase : public tolan::IDaxWindowLessVideoRenderSink {
 public:
     /// Hand every render to the hooks again, or take every one out of the video path. The lists stay as they are.
@@ -138,7 +140,7 @@ private:
 
     mutable CYqMutexThreadRecursive m_ExternalRendersLock;
     std::map<IKroExternalRenderer*, ExternalRender> m_mapExternalRenders;
-    /// Changed under that lock, but read without it: a renderer may ask for statistics while its removal waits for it.
+    /// Changed under that lock, but read without it: a renderer may ask for statistics during any change of the list.
     CYqGuarded<std::map<IKroExternalRenderer*, KroRenderWindowInfo>> m_mapExternalRendersWindowParam;
 
     /// The engine numbers its aspect-ratio modes the same way.

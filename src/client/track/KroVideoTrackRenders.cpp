@@ -124,6 +124,9 @@ KroResult CKroVideoTrackBase::RemoveExternal(IKroExternalRenderer* pRenderer) {
     }
     // The list comes first: it holds a renderer of an RTP kind that was added before the track had a channel.
     if (const auto result = RemoveListedExternal(pRenderer)) {
+        if (m_track.IsRTPDataHook(pRenderer)) {
+            m_track.RemoveExternalRenderer(pRenderer);  // It was added twice, and is in both places.
+        }
         return *result;
     }
     if (m_track.RemoveExternalRenderer(pRenderer) == KRO_S_OK) {
@@ -134,12 +137,14 @@ KroResult CKroVideoTrackBase::RemoveExternal(IKroExternalRenderer* pRenderer) {
 }
 
 std::optional<KroResult> CKroVideoTrackBase::RemoveListedExternal(IKroExternalRenderer* pRenderer) {
-    const std::lock_guard lock(m_ExternalRendersLock);
+    std::unique_lock lock(m_ExternalRendersLock);
     const auto entry = m_mapExternalRenders.extract(pRenderer);
     if (!entry) {
         return std::nullopt;
     }
     m_mapExternalRendersWindowParam.Lock()->erase(pRenderer);
+    lock.unlock();
+
     const KroResult result = ChangeRender(Change::Remove, entry.mapped().pDeliverer.Get(), entry.mapped().eKind);
     if (result == KRO_S_OK) {
         KRO_VIDEO_TRACK_LOG(
@@ -211,8 +216,13 @@ void CKroVideoTrackBase::ChangeAllRenders(Change eChange) {
     if (const std::lock_guard lock(m_WindowlessRenderLock); m_WindowlessRender) {
         ChangeRender(eChange, m_WindowlessRender.Get());
     }
-    const std::lock_guard lock(m_ExternalRendersLock);
-    for (const auto& external : m_mapExternalRenders) {
+    std::unique_lock lock(m_ExternalRendersLock);
+    const auto externals = m_mapExternalRenders;
+    // Appending keeps the lock, or a renderer that is removed meanwhile could come back into the path.
+    if (eChange == Change::Remove) {
+        lock.unlock();
+    }
+    for (const auto& external : externals) {
         ChangeRender(eChange, external.second.pDeliverer.Get(), external.second.eKind);
     }
 }

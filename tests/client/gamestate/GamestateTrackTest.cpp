@@ -2,6 +2,7 @@
 
 #include <gmock/gmock.h>
 
+#include "kro/KroExternalMedia.h"
 #include "kro/KroGamestateTrack.h"
 #include "kro/KroMediaCodec.h"
 #include "support/Endpoints.h"
@@ -103,6 +104,28 @@ TEST_F(GamestateCall, TheFirstVidTravelsUntilAnEmptyOrBadListReplacesIt) {
         call.Pump();
         EXPECT_THAT(observer.Take(), ElementsAre(Buffer{"with", 1, 7}, Buffer{"without", 2, 0}));
     }
+}
+
+TEST_F(GamestateCall, AnRtpRendererCanTakeThePacketsAwayFromTheObservers) {
+    struct Hook : IKroExternalRenderer {
+        KroRenderKind GetRenderKind() override { return KroRenderKind_RtpData; }
+        KroResult RenderMediaData(IKroMediaPackage*) override { return KRO_E_NOTIMPL; }
+        KroResult RenderMediaData(uint32_t, KroMediaFormatType, const void*, const uint8_t* pData,
+                                  uint32_t uLength) override {
+            packets.emplace_back(pData, pData + uLength);
+            return KRO_S_OK;
+        }
+        std::vector<std::string> packets;
+    } hook;
+    EXPECT_OK(Set(pRemote, KroTrackOption_DataTerminatedAtRTP, true));
+    EXPECT_OK(pRemote->AddExternalRenderer(&hook));
+    Send("hooked", 1);
+    call.Pump();
+    EXPECT_OK(pRemote->RemoveExternalRenderer(&hook));
+    Send("observed", 2);
+    call.Pump();
+    EXPECT_THAT(hook.packets, ElementsAre(testing::EndsWith("hooked")));
+    EXPECT_THAT(observer.Items(), ElementsAre(Buffer{"observed", 2, 0}));
 }
 
 TEST_F(GamestateCall, AnObserverMayUninitialiseItsTrack) {

@@ -44,6 +44,7 @@ public:
     std::vector<std::string> hooks;
     KroResult hookResult = KRO_S_OK;
     bool bCreatesNothing = false;
+    std::function<void()> onRemove;
     std::function<void()> onDestroy;
 
 private:
@@ -58,6 +59,9 @@ private:
     }
 
     KroResult removeVideoRender(IDaxVideoDeliverer* pRender) override {
+        if (onRemove) {
+            onRemove();
+        }
         path.erase(pRender);
         return Hook("remove");
     }
@@ -202,6 +206,39 @@ TEST_F(VideoTrack, AnRtpRendererAddedBeforeTheChannelLeavesTheVideoPathAgain) {
     pTrack->SetRTPChannel(&channel);
     EXPECT_OK(pTrack->RemoveExternalRenderer(&renderer));
     EXPECT_THAT(pTrack->path, IsEmpty());
+}
+
+TEST_F(VideoTrack, RemovingAListedRtpRendererUnhooksItButNoOther) {
+    TestRenderer other(KroRenderKind_RtpData);
+    renderer.eKind = KroRenderKind_RtpData;
+    EXPECT_OK(pTrack->AddExternalRenderer(&renderer, nullptr));
+    EXPECT_OK(pTrack->AddExternalRenderer(&other, nullptr));
+    pTrack->SetRTPChannel(&channel);
+    EXPECT_OK(pTrack->AddExternalRenderer(&renderer, nullptr));
+
+    EXPECT_OK(pTrack->RemoveExternalRenderer(&other));
+    EXPECT_EQ(channel.hook.pRenderer, &renderer);
+    EXPECT_OK(pTrack->RemoveExternalRenderer(&renderer));
+    EXPECT_EQ(channel.hook.pRenderer, nullptr);
+    EXPECT_THAT(pTrack->path, IsEmpty());
+}
+
+TEST_F(VideoTrack, ARendererMayCallTheTrackWhileItsRemovalWaitsForIt) {
+    std::vector<std::jthread> deliveries;
+    std::atomic<size_t> uReturned{0};
+    pTrack->onRemove = [&] {
+        deliveries.emplace_back([&] {
+            const KroRenderWindowInfo info;
+            pTrack->SetRenderWindowInfo(&renderer, &info);
+            ++uReturned;
+        });
+        EXPECT_TRUE(WaitFor([&] { return uReturned == deliveries.size(); }));
+    };
+    EXPECT_OK(pTrack->AddExternalRenderer(&renderer, nullptr));
+    pTrack->removeAllRenders();
+    EXPECT_OK(pTrack->RemoveExternalRenderer(&renderer));
+    EXPECT_EQ(deliveries.size(), 2u);
+    deliveries.clear();
 }
 
 TEST_F(VideoTrack, ARendererWithItsOwnDelivererMayGoWhileThatIsAttached) {
