@@ -13,8 +13,7 @@ namespace kro {
 /// "Local audio" is the microphone track and the host-fed audio track; "remote video" includes the remote screen
 /// share. "All tracks" leaves out audio sharing, and the mixed-playback track, which accepts and ignores every id.
 enum KroTrackOption : uint32_t {
-    /// Quality class of the video. Value: 8 bytes: quality type (uint32_t), a flag byte, padding. Set: camera, host-fed
-    /// video, screen share, preview.
+    /// Quality class of the video. Value: KroVideoQuality. Set: camera, host-fed video, screen share, preview.
     KroTrackOption_VideoQuality = 0,
     /// Renders into drawing contexts that the host hands over (see IKroVideoRenderObserver); asking for the state that
     /// holds already is refused. Value: flag, 0 or 1 only. Set, get: video tracks.
@@ -25,8 +24,7 @@ enum KroTrackOption : uint32_t {
     /// How pictures are fitted into the track's windows, present and future. Value: KroRenderScalingMode. Set, get:
     /// video tracks.
     KroTrackOption_RenderScalingMode = 3,
-    /// Face detection. Value: flag; on remote video KroFaceEffectPara. Set: camera, host-fed
-    /// video, remote video.
+    /// Face detection. Value: flag; on remote video KroFaceEffectPara. Set: camera, host-fed video, remote video.
     KroTrackOption_EnableFaceDetect = 4,
     /// Lip detection. Value: flag. Set: camera.
     KroTrackOption_EnableLipDetect = 5,
@@ -118,15 +116,15 @@ enum KroTrackOption : uint32_t {
     KroTrackOption_VideoFlashMode = 49,
     /// Torch mode. Value: uint32_t. Set, get: camera.
     KroTrackOption_VideoTorchMode = 50,
-    /// Manual exposure duration and ISO. Value: 16 bytes. Set: camera.
+    /// Manual exposure duration and ISO. Value: 16 bytes, which the camera driver gets as they are. Set: camera.
     KroTrackOption_VideoCustomeExposureDurationISO = 51,
-    /// Target bias of the automatic exposure. Value: 4 bytes. Set: camera.
+    /// Target bias of the automatic exposure. Value: float. Set: camera.
     KroTrackOption_VideoAutoExposureTargetBias = 52,
-    /// Exposure duration. Value: 24 bytes. Get: camera.
+    /// Exposure duration. Value: KroCameraExposureDuration. Get: camera.
     KroTrackOption_VideoExposureDuration = 53,
-    /// Exposure target bias. Value: 12 bytes. Get: camera.
+    /// Exposure target bias. Value: KroCameraValueRange. Get: camera.
     KroTrackOption_VideoExposureTargetBias = 54,
-    /// Exposure ISO. Value: 12 bytes. Get: camera.
+    /// Exposure ISO. Value: KroCameraValueRange. Get: camera.
     KroTrackOption_VideoExposureISO = 55,
     /// AV1 encoding in RGB. Value: flag. Set, get: screen share.
     KroTrackOption_EnableAV1RGBEncoding = 56,
@@ -394,13 +392,15 @@ enum KroTrackOption : uint32_t {
     KroTrackOption_VideoResizeMethod = 184,
     /// Accepted without effect. Value: anything. Set: camera.
     KroTrackOption_Reserved185 = 185,
-    /// Version of the virtual-background model. Value: the portrait filter's value. Get: camera.
+    /// Version of the virtual-background model. Value: a text buffer of any size, untouched without a portrait effect.
+    /// Get: camera.
     KroTrackOption_VBG_MODEL_VERSION = 186,
-    /// Framework of the virtual-background model. Value: the portrait filter's value. Get: camera.
+    /// Framework of the virtual-background model. Value: a text buffer of any size, untouched without a portrait
+    /// effect. Get: camera.
     KroTrackOption_VBG_FRAMEWORK_TYPE = 187,
     /// Concealment since the previous reading. Value: KroAudioConcealmentMetrics. Get: remote audio.
     KroTrackOption_GetConcealmentMetrics_BetweenPreviousQueryAndNow = 188,
-    /// Position of the presenter over the shared content. Value: 28 bytes. Set: camera, host-fed video.
+    /// Position of the presenter over the shared content. Value: KroImmersiveOverlapPos. Set: camera, host-fed video.
     KroTrackOption_SetImmersiveOverlapPos = 189,
     /// Not 0: immersive sharing. Value: uint32_t. Set: camera, host-fed video.
     KroTrackOption_SetImmersiveShareEn = 190,
@@ -427,7 +427,7 @@ enum KroTrackOption : uint32_t {
     KroTrackOption_TrackAudioWithoutDevice = 200,
     /// Spatial audio. Value: flag. Set, get: remote audio.
     KroTrackOption_EnableHRTF = 201,
-    /// Statistics of the capture's digital gain control. Value: 8 bytes. Get: local audio.
+    /// Statistics of the capture's digital gain control. Value: KroAudioDAGCStatistics. Get: local audio.
     KroTrackOption_GetCaptureDAGC_Statistics = 202,
     /// Statistics of the playback's digital gain control. Value: KroAudioDAGCStatistics. Get: remote audio.
     KroTrackOption_GetPlaybackDAGC_Statistics = 203,

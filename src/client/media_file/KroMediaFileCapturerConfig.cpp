@@ -89,7 +89,8 @@ KroResult CKroMediaFileCapturer::SetAudioFormat(const char* pConfig, KroMediaFor
     m_uMilliSeconds_OneFrame = kAudioChunkMs;
     KRO_INFO_THIS("CKroMediaFileCapturer::SetCaptureIntervalTime" << KRO_PAIR(m_uMilliSeconds_OneFrame));
     m_uBufferBytes_OneFrame = *size;
-    if (const KroResult result = m_setter.ReserveChunk(pConfig, kBufferName, m_readingBuffer, *size); KroFailed(result)) {
+    if (const KroResult result = m_setter.ReserveChunk(pConfig, kBufferName, m_readingBuffer, *size);
+        KroFailed(result)) {
         return result;
     }
     m_eFormatType = eFormatType;
