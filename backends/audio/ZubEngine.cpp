@@ -125,6 +125,10 @@ ZubResult CEngine::SetExternalCapturePlatform(IZubAeAudioCapturePlatform* pPlatf
     return forced && pPlatform ? *forced : forced.value_or(Core().sender.SetPlatform(pPlatform));
 }
 
+bool CEngine::IsExternalCapturePlatform(const IZubAeAudioCapturePlatform* pPlatform) {
+    return Core().sender.Platform() == pPlatform;
+}
+
 ZubResult CEngine::StartCapture() {
     YQ_PROBE(__func__);
     return Core().sender.StartPlatform();

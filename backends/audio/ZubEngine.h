@@ -48,6 +48,7 @@ public:
     ZubResult GetSendMetricB(float* pfValue) override { return Settings().ReportValue(__func__, 0, pfValue, 0.0f); }
 
     ZubResult SetExternalCapturePlatform(IZubAeAudioCapturePlatform* pPlatform) override;
+    bool IsExternalCapturePlatform(const IZubAeAudioCapturePlatform* pPlatform) override;
     ZubResult StartCapture() override;
     ZubResult StopCapture() override;
     ZubResult SetPlaybackPlatform(IZubAeAudioPlayPlatform* pPlatform) override;

@@ -16,7 +16,8 @@ KRO_DECLARE_IID(IKroLocalAudioExternalTrack, "218280E9-33E3-4719-AABA-D636024EC8
 ///
 /// Add it to a session, choose a codec (null stands for Opus) and start it. An engine has one microphone track and one
 /// sharing track and keeps handing those out, so do not Uninit one that is to be used again. Only the host-fed track
-/// that was made last for a call id sends. A track may outlive its engine; what needs the engine then fails.
+/// that was made last for a call id sends; pushing into an older one answers KRO_E_FAIL. A track may outlive its
+/// engine; what needs the engine then fails.
 class KRO_INTERFACE IKroLocalAudioTrack : public IKroAudioTrack {
 public:
     /// Local audio tracks raise no events: adding answers KRO_E_NOTFOUND. Use the engine's status notifier.
@@ -33,7 +34,7 @@ public:
     /// Push from one thread at a time, in blocks of any length, each with a KroAudioRawFormat and its capture time.
     /// Samples are 16-bit, 8-bit unsigned, or 32-bit IN THE 16-BIT RANGE: integers with KroAudioRawType_PCM, floats
     /// with any other raw type. Packets leave during the call. Set the codec first, or they do not follow the
-    /// timestamps.
+    /// timestamps. Other sample widths are not sent.
     virtual KroResult GetExternalInputter(IKroExternalInputter** ppInputter) = 0;
 };
 

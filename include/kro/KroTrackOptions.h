@@ -176,7 +176,8 @@ enum KroTrackOption : uint32_t {
     KroTrackOption_CaptureStartAsync = 79,
     /// Whether media are sent; on remote audio, whether they are accepted. Value: flag. Set: camera, host-fed video,
     /// screen share, local audio, audio sharing, remote audio. Get: camera, host-fed video, screen share, local audio,
-    /// audio sharing, remote audio, local gamestate.
+    /// audio sharing, remote audio, local gamestate. Host-fed audio switches it itself: off at Stop, on with the first
+    /// block after Start, a new format and SwitchCodec; mute it with KroTrackOption_EXTERNAL_DIGITAL_MUTE.
     KroTrackOption_SendingData = 80,
     /// Largest RTP payload, 0 for no limit; the session sets it. Value: uint32_t, bytes. Set: camera, host-fed video,
     /// screen share.
@@ -194,7 +195,8 @@ enum KroTrackOption : uint32_t {
     KroTrackOption_Bandwidth = 85,
     /// Detection of speech while muted. Value: flag. Set, get: local audio.
     KroTrackOption_EnableMuteDetection = 86,
-    /// Music mode. Value: flag. Set, get: local audio.
+    /// Music mode; with Opus it also switches error correction and voice detection off. Value: flag. Set, get: local
+    /// audio.
     KroTrackOption_EnableMusicMode = 87,
     /// Analogue gain control. Value: flag. Set, get: local audio.
     KroTrackOption_EnableAAGC = 88,
@@ -218,7 +220,8 @@ enum KroTrackOption : uint32_t {
     KroTrackOption_EnableDropSeconds = 98,
     /// Whether the call is on hold. Value: flag, on hold only when exactly 1. Set: local audio.
     KroTrackOption_OnHoldStatus = 99,
-    /// Kind of echo canceller. Value: uint32_t. Set, get: local audio.
+    /// Kind of echo canceller: 0 none, 1 built in, 3 Vesna, 2 (and any other) the default. Value: uint32_t. Set, get:
+    /// local audio.
     KroTrackOption_ECType = 100,
     /// High-quality device mode. Value: flag. Set: local audio.
     KroTrackOption_QHdev = 101,
@@ -230,9 +233,10 @@ enum KroTrackOption : uint32_t {
     KroTrackOption_Reserved104 = 104,
     /// As KroTrackOption_Reserved104. Value: anything. Set, get: local audio.
     KroTrackOption_Reserved105 = 105,
-    /// Capture level, -127 for silence; setting is not implemented. Value: float, dB. Set, get: local audio.
+    /// Capture level, -127 for silence; setting answers KRO_E_NOTIMPL. Value: float, dB. Get: local audio.
     KroTrackOption_GetVoiceLevel = 106,
-    /// Sample rate of the encoder. Value: uint32_t, Hz. Set: local audio, audio sharing.
+    /// Sample rate of the encoder; on local audio 48000 while the mode in use is full band. Value: uint32_t, Hz. Set:
+    /// local audio, audio sharing.
     KroTrackOption_EncodedBandwidth = 107,
     /// Interpretation group of the track, 0 for the main audio. Value: uint32_t. Set, get: local audio, remote audio.
     KroTrackOption_SI_QSBID = 108,
@@ -245,13 +249,14 @@ enum KroTrackOption : uint32_t {
     /// Level of the interpretation that the track carries; refused on the main audio. Value: float, dB. Get: remote
     /// audio.
     KroTrackOption_SI_SIAUDIOCHANNELLEVEL = 111,
-    /// Dumps every stage of the audio engine. Value: flag. Set: local audio.
+    /// Dumps every stage of the audio engine, for at most five minutes. Value: flag. Set: local audio.
     KroTrackOption_DE_EnableAll_Dumpfile = 113,
     /// Dumps the capture. Value: flag. Set: local audio.
     KroTrackOption_DE_EnableCapture_Dumpfile = 114,
     /// Dumps the echo canceller. Value: flag. Set: local audio.
     KroTrackOption_DE_EnableAEC_Dumpfile = 116,
-    /// Dumps every track, without a time limit. Value: flag. Set: local audio.
+    /// Dumps every track, and lifts the time limit of KroTrackOption_DE_EnableAll_Dumpfile. Value: flag. Set: local
+    /// audio.
     KroTrackOption_DE_EnableMultiTrack_Dumpfile = 117,
     /// Dumps the digital gain control of the capture. Value: flag. Set: local audio.
     KroTrackOption_DE_EnableCaptureDAGC_Dumpfile = 118,
@@ -261,13 +266,13 @@ enum KroTrackOption : uint32_t {
     KroTrackOption_DE_EnablePlaybackMix_Dumpfile = 120,
     /// Dumps the digital gain control of the playback. Value: flag. Set: local audio, remote audio.
     KroTrackOption_DE_EnablePlaybackDAGC_Dumpfile = 121,
-    /// Long-term dump. Value: uint32_t, a mask of stages. Set: local audio.
+    /// Starts dumps that the track never ends. Value: uint32_t, a mask of stages. Set: local audio.
     KroTrackOption_LongTermModuleDump = 122,
     /// Handed to the audio engine as it is. Value: any size. Set: local audio, remote audio.
     KroTrackOption_AudioEngineOption = 123,
     /// The name under which remote audio tracks log the option above.
     KroTrackOption_DE_EngineTrackValue = KroTrackOption_AudioEngineOption,
-    /// Dumps the key stages for that long. Value: int32_t, ms. Set: local audio.
+    /// Dumps the key stages for that long, at most two hours; 0 ends it. Value: int32_t, ms. Set: local audio.
     KroTrackOption_EnableKey_Dumpfile = 124,
     /// The call id; reading succeeds and writes nothing. Value: text of 1 to 127 bytes. Set, get: all tracks.
     KroTrackOption_Cid = 125,
@@ -378,7 +383,7 @@ enum KroTrackOption : uint32_t {
     KroTrackOption_AV1_ENCODER_SPEED = 177,
     /// High fidelity at high frame rates. Value: flag. Set: screen share.
     KroTrackOption_EnableHighFidelityHfpsShare = 178,
-    /// Digital mute. Value: flag. Set: local audio.
+    /// Sends silence in place of the call's microphone and pushed audio. Value: flag. Set: local audio.
     KroTrackOption_EXTERNAL_DIGITAL_MUTE = 179,
     /// Digital volume. Value: uint32_t, 0 to 65535. Set, get: local audio.
     KroTrackOption_EXTERNAL_DIGITAL_VOLUME = 180,
@@ -431,9 +436,10 @@ enum KroTrackOption : uint32_t {
     KroTrackOption_GetCaptureDAGC_Statistics = 202,
     /// Statistics of the playback's digital gain control. Value: KroAudioDAGCStatistics. Get: remote audio.
     KroTrackOption_GetPlaybackDAGC_Statistics = 203,
-    /// Full band in music mode. Value: flag. Set, get: local audio.
+    /// 48 kHz in music mode, from the next setting of the mode or the sample rate on. Value: flag. Set, get: local
+    /// audio.
     KroTrackOption_FullbandMusicMode = 204,
-    /// Full band for speech. Value: flag. Set, get: local audio.
+    /// 48 kHz outside music mode. Value: flag. Set, get: local audio.
     KroTrackOption_FullbandSpeechMode = 205,
     /// Limits of the adaptive bit rate. Value: the first 12 bytes of KroAdaptiveBandwidthConfig. Set, get: local audio.
     KroTrackOption_AdaptiveBandwidthConfig = 206,
@@ -449,9 +455,9 @@ enum KroTrackOption : uint32_t {
     KroTrackOption_CodecDelaySwitch = 211,
     /// The playback codec. Value: AudioCodecEntry. Set: remote audio.
     KroTrackOption_SetPlayBackCodecInst = 212,
-    /// Version of the Pellit encoder. Value: any size. Get: local audio.
+    /// Version of the Pellit encoder. Value: a buffer of any size, which the audio engine fills. Get: local audio.
     KroTrackOption_PellitEncHPVersion = 213,
-    /// Version of the Pellit decoder. Value: any size. Get: local audio.
+    /// Version of the Pellit decoder. Value: a buffer of any size, which the audio engine fills. Get: local audio.
     KroTrackOption_PellitDecHPVersion = 214,
 };
 

@@ -220,6 +220,8 @@ public:
     /// Binds the platform to the record channel made last and hands it its sink during the call. An engine has one
     /// platform: the sink of an earlier one takes no more audio. Null takes the platform away.
     virtual ZubResult SetExternalCapturePlatform(IZubAeAudioCapturePlatform* pPlatform) = 0;
+    /// Whether this is the platform that the engine has now.
+    virtual bool IsExternalCapturePlatform(const IZubAeAudioCapturePlatform* pPlatform) = 0;
     /// Reads the platform's format and calls its StartCapture. A microphone that is being sent is not disturbed.
     virtual ZubResult StartCapture() = 0;
     /// Calls the platform's StopCapture and drops what does not fill a packet.

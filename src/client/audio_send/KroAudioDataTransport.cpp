@@ -10,7 +10,6 @@
 namespace kro {
 namespace {
 
-constexpr uint32_t kPacketMs = 20;
 constexpr uint32_t kLogIntervalMs = 5000;
 constexpr uint32_t kPacketsPerQSBLine = 3000;
 constexpr uint8_t kLevelMask = 0x7F;
@@ -58,6 +57,8 @@ ZubResult CAudioDataTransport::SendPacket(uint32_t /*uChannel*/, const ZubAudioP
     if (m_bStopSend || !m_bSendEnabled) {
         return ZUB_OK;
     }
+    // Null while the destructor runs, which waits for this call.
+    const auto pSelf = weak_from_this().lock();
     const auto pEngine = m_pEngine.LockOrNull("SendPacket");
     if (!pEngine || !pPacket || !pPacket->pPayload) {
         return kNotSent;
@@ -99,7 +100,7 @@ nasp::RTPMediaData CAudioDataTransport::MakeRecord(const ZubAudioPacket& packet)
 }
 
 void CAudioDataTransport::ApplyExternalTimestamp(nasp::RTPMediaData& record, uint8_t uPayloadType) {
-    record.uTimestamp = m_uExternalTimestampBase.fetch_add(kPacketMs);
+    record.uTimestamp = m_uExternalTimestampBase.fetch_add(kAudioPacketMs);
     if (const uint32_t uScale = ExternalTimestampScale(uPayloadType); uScale != 0) {
         record.uRTPTimestamp = record.uTimestamp * uScale;
     }

@@ -2,6 +2,7 @@
 
 #include <array>
 #include <atomic>
+#include <memory>
 
 #include "audio_send/KroSendStatistic.h"
 #include "core/KroStatisticsEntity.h"
@@ -12,6 +13,9 @@
 #include "track/KroAudioEngineRef.h"
 
 namespace kro {
+
+/// The audio in one packet.
+inline constexpr uint32_t kAudioPacketMs = 20;
 
 class IKROAudioDataTransport : public IZubAeTransport {
 public:
@@ -25,7 +29,9 @@ public:
 /// The engine calls SendPacket one packet at a time, on its own thread or the one that pushes audio; any thread may
 /// call the rest. The recursive channel lock guards the RTP channel and is held while a packet is sent, so unbinding
 /// waits for that. The statistics thread never takes it: a host may stop a track from inside its transport.
-class CAudioDataTransport final : public IKROAudioDataTransport {
+/// It may even end the track there, so SendPacket keeps the object alive.
+class CAudioDataTransport final : public IKROAudioDataTransport,
+                                  public std::enable_shared_from_this<CAudioDataTransport> {
 public:
     /// What the two send calls answer when nothing reached the RTP channel.
     static constexpr ZubResult kNotSent = static_cast<ZubResult>(-1);

@@ -40,7 +40,7 @@ KroResult CKroAudioDumps::SetKey(IZubAudioEngine& engine, int32_t iDurationMs) {
 }
 
 KroResult CKroAudioDumps::SetLongTerm(IZubAudioEngine& engine, uint32_t uModules) {
-    if (std::exchange(m_eLongTermDumpModule, uModules) == uModules) {
+    if (m_eLongTermDumpModule.exchange(uModules) == uModules) {
         return KRO_S_OK;
     }
     KRO_INFO("CKroLocalAudioTrack::SetOption(KroTrackOption_LongTermModuleDump), eDumpModule:" << uModules << m_tag);

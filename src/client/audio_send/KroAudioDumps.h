@@ -11,7 +11,7 @@ namespace kro {
 
 /// The dumps of the audio engine that a microphone track has to end by itself, and its long-term dump.
 ///
-/// The host's control thread switches them and the statistics thread ends them; what both touch is atomic. A dump is
+/// The host switches them and the statistics thread ends them; every field is atomic. A dump is
 /// ended through the track's own SetOption, and counts as ended whatever that answers.
 class CKroAudioDumps {
 public:
@@ -40,7 +40,8 @@ private:
     std::atomic<bool> m_bKeyDumpEnabled{false};
     std::atomic<uint32_t> m_uKeyDumpDuration{0};
     std::atomic<uint32_t> m_uKeyDumpTimeBase{0};
-    uint32_t m_eLongTermDumpModule = 0xFFFFFFFF;
+    static constexpr uint32_t kNoLongTermDump = 0xFFFFFFFF;
+    std::atomic<uint32_t> m_eLongTermDumpModule{kNoLongTermDump};
 };
 
 }  // namespace kro

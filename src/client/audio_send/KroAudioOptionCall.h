@@ -94,15 +94,22 @@ constexpr auto Passes() {
         [](const AudioOptionCall& call, T value) { return detail::CallAudio(call, pSet, value, kArgs...); });
 }
 
-/// A getter that asks such a method for a T, and writes it when that succeeds.
-template <typename T, auto pGet, auto... kArgs>
-constexpr auto Asks() {
+/// A getter of the T that ask(call, T*) gives, which is written when that succeeds.
+template <typename T, typename Ask>
+constexpr auto AsksWith(Ask) {
     return Fills<detail::HostValue<T>>([](const AudioOptionCall& call, detail::HostValue<T>& out) {
         T value{};
-        const ZubResult result = detail::CallAudio(call, pGet, &value, kArgs...);
+        const ZubResult result = Ask{}(call, &value);
         out = result == ZUB_OK ? value : out;
         return result;
     });
+}
+
+/// Such a getter that asks a method of the engine or the channel manager.
+template <typename T, auto pGet, auto... kArgs>
+constexpr auto Asks() {
+    return AsksWith<T>(
+        [](const AudioOptionCall& call, T* pValue) { return detail::CallAudio(call, pGet, pValue, kArgs...); });
 }
 
 /// The same, but it also writes after a failure: kPreset, unless the method has changed it.

@@ -37,6 +37,12 @@ uint32_t FixedOpusBandwidth(int32_t iBitrate) {
     return static_cast<uint32_t>(static_cast<int64_t>((dKilobytes + kHeaderKilobytes) * 1024.0));
 }
 
+KroAdaptiveBandwidthConfig AdaptiveBandwidth(IZubAudioEngine& engine) {
+    KroAdaptiveBandwidthConfig config;
+    engine.GetAdaptiveBandwidthConfig(&config);
+    return config;
+}
+
 CKroAudioSendTrack::CKroAudioSendTrack(const AudioSendTraits& traits, std::weak_ptr<IZubAudioEngine> pEngine)
     : CKroObject("IKroLocalAudioTrack", KroTrackRole_Local),
       m_traits(traits),
@@ -69,9 +75,9 @@ std::optional<KroResult> CKroAudioSendTrack::OpenSendPath(const char* pClass,
     return result;
 }
 
-void CKroAudioSendTrack::ReleaseStatisticsThread(const char* pClass) {
+void CKroAudioSendTrack::ReleaseStatisticsThread() {
     if (const KroResult ret = m_statisticsTimer.ReleaseThread(); ret != KRO_S_OK) {
-        KRO_ERROR_THIS(pClass << "::Uninit(), Failed to send stop event to sending thread" << KRO_PAIR(ret));
+        SEND_TRACE(KroTraceLevel_Error, "Uninit(), Failed to send stop event to sending thread" << KRO_PAIR(ret));
     }
 }
 

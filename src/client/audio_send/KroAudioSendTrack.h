@@ -26,8 +26,9 @@ struct AudioSendTraits {
 /// What the microphone, host-fed and sharing tracks have in common: a channel of the audio engine, the transport that
 /// carries its packets, the statistics timer, the send codec and the taps.
 ///
-/// The host controls a track from one thread at a time. The statistics thread, the session's feedback thread and a
-/// thread that pushes audio run beside it; what they touch is atomic or guarded, and m_audioTrackLock guards m_stCodec.
+/// The host starts, stops and ends a track from one thread at a time. Its other calls, the statistics thread, the
+/// session's feedback thread and a thread that pushes audio run beside that; what they touch is atomic or guarded, and
+/// m_audioTrackLock guards m_stCodec.
 /// The destructor of a concrete track gives the statistics thread back, also when the engine has gone first.
 class CKroAudioSendTrack
     : public CKroObject<Offers<IKroLocalAudioTrack, IKroRTPPackObject>, CKroAudioTrack<IKroLocalAudioTrack>> {
@@ -66,7 +67,7 @@ protected:
     /// when it goes on, which it does even without a transport; nothing when it must fail at once.
     std::optional<KroResult> OpenSendPath(const char* pClass, const std::function<int32_t()>& createChannel);
     /// The first step of Uninit, so that no tick meets what goes afterwards.
-    void ReleaseStatisticsThread(const char* pClass);
+    void ReleaseStatisticsThread();
     /// Lets go of the taps, the RTP channel, the transport and the statistics entity.
     void CloseSendPath();
 
@@ -95,7 +96,7 @@ protected:
     CKroAudioStatusReporter m_status;
     CKroAudioTaps m_taps;
     CKroAudioStatisticsTimer m_statisticsTimer;
-    bool m_bEnablePellit = false;
+    std::atomic<bool> m_bEnablePellit{false};
 
 private:
     CYqGuarded<TransportPtr> m_pRecordTransport;
@@ -103,5 +104,7 @@ private:
 
 /// Bytes per second that an Opus stream of a constant bit rate needs, headers included.
 uint32_t FixedOpusBandwidth(int32_t iBitrate);
+/// The engine's record; the defaults when it gives none.
+KroAdaptiveBandwidthConfig AdaptiveBandwidth(IZubAudioEngine& engine);
 
 }  // namespace kro

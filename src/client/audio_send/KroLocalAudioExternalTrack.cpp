@@ -79,16 +79,23 @@ int32_t CKroLocalAudioExternalTrack::CreateChannel(IZubAudioEngine& engine, bool
     return iChannel;
 }
 
+AudioEnginePtr CKroLocalAudioExternalTrack::CapturingEngine() const {
+    AudioEnginePtr pEngine = m_pEngine.Lock();
+    return pEngine && pEngine->IsExternalCapturePlatform(this) ? pEngine : nullptr;
+}
+
 KroResult CKroLocalAudioExternalTrack::Uninit() {
     if (!m_bInitialized) {
         return KRO_S_OK;
     }
     KRO_DETAIL_CID("CKroLocalAudioExternalTrack::Uninit(), begin");
-    ReleaseStatisticsThread(kClass);
+    if (m_statisticsTimer.ReleaseThread() != KRO_S_OK) {
+        KRO_ERROR_THIS("CKroLocalAudioExternalTrack::Uninit(), Failed to send stop event to sending thread");
+    }
     Stop();
     CloseMediaDevice();
     CloseSendPath();
-    if (const auto pEngine = m_pEngine.Lock(); pEngine && pEngine->SetExternalCapturePlatform(nullptr) != ZUB_OK) {
+    if (const auto pEngine = CapturingEngine(); pEngine && pEngine->SetExternalCapturePlatform(nullptr) != ZUB_OK) {
         KRO_ERROR_THIS(
             "CKroLocalAudioExternalTrack::Uninit, Audio engine [m_pEngine] failed to set external capture platform to "
             "NULL!");
@@ -122,7 +129,7 @@ KroResult CKroLocalAudioExternalTrack::Stop() {
             KRO_ERROR_THIS("CKroLocalAudioExternalTrack::Stop, Failed to send stop event to sending thread"
                            << KRO_PAIR(ret));
         }
-        if (const auto pEngine = m_pEngine.Lock()) {
+        if (const auto pEngine = CapturingEngine()) {
             pEngine->StopCapture();
         }
     }
@@ -152,7 +159,7 @@ void CKroLocalAudioExternalTrack::SetGate(bool bOpen, const char* pText) {
 KroResult CKroLocalAudioExternalTrack::SetCodec(IKroMediaCodec* pCodec) {
     KroResult result = CKroLocalAudioTrack::SetCodec(pCodec);
     const AudioCodecEntry codec = SendCodec();
-    if (const auto pManager = m_pAudioChannelManager.Load(); pManager && result == KRO_S_OK) {
+    if (const auto pManager = m_pAudioChannelManager.Load(); pManager && result == KRO_S_OK && CapturingEngine()) {
         result = pManager->SetSendCodec(codec);
     }
     KRO_INFO_THIS("CKroLocalAudioExternalTrack::SetCodec, payload type:" << codec.iPayloadType << ",result:" << result);
@@ -165,6 +172,9 @@ KroResult CKroLocalAudioExternalTrack::SwitchCodec(IKroMediaCodec* pCodec) {
     if (!pEngine) {
         KRO_ERROR_THIS("CKroLocalAudioExternalTrack::SwitchCodec, Audio engine [m_pEngine] is NULL");
         return KRO_E_INVALIDPOINTER;
+    }
+    if (!CapturingEngine()) {
+        return SetCodec(pCodec);
     }
     pEngine->StopCapture();
     const KroResult result = SetCodec(pCodec);
@@ -193,7 +203,7 @@ KroResult CKroLocalAudioExternalTrack::InputMediaData(uint32_t uTimestamp, KroMe
                       << ", nAvgBytesPerSec = " << format.nAvgBytesPerSec);
     }
     // Held to the end: the sink lives in the engine.
-    const auto pEngine = m_pEngine.Lock();
+    const auto pEngine = CapturingEngine();
     if (!pEngine) {
         return KRO_E_FAIL;
     }

@@ -49,6 +49,9 @@ private:
     KroResult CloseMediaDevice() override;
     void SetGate(bool bOpen, const char* pText);
 
+    /// The engine while this track is its capture device. The engine's capture calls name no track, so one that a
+    /// newer track has replaced must not make them.
+    AudioEnginePtr CapturingEngine() const;
     int32_t CreateChannel(IZubAudioEngine& engine, bool bEnableAcousticProcessing);
     void ChangeFormat(const AudioEnginePtr& pEngine, const EngineAudioFormat& format);
     void RebaseTransport(uint32_t uTimestamp);

@@ -88,12 +88,9 @@ KroResult CaptureResource(const AudioOptionCall& call, void*, uint32_t) {
 /// A getter of a switch that comes with a mode, which the host does not get.
 template <ZubResult (Engine::*pGet)(bool*, int32_t*)>
 constexpr auto AsksSwitch() {
-    return Fills<uint8_t>([](const AudioOptionCall& call, uint8_t& uOut) {
-        bool bEnabled = false;
+    return AsksWith<bool>([](const AudioOptionCall& call, bool* pEnabled) {
         int32_t iMode = 0;
-        const ZubResult result = (*call.pEngine.*pGet)(&bEnabled, &iMode);
-        uOut = result == ZUB_OK ? bEnabled : uOut;
-        return result;
+        return (*call.pEngine.*pGet)(pEnabled, &iMode);
     });
 }
 
@@ -226,15 +223,15 @@ CKroLocalAudioTrack::OptionCall::Table CKroLocalAudioTrack::OptionCall::Processi
 }
 
 CKroLocalAudioTrack::OptionCall::Table CKroLocalAudioTrack::OptionCall::DumpSetters() {
-    static constexpr auto kAll = [](OptionCall& call, bool bEnable) {
-        KRO_OPTION_INFO(call, " , value is:" << bEnable);
-        return call.track.m_dumps.SetAll(*call.pEngine, bEnable);
+    static constexpr auto kAll = [](OptionCall& call, uint8_t uEnable) {
+        KRO_OPTION_INFO(call, " , value is:" << uEnable);
+        return call.track.m_dumps.SetAll(*call.pEngine, uEnable != 0);
     };
     // Hosts rely on this one to lift the time limit of the dump of all modules too.
-    static constexpr auto kMultiTrack = [](OptionCall& call, bool bEnable) {
-        call.track.m_dumps.SetForever(bEnable);
-        KRO_OPTION_INFO(call, " , m_bDumpForever value is:" << bEnable);
-        return SwitchDumpGroup(*call.pEngine, {ZubDumpModule_MultiTrack}, bEnable);
+    static constexpr auto kMultiTrack = [](OptionCall& call, uint8_t uEnable) {
+        call.track.m_dumps.SetForever(uEnable != 0);
+        KRO_OPTION_INFO(call, " , m_bDumpForever value is:" << uEnable);
+        return SwitchDumpGroup(*call.pEngine, {ZubDumpModule_MultiTrack}, uEnable != 0);
     };
     static constexpr auto kLongTerm = [](OptionCall& call, uint32_t uModules) {
         return call.track.m_dumps.SetLongTerm(*call.pEngine, uModules);
@@ -246,10 +243,10 @@ CKroLocalAudioTrack::OptionCall::Table CKroLocalAudioTrack::OptionCall::DumpSett
         return SetAudioEngineOption(ZubProcessOption_TrackValue, pBytes, uLength);
     };
     static constexpr OptionRow<OptionCall> kRows[] = {
-        {KRO_OPTION(KroTrackOption_DE_EnableAll_Dumpfile), Exactly<bool>(kAll)},
+        {KRO_OPTION(KroTrackOption_DE_EnableAll_Dumpfile), Exactly<uint8_t>(kAll)},
         {KRO_OPTION(KroTrackOption_DE_EnableCapture_Dumpfile), DumpsGroup<ZubDumpModule_Capture>()},
         {KRO_OPTION(KroTrackOption_DE_EnableAEC_Dumpfile), DumpsGroup<ZubDumpModule_AEC>()},
-        {KRO_OPTION(KroTrackOption_DE_EnableMultiTrack_Dumpfile), Exactly<bool>(kMultiTrack)},
+        {KRO_OPTION(KroTrackOption_DE_EnableMultiTrack_Dumpfile), Exactly<uint8_t>(kMultiTrack)},
         {KRO_OPTION(KroTrackOption_DE_EnableCaptureDAGC_Dumpfile), DumpsGroup<ZubDumpModule_CaptureDAGC>()},
         {KRO_OPTION(KroTrackOption_DE_EnableEncoder_Dumpfile), DumpsGroup<ZubDumpModule_Encoder>()},
         {KRO_OPTION(KroTrackOption_DE_EnablePlaybackMix_Dumpfile),

@@ -21,12 +21,12 @@ struct CKroLocalAudioTrack::OptionCall : AudioOptionCall {
     KroResult SetMusicMode(bool bMusic);
     void RetuneOpus();
     uint32_t EncodeSampleRate(uint32_t uUnlessFullband) const;
-    KroResult SetVad(bool bEnable);
+    KroResult SetVad(uint8_t uEnable);
     KroResult SetDropSeconds(bool bEnable);
     void SetQSBId(uint32_t uId);
     KroResult SetCid(void* pText, uint32_t uLength);
-    void SetFullbandMusic(bool enable);
-    KroResult SetFullbandSpeech(bool enable);
+    void SetFullbandMusic(uint8_t enable);
+    KroResult SetFullbandSpeech(uint8_t enable);
     void GetBandwidth(KroTrackBandwidth& bandwidth);
 
     CKroLocalAudioTrack& track;

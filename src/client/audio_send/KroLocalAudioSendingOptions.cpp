@@ -14,21 +14,15 @@ constexpr uint32_t kFullbandSampleRate = 48000;
 constexpr uint32_t k64KbpsCodecBandwidth = 11776;
 constexpr uint32_t kOtherCodecBandwidth = 5120;
 
-KroAdaptiveBandwidthConfig AdaptiveBandwidth(const AudioOptionCall& call) {
-    KroAdaptiveBandwidthConfig config;
-    call.pEngine->GetAdaptiveBandwidthConfig(&config);
-    return config;
-}
-
 // The option carries the head of the record; the tuning values behind it stay as the engine has them.
 KroResult SetAdaptiveBandwidth(const AudioOptionCall& call, void* pHead, uint32_t uLength) {
-    KroAdaptiveBandwidthConfig config = AdaptiveBandwidth(call);
+    KroAdaptiveBandwidthConfig config = AdaptiveBandwidth(*call.pEngine);
     std::memcpy(static_cast<void*>(&config), pHead, uLength);
     return call.pEngine->SetAdaptiveBandwidthConfig(&config);
 }
 
 void GetAdaptiveBandwidth(const AudioOptionCall& call, void* pHead, uint32_t uLength) {
-    const KroAdaptiveBandwidthConfig config = AdaptiveBandwidth(call);
+    const KroAdaptiveBandwidthConfig config = AdaptiveBandwidth(*call.pEngine);
     std::memcpy(pHead, &config, uLength);
 }
 
@@ -37,25 +31,18 @@ constexpr auto SwitchesChannel() {
     return Exactly<bool>([](const AudioOptionCall& call, bool b) { return (*call.pEngine.*pSet)(call.iChannel, b); });
 }
 
-/// A getter of a flag that ask(engine, channel, bool*) gives.
-template <typename Ask>
-constexpr auto AsksChannel(Ask) {
-    return Fills<uint8_t>([](const AudioOptionCall& call, uint8_t& uOut) {
-        bool bEnabled = false;
-        const ZubResult result = Ask{}(*call.pEngine, call.iChannel, &bEnabled);
-        uOut = result == ZUB_OK ? bEnabled : uOut;
-        return result;
-    });
-}
-
-ZubResult GetVad(IZubAudioEngine& engine, int32_t iChannel, bool* pEnabled) {
+ZubResult GetVad(const AudioOptionCall& call, bool* pEnabled) {
     int32_t iMode = 0;
-    return engine.GetVADStatus(iChannel, pEnabled, &iMode);
+    return call.pEngine->GetVADStatus(call.iChannel, pEnabled, &iMode);
 }
 
-ZubResult GetDropSeconds(IZubAudioEngine& engine, int32_t iChannel, bool* pEnabled) {
+ZubResult GetDropSeconds(const AudioOptionCall& call, bool* pEnabled) {
     int32_t iIntervalMs = 0;
-    return engine.GetDropSeconds(iChannel, &iIntervalMs, pEnabled);
+    return call.pEngine->GetDropSeconds(call.iChannel, &iIntervalMs, pEnabled);
+}
+
+ZubResult GetFec(const AudioOptionCall& call, bool* pEnabled) {
+    return call.pEngine->GetFECStatus(call.iChannel, pEnabled);
 }
 
 template <ZubEngineOption eOption>
@@ -78,15 +65,17 @@ CKroLocalAudioTrack::OptionCall::Table CKroLocalAudioTrack::OptionCall::SendingS
         {KRO_OPTION(KroTrackOption_SendingData), Exactly<uint8_t>(Method<&Self::SetSendingData>), kNeedsTransport},
         {KRO_OPTION(KroTrackOption_VID), Exactly<KroVidList>(Method<&Self::SetVids>)},
         {KRO_OPTION(KroTrackOption_EnableMusicMode), Exactly<bool>(Method<&Self::SetMusicMode>)},
-        {KRO_OPTION(KroTrackOption_EnableVAD), Exactly<bool>(Method<&Self::SetVad>)},
+        {KRO_OPTION(KroTrackOption_EnableVAD), Exactly<uint8_t>(Method<&Self::SetVad>)},
         {KRO_OPTION(KroTrackOption_EnableDropSeconds), Exactly<bool>(Method<&Self::SetDropSeconds>)},
         {KRO_OPTION(KroTrackOption_EnableOpusVBR), SwitchesChannel<&IZubAudioEngine::SetOpusVBR>(), kNeedsChannel},
         {KRO_OPTION(KroTrackOption_EncodedBandwidth), AtLeast<uint32_t>(kSampleRate), kRaw},
         {KRO_OPTION(KroTrackOption_SI_QSBID), Exactly<uint32_t>(Method<&Self::SetQSBId>)},
         {KRO_OPTION(KroTrackOption_Cid), Unchecked(Method<&Self::SetCid>), kRaw},
         {KRO_OPTION(KroTrackOption_EnableFEC), SwitchesChannel<&IZubAudioEngine::SetFECStatus>(), kNeedsChannel},
-        {KRO_OPTION(KroTrackOption_FullbandMusicMode), Exactly<bool>(Method<&Self::SetFullbandMusic>), kNeedsChannel},
-        {KRO_OPTION(KroTrackOption_FullbandSpeechMode), Exactly<bool>(Method<&Self::SetFullbandSpeech>), kNeedsChannel},
+        {KRO_OPTION(KroTrackOption_FullbandMusicMode), Exactly<uint8_t>(Method<&Self::SetFullbandMusic>),
+         kNeedsChannel},
+        {KRO_OPTION(KroTrackOption_FullbandSpeechMode), Exactly<uint8_t>(Method<&Self::SetFullbandSpeech>),
+         kNeedsChannel},
         {KRO_OPTION(KroTrackOption_AdaptiveBandwidthConfig),
          Bytes(kKroAdaptiveBandwidthOptionSize, Method<SetAdaptiveBandwidth>), kRaw | kRefuseSquashed},
         {KRO_OPTION(KroTrackOption_EnablePellit),
@@ -104,14 +93,15 @@ CKroLocalAudioTrack::OptionCall::Table CKroLocalAudioTrack::OptionCall::SendingG
         {KRO_OPTION(KroTrackOption_SendingData), Yields<bool>(Method<&Self::GetSendingData>), kNeedsTransport},
         {KRO_OPTION(KroTrackOption_Bandwidth), Fills<KroTrackBandwidth>(Method<&Self::GetBandwidth>), kSizeFirst},
         {KRO_OPTION(KroTrackOption_EnableMusicMode), Asks<bool, &IZubAudioEngine::GetMusicMode>()},
-        {KRO_OPTION(KroTrackOption_EnableVAD), AsksChannel(Method<GetVad>), kNeedsChannel},
-        {KRO_OPTION(KroTrackOption_EnableDropSeconds), AsksChannel(Method<GetDropSeconds>), kSizeFirst | kNeedsChannel},
+        {KRO_OPTION(KroTrackOption_EnableVAD), AsksWith<bool>(Method<GetVad>), kNeedsChannel},
+        {KRO_OPTION(KroTrackOption_EnableDropSeconds), AsksWith<bool>(Method<GetDropSeconds>),
+         kSizeFirst | kNeedsChannel},
         {KRO_OPTION(KroTrackOption_SI_QSBID), Yields<uint32_t>([](Self& call) { return call.track.m_uQSBId.load(); })},
-        {KRO_OPTION(KroTrackOption_EnableFEC), AsksChannel(Method<&IZubAudioEngine::GetFECStatus>), kNeedsChannel},
+        {KRO_OPTION(KroTrackOption_EnableFEC), AsksWith<bool>(Method<GetFec>), kNeedsChannel},
         {KRO_OPTION(KroTrackOption_FullbandMusicMode),
-         Yields<bool>([](Self& call) { return call.track.m_bFullbandMusic; })},
+         Yields<bool>([](Self& call) { return call.track.m_bFullbandMusic.load(); })},
         {KRO_OPTION(KroTrackOption_FullbandSpeechMode),
-         Yields<bool>([](Self& call) { return call.track.m_bFullbandSpeech; })},
+         Yields<bool>([](Self& call) { return call.track.m_bFullbandSpeech.load(); })},
         {KRO_OPTION(KroTrackOption_AdaptiveBandwidthConfig),
          Bytes(kKroAdaptiveBandwidthOptionSize, Method<GetAdaptiveBandwidth>), kSizeFirst},
         {KRO_OPTION(KroTrackOption_PellitEncHPVersion), AsksEngineOption<ZubEngineOption_PellitEncoderVersion>(),
@@ -157,12 +147,12 @@ uint32_t CKroLocalAudioTrack::OptionCall::EncodeSampleRate(uint32_t uUnlessFullb
     return bFullband ? kFullbandSampleRate : uUnlessFullband;
 }
 
-KroResult CKroLocalAudioTrack::OptionCall::SetVad(bool bEnable) {
-    track.m_bEnableVAD = bEnable;
-    const bool bUsed = bEnable && !track.m_bMusicMode;
+KroResult CKroLocalAudioTrack::OptionCall::SetVad(uint8_t uEnable) {
+    track.m_bEnableVAD = uEnable != 0;
+    const uint8_t uUsed = track.m_bMusicMode ? uint8_t{0} : uEnable;
     KRO_OPTION_INFO(*this,
-                    " , enable:" << bUsed << ", m_bEnableVAD:" << bEnable << ", m_bMusicMode:" << track.m_bMusicMode);
-    return HasChannel() ? pEngine->SetVADStatus(iChannel, bUsed, kZubDefaultVADMode) : KRO_E_FAIL;
+                    " , enable:" << uUsed << ", m_bEnableVAD:" << uEnable << ", m_bMusicMode:" << track.m_bMusicMode);
+    return HasChannel() ? pEngine->SetVADStatus(iChannel, uUsed != 0, kZubDefaultVADMode) : KRO_E_FAIL;
 }
 
 KroResult CKroLocalAudioTrack::OptionCall::SetDropSeconds(bool bEnable) {
@@ -190,14 +180,14 @@ KroResult CKroLocalAudioTrack::OptionCall::SetCid(void* pText, uint32_t uLength)
 }
 
 // It takes effect with the next change of the music mode or the sample rate.
-void CKroLocalAudioTrack::OptionCall::SetFullbandMusic(bool enable) {
-    track.m_bFullbandMusic = enable;
+void CKroLocalAudioTrack::OptionCall::SetFullbandMusic(uint8_t enable) {
+    track.m_bFullbandMusic = enable != 0;
     KRO_OPTION_INFO(*this, " for EnableFullbandAudio toggle" << KRO_PAIR(enable) << ", result = " << KRO_S_OK);
 }
 
-KroResult CKroLocalAudioTrack::OptionCall::SetFullbandSpeech(bool enable) {
-    track.m_bFullbandSpeech = enable;
-    const KroResult result = OkOrFail(pEngine->SetFullbandVoip(iChannel, enable));
+KroResult CKroLocalAudioTrack::OptionCall::SetFullbandSpeech(uint8_t enable) {
+    track.m_bFullbandSpeech = enable != 0;
+    const KroResult result = OkOrFail(pEngine->SetFullbandVoip(iChannel, enable != 0));
     KRO_OPTION_INFO(*this, " for EnableFullbandVoip toggle" << KRO_PAIR(enable) << ", result = " << result);
     return result;
 }
@@ -209,7 +199,7 @@ void CKroLocalAudioTrack::OptionCall::GetBandwidth(KroTrackBandwidth& bandwidth)
         const bool b64Kbps =
             iType == ZubPayloadType_PCMU || iType == ZubPayloadType_PCMA || iType == ZubPayloadType_G722;
         bandwidth.uMaxBandwidth = bandwidth.uMinBandwidth = b64Kbps ? k64KbpsCodecBandwidth : kOtherCodecBandwidth;
-    } else if (const KroAdaptiveBandwidthConfig config = AdaptiveBandwidth(*this); config.bEnable) {
+    } else if (const KroAdaptiveBandwidthConfig config = AdaptiveBandwidth(*pEngine); config.bEnable) {
         const auto uBitrate = static_cast<uint32_t>(codec.iBitrate);
         bandwidth.uMaxBandwidth = std::min(config.uMaxBW, uBitrate) / 8;
         bandwidth.uMinBandwidth = std::min(config.uMinBW, uBitrate) / 8;

@@ -23,14 +23,14 @@ KroResult SetSampleRate(const AudioOptionCall& call, uint32_t uRate) {
 }
 
 // The getter's line names the setter too.
-KroResult LogFec(const AudioOptionCall& call, bool enable, ZubResult result) {
+KroResult LogFec(const AudioOptionCall& call, uint8_t enable, ZubResult result) {
     KRO_OPTION_INFO(
         call, ", SetFECStatus(), m_CodecChannelId = " << call.iChannel << KRO_PAIR(enable) << ", result = " << result);
     return result;
 }
 
-KroResult SetFec(const AudioOptionCall& call, bool bEnable) {
-    return LogFec(call, bEnable, call.pEngine->SetFECStatus(call.iChannel, bEnable));
+KroResult SetFec(const AudioOptionCall& call, uint8_t uEnable) {
+    return LogFec(call, uEnable, call.pEngine->SetFECStatus(call.iChannel, uEnable != 0));
 }
 
 KroResult GetFec(const AudioOptionCall& call, uint8_t& uOut) {
@@ -44,8 +44,8 @@ KroResult GetFec(const AudioOptionCall& call, uint8_t& uOut) {
     return LogFec(call, bEnabled, result);
 }
 
-KroResult SetSubscribeStereo(const AudioOptionCall& call, bool enable) {
-    const ZubResult result = call.pEngine->SetContentAudioSubscribeStereo(enable);
+KroResult SetSubscribeStereo(const AudioOptionCall& call, uint8_t enable) {
+    const ZubResult result = call.pEngine->SetContentAudioSubscribeStereo(enable != 0);
     KRO_OPTION_INFO(call, ", SetContentAudioSubscribeStereo()" << KRO_PAIR(enable) << ", result = " << result);
     return result;
 }
@@ -54,7 +54,7 @@ KroResult SetSubscribeStereo(const AudioOptionCall& call, bool enable) {
 
 /// The owner of the sharing track's option tables. A getter may find the engine gone.
 struct CKroLocalAudioSharingTrack::OptionCall : AudioOptionCall {
-    using Mode = uint32_t CKroLocalAudioSharingTrack::*;
+    using Mode = std::atomic<uint32_t> CKroLocalAudioSharingTrack::*;
 
     /// A mode that the channel manager refuses is not kept.
     template <ZubResult (Manager::*pSet)(uint32_t), Mode pMode>
@@ -94,14 +94,14 @@ KroResult CKroLocalAudioSharingTrack::SetOption(KroTrackOption eOption, void* pV
         {KRO_OPTION(KroTrackOption_EnableEC),
          Exactly<bool>([](Call& call, bool b) { call.pManager->SetSharingECStatus(b); }), kNeedsManager},
         {KRO_OPTION(KroTrackOption_EncodedBandwidth), Exactly<uint32_t>(Method<SetSampleRate>), kRaw | kSilent},
-        {KRO_OPTION(KroTrackOption_EnableFEC), Exactly<bool>(Method<SetFec>), kNamesChannel},
+        {KRO_OPTION(KroTrackOption_EnableFEC), Exactly<uint8_t>(Method<SetFec>), kNamesChannel},
         {KRO_OPTION(KroTrackOption_AudioSharingMode),
          Exactly<uint32_t>(Method<&Call::SetMode<&Manager::SetAudioSharingMode, Call::kSharingMode>>),
          kRaw | kNeedsManager},
         {KRO_OPTION(KroTrackOption_AudioSharingTransportMode),
          Exactly<uint32_t>(Method<&Call::SetMode<&Manager::SetAudioSharingTransportMode, Call::kTransportMode>>),
          kRaw | kNeedsManager},
-        {KRO_OPTION(KroTrackOption_AudioSharingSubscribeStereo), Exactly<bool>(Method<SetSubscribeStereo>), kRaw},
+        {KRO_OPTION(KroTrackOption_AudioSharingSubscribeStereo), Exactly<uint8_t>(Method<SetSubscribeStereo>), kRaw},
         {KRO_OPTION(KroTrackOption_EnablePellit),
          Exactly<bool>([](Call& call, bool b) { call.track.m_bEnablePellit = b; })},
     };

@@ -82,7 +82,7 @@ KroResult CKroLocalAudioSharingTrack::Uninit() {
     if (!m_bInitialized.exchange(false)) {
         return KRO_S_OK;
     }
-    ReleaseStatisticsThread(kTraits.pClass);
+    ReleaseStatisticsThread();
     m_sync.SetController(nullptr);
     Stop();
     CloseMediaDevice();

@@ -9,7 +9,7 @@ namespace kro {
 /// the media engine has been asked to start sharing.
 ///
 /// See CKroAudioSendTrack for the threads. In addition the audio engine's thread asks for timestamp delays and a sync
-/// box calls from any thread; m_sync has its own lock for both. The two modes belong to the host's control thread.
+/// box calls from any thread; m_sync has its own lock for both.
 class CKroLocalAudioSharingTrack final
     : public CKroObject<Offers<IKroMediaSyncObject>, CKroAudioSendTrack, AudioSyncInterface, IKroMediaSyncObject> {
 public:
@@ -49,8 +49,8 @@ private:
     void SetSendEnabled(bool bEnabled);
 
     CKroSyncMembership m_sync;
-    uint32_t m_eAudioSharingMode = 0;
-    uint32_t m_eAudioSharingTransportMode = 0;
+    std::atomic<uint32_t> m_eAudioSharingMode{0};
+    std::atomic<uint32_t> m_eAudioSharingTransportMode{0};
 };
 
 }  // namespace kro

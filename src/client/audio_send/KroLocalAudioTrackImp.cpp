@@ -80,7 +80,7 @@ KroResult CKroLocalAudioTrack::Uninit() {
         return KRO_S_OK;
     }
     KRO_DETAIL_THIS("CKroLocalAudioTrack::Uninit(), begin");
-    ReleaseStatisticsThread(kTraits.pClass);
+    ReleaseStatisticsThread();
     m_pAudioChannelManager.Store(nullptr);
     m_pAudioDeviceManager.reset();
     Stop();

@@ -8,8 +8,7 @@ class DeviceManagerInterface;
 namespace kro {
 
 /// The microphone track. It captures nothing itself: it asks the media engine to start sending its record channel, and
-/// the audio engine then feeds its transport. See CKroAudioSendTrack for the threads; the plain fields here belong to
-/// the host's control thread.
+/// the audio engine then feeds its transport. See CKroAudioSendTrack for the threads.
 class CKroLocalAudioTrack : public CKroAudioSendTrack {
 public:
     explicit CKroLocalAudioTrack(std::weak_ptr<IZubAudioEngine> pEngine);
@@ -69,12 +68,12 @@ private:
     /// The clock at the last Start, in ms; 0 after Stop.
     std::atomic<int64_t> m_uStartTime{0};
 
-    bool m_bEnableDropSeconds = true;
-    bool m_bMusicMode = false;
-    bool m_bEnableVAD = false;
-    bool m_bFullbandMusic = false;
-    bool m_bFullbandSpeech = false;
-    bool m_bCodecDelaySwitch = false;
+    std::atomic<bool> m_bEnableDropSeconds{true};
+    std::atomic<bool> m_bMusicMode{false};
+    std::atomic<bool> m_bEnableVAD{false};
+    std::atomic<bool> m_bFullbandMusic{false};
+    std::atomic<bool> m_bFullbandSpeech{false};
+    std::atomic<bool> m_bCodecDelaySwitch{false};
 };
 
 }  // namespace kro

@@ -11,7 +11,6 @@
 namespace kro {
 namespace {
 
-constexpr uint32_t kPacketMs = 20;
 constexpr uint32_t kCaptureFrameMs = 10;
 /// How many frames a tick may find more or fewer than the clock asks for.
 constexpr int32_t kCaptureTolerance = 10;
@@ -75,8 +74,7 @@ KroResult CKroLocalAudioTrack::OnUpLinkStat(const void* pValue, uint32_t uSize) 
     if (!pEngine) {
         return KRO_E_FAIL;
     }
-    KroAdaptiveBandwidthConfig config;
-    pEngine->GetAdaptiveBandwidthConfig(&config);
+    const KroAdaptiveBandwidthConfig config = AdaptiveBandwidth(*pEngine);
     if (!config.bEnable) {
         return KRO_E_NOTIMPL;
     }
@@ -156,7 +154,7 @@ KroResult CKroLocalAudioTrack::GetStatistics(KroAudioStatistics* pStatistics) {
         pEngine->GetSendStatistics(m_iChannelId_Record, &sent);
     }
     FillStatistics(sent, *pStatistics);
-    pStatistics->uFrameLengthMs = kPacketMs;
+    pStatistics->uFrameLengthMs = kAudioPacketMs;
     pStatistics->uCaptureErrorCount = m_uCaptureErrorCount;
     pStatistics->eCodecType = StatisticsCodecType(sent.iPayloadType);
     return KRO_S_OK;

@@ -8,6 +8,7 @@ namespace kro {
 namespace {
 
 constexpr uint32_t kMaxDriftMs = 100;
+constexpr uint16_t kEngineBits = 16;
 
 int16_t FromUnsigned8(uint8_t uSample) {
     return static_cast<int16_t>((uSample - 128) * 256);
@@ -49,15 +50,13 @@ bool CKroPushedFormat::IsSameWaveFormat(const EngineAudioFormat& format) const {
 
 bool CKroPushedFormat::CopyZubWaveFormat(const EngineAudioFormat& format) {
     const bool bConverted = format.wBitsPerSample == 8 || format.wBitsPerSample == 32;
-    if (bConverted || format.wBitsPerSample == 16) {
-        m_stWaveFormat = DescribePcm(format.nChannels, format.nSamplesPerSec, 16);
+    if (bConverted || format.wBitsPerSample == kEngineBits) {
+        m_stWaveFormat = DescribePcm(format.nChannels, format.nSamplesPerSec, kEngineBits);
         m_bNeedChangeDataType |= bConverted;
         return true;
     }
-    m_stWaveFormat.uSize = format.uSize;
-    m_stWaveFormat.wFormatTag = format.wFormatTag;
-    m_stWaveFormat.nChannels = format.nChannels;
-    m_stWaveFormat.nSamplesPerSec = format.nSamplesPerSec;
+    // Unconverted, these samples reach the engine, which must not take them for the 16-bit ones that came before.
+    m_stWaveFormat = DescribePcm(format.nChannels, format.nSamplesPerSec, m_bNeedChangeDataType ? kEngineBits : 0);
     return false;
 }
 

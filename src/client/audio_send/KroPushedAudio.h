@@ -20,7 +20,7 @@ public:
     /// While samples are converted, their width is no part of the format.
     bool IsSameWaveFormat(const EngineAudioFormat& format) const;
     /// 8 and 32 bits are stored as 16 and switch conversion on for good. False for an unsupported width, of which
-    /// only the channels and the rate are stored.
+    /// only the channels and the rate are stored; without conversion the stored width is then 0.
     bool CopyZubWaveFormat(const EngineAudioFormat& format);
 
     const EngineAudioFormat& Format() const { return m_stWaveFormat; }

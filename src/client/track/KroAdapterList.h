@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <memory>
 #include <new>
+#include <utility>
 #include <vector>
 
 #include "platform/util/YqMutex.h"
@@ -36,18 +37,10 @@ public:
         std::erase_if(m_adapters, [&](const auto& pListed) { return pListed.get() == pAdapter; });
     }
 
-    void Clear() {
+    /// Empties the list; the adapters live as long as the result.
+    std::vector<std::unique_ptr<Adapter>> TakeAll() {
         const auto lock = Lock();
-        m_adapters.clear();
-    }
-
-    /// Calls visit(Adapter&), which must not change the list.
-    template <typename F>
-    void ForEach(F visit) const {
-        const auto lock = Lock();
-        for (const auto& pAdapter : m_adapters) {
-            visit(*pAdapter);
-        }
+        return std::exchange(m_adapters, {});
     }
 
 private:

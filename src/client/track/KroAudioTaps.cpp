@@ -89,22 +89,19 @@ KroResult CKroAudioTaps::RemoveProcessing(const ProcessingTapRules& rules, IKroM
     return result;
 }
 
+// No list is locked while the engine waits for a call in flight: a host's object may be removing itself in that call.
 void CKroAudioTaps::WithdrawAll() {
-    if (const auto pEngine = m_engine.Lock()) {
-        // An adapter whose object was refused has no point.
-        m_lists.ForEachExternalAudioDataRender([&](CKroAudioDataExternalTransport& adapter) {
-            if (adapter.m_uPoint != 0) {
-                pEngine->RemoveAudioLocalDataTransport(&adapter, static_cast<int32_t>(adapter.m_uPoint));
+    const auto pEngine = m_engine.Lock();
+    const auto withdraw = [&](const auto& adapters, auto pRemove) {
+        for (const auto& pAdapter : adapters) {
+            // An adapter whose object was refused has no point.
+            if (pEngine && pAdapter->m_uPoint != 0) {
+                (*pEngine.*pRemove)(pAdapter.get(), static_cast<int32_t>(pAdapter->m_uPoint));
             }
-        });
-        m_lists.ForEachMediaExternalProcessing([&](CKroMediaExternalProcessing& adapter) {
-            if (adapter.m_uPoint != 0) {
-                pEngine->RemoveAudioDataExternalProcessing(&adapter, static_cast<int32_t>(adapter.m_uPoint));
-            }
-        });
-    }
-    m_lists.ClearExternalAudioDataRenders();
-    m_lists.ClearMediaExternalProcessings();
+        }
+    };
+    withdraw(m_lists.ClearExternalAudioDataRenders(), &IZubAudioEngine::RemoveAudioLocalDataTransport);
+    withdraw(m_lists.ClearMediaExternalProcessings(), &IZubAudioEngine::RemoveAudioDataExternalProcessing);
 }
 
 }  // namespace kro

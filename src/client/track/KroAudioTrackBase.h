@@ -22,24 +22,16 @@ public:
     /// Null when the renderer has no adapter.
     CKroAudioDataExternalTransport* GetAudioExternalAudioDataTransport(IKroExternalRenderer* pRender);
     void RemoveExternalAudioDataRender(IKroExternalRenderer* pRender);
-    void ClearExternalAudioDataRenders() { m_externalRenders.Clear(); }
+    /// Empties the list. The adapters live as long as the result, so that they can be withdrawn without a lock.
+    auto ClearExternalAudioDataRenders() { return m_externalRenders.TakeAll(); }
 
     /// The object's adapter, made when it has none; null for a null object.
     CKroMediaExternalProcessing* GetMediaExternalProcessing(IKroMediaExternalProcessing* pProcessing);
     /// Null when the object has no adapter.
     CKroMediaExternalProcessing* FindMediaExternalProcessing(IKroMediaExternalProcessing* pProcessing);
     void DeleteMediaExternalProcessing(IKroMediaExternalProcessing* pProcessing);
-    void ClearMediaExternalProcessings() { m_externalProcessings.Clear(); }
-
-    /// Call visit(adapter&) under the list's lock, to withdraw them all.
-    template <typename F>
-    void ForEachExternalAudioDataRender(F visit) const {
-        m_externalRenders.ForEach(visit);
-    }
-    template <typename F>
-    void ForEachMediaExternalProcessing(F visit) const {
-        m_externalProcessings.ForEach(visit);
-    }
+    /// Like ClearExternalAudioDataRenders.
+    auto ClearMediaExternalProcessings() { return m_externalProcessings.TakeAll(); }
 
 protected:
     explicit CKroAudioTrackBase(ThisTag track) : m_track(track) {}
@@ -50,7 +42,7 @@ protected:
     std::atomic<bool> m_bStoped{true};
     /// For the concrete track's own engine pointers.
     CYqMutexThreadRecursive m_audioTrackLock;
-    /// The send codec; only the host's control calls touch it.
+    /// The send codec of a local track, under the lock above.
     AudioCodecEntry m_stCodec;
     /// Bits per second during the last tick of the statistics timer, and the bytes received since.
     std::atomic<uint32_t> m_uBitRate{0};

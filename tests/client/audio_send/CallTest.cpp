@@ -114,6 +114,24 @@ TEST_F(SendCallTest, ATrackThatOnlyTheEngineHoldsStopsWithIt) {
     EXPECT_EQ(m_channel.uReferences, 0U);
 }
 
+TEST_F(SendCallTest, TheHostMayEndATrackWhileItsPacketIsBeingSent) {
+    const TrackPtr pHostFed = HostFed();
+    for (const TrackPtr& pTrack : {Microphone(), Sharing(), pHostFed}) {
+        std::atomic<uint32_t> uPackets{0};
+        m_channel.onSend = [&](nasp::RTPMediaData&) {
+            ++uPackets;
+            EXPECT_OK(pTrack->Uninit());
+        };
+        Started(pTrack);
+        if (pTrack == pHostFed) {
+            EXPECT_OK(Push(pTrack, 0, kNarrowband, Samples(800)));
+        }
+        RunFor(100ms);
+        EXPECT_EQ(uPackets, 1U);
+        EXPECT_EQ(m_channel.uReferences, 0U);
+    }
+}
+
 TEST_F(SendCallTest, TheHostMayControlAndEndTracksWhileAudioFlows) {
     Endpoint endpoint(*m_pEngine, KroSessionType_Audio);
     const TrackPtr pMicrophone = Microphone();

@@ -128,6 +128,28 @@ TEST_F(HostFedTest, SurvivesOddInput) {
     EXPECT_EQ(pTrack->SwitchCodec(nullptr), KRO_E_INVALIDPOINTER);
 }
 
+TEST_F(HostFedTest, AnUnsupportedWidthIsNotSentAsNoise) {
+    const TrackPtr pTrack = Started(HostFed());
+    const std::pair<int32_t, size_t> kBitsAndPackets[] = {{16, 1}, {24, 0}, {16, 1}, {12, 0}, {8, 2}};
+    for (const auto& row : kBitsAndPackets) {
+        EXPECT_OK(Push(pTrack, 0, {KroAudioRawType_PCM, 1, 8000, row.first}, kBlock));
+        EXPECT_EQ(m_sent.Take().size(), row.second) << row.first;
+    }
+}
+
+TEST_F(HostFedTest, AReplacedTrackLeavesItsSuccessorAlone) {
+    TrackPtr pOld = Started(HostFed());
+    const TrackPtr pNew = Started(HostFed());
+    EXPECT_OK(Push(pNew, 0, kNarrowband, kBlock));
+    EXPECT_EQ(Push(pOld, 0, kNarrowband, kBlock), KRO_E_FAIL);
+    EXPECT_OK(pOld->Stop());
+    EXPECT_OK(pOld->SwitchCodec(Codec(KroCodecType_G711_ALAW).Get()));
+    pOld.Reset();
+    m_sent.Take();
+    EXPECT_OK(Push(pNew, 20, kNarrowband, kBlock));
+    EXPECT_EQ(m_sent.Take().at(0).record.eCodecType, KroCodecType_G711_ULAW);
+}
+
 TEST_F(HostFedTest, ARefusedCodecSwitchIsReportedAndAFailedRestartStopsIt) {
     const TrackPtr pTrack = Started(HostFed());
     m_probe.Force("AudioChannelManagerInterface::SetSendCodec", ZUB_E_NO_CODEC, 1);

@@ -1,3 +1,5 @@
+#include <thread>
+
 #include "SendFixture.h"
 
 namespace kro::test {
@@ -78,6 +80,29 @@ TEST_F(SendTapsTest, RefusesWhatDoesNotFitAndWithdrawsTheRestAtUninit) {
         EXPECT_EQ(pTrack->RemoveExternalRenderer(&listener), KRO_E_INVALIDPOINTER);
         EXPECT_EQ(pTrack->RemoveMediaExternalProcessing(&halver), KRO_E_FAIL);
     }
+}
+
+TEST_F(SendTapsTest, AnObjectMayRemoveItselfWhileUninitWaitsForIt) {
+    struct Leaver final : IKroMediaExternalProcessing {
+        KroResult ProcessMediaData(uint32_t, const KroAudioRawFormat*, uint8_t*, uint32_t, uint64_t,
+                                   uint32_t) override {
+            leave();
+            return KRO_S_OK;
+        }
+        std::function<void()> leave;
+    } leaver;
+    leaver.SetProcessLocation(KroProcessLocation_CaptureBeforeEncode);
+    const TrackPtr pTrack = Started(HostFed());
+    std::thread ender;
+    leaver.leave = [&] {
+        ender = std::thread([&] { EXPECT_OK(pTrack->Uninit()); });
+        EXPECT_TRUE(WaitFor([&] { return m_probe.Count("RemoveAudioDataExternalProcessing") != 0; }));
+        pTrack->RemoveMediaExternalProcessing(&leaver);
+    };
+    ASSERT_OK(pTrack->AddMediaExternalProcessing(&leaver));
+    EXPECT_OK(Push(pTrack, 0, kNarrowband, Samples(80)));
+    ender.join();
+    EXPECT_EQ(zubControl::GetAttachments(kCallId).uProcessors, 0U);
 }
 
 }  // namespace

@@ -41,11 +41,9 @@ TEST_F(AudioTrack, KeepsOneAdapterPerRendererAndRefusesADuplicate) {
 
     pTrack->RemoveExternalAudioDataRender(&first);
     pTrack->RemoveExternalAudioDataRender(&first);
-    std::vector<CKroAudioDataExternalTransport*> left;
-    pTrack->ForEachExternalAudioDataRender([&](auto& adapter) { left.push_back(&adapter); });
-    EXPECT_THAT(left, ElementsAre(pSecond));
-
-    pTrack->ClearExternalAudioDataRenders();
+    const auto left = pTrack->ClearExternalAudioDataRenders();
+    ASSERT_EQ(left.size(), 1U);
+    EXPECT_EQ(left[0].get(), pSecond);
     EXPECT_EQ(pTrack->GetAudioExternalAudioDataTransport(&second), nullptr);
 }
 
