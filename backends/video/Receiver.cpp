@@ -39,21 +39,9 @@ void CReceiver::Admit(ReceivedFrame frame) {
     FollowSender(frame);
     h264::SplitAnnexB(frame.stream, frame.nals);
     const h264::AccessUnitInfo info = m_stream.context.Observe(frame.nals);
-    if (m_state.bPaused || frame.stream.empty()) {
-        m_bUnbroken = false;
-        return MissKeyFrame();
-    }
-    if (info.bIdr) {
-        m_state.uStretch += std::exchange(m_bUnbroken, true) ? 0U : 1U;
-        m_wait.reset();
-        ++m_state.figures.Lock()->keyFrames.uReceived;
-        ReportSize(DAX_LISTEN_CHANNEL_DECODED_SIZE, m_uDecodedSize, m_stream.context.Width(),
-                   m_stream.context.Height());
-    } else if (!m_bUnbroken) {
-        if (info.bHasSlices) {
-            m_state.queue.CountDropped();
-            MissKeyFrame();
-        }
+    const bool bSetsMayBeLost = m_stream.bSetsMayBeLost;
+    m_stream.bSetsMayBeLost = frame.stream.empty() || (bSetsMayBeLost && !info.bHasSps && !info.bHasSlices);
+    if (!ContinuesRun(frame, info)) {
         return;
     }
     std::vector<uint8_t> completed;
@@ -61,27 +49,55 @@ void CReceiver::Admit(ReceivedFrame frame) {
         completed = m_stream.context.WithParameterSets(frame.nals);
     }
     ServeTransports(frame, info, completed.empty() ? frame.stream : completed);
-    if (!completed.empty()) {
+    if (!info.bHasSlices) {
+        return m_state.queue.Recycle(std::move(frame));
+    }
+    if (m_state.options.Data<uint8_t>(ListenChannelOption_ExternalDecoder) != 0) {
+        // The decoder misses this frame, so what it has can never be built on.
+        m_stream.decoder = {};
+        DropHeldFrames();
+        NotePresented(m_stream.context.Width(), m_stream.context.Height());
+        return m_state.queue.Recycle(std::move(frame));
+    }
+    // Older sets could give a scrambled picture of the older size. Without any, the decoder asks for another key frame.
+    if (!completed.empty() && !bSetsMayBeLost) {
         frame.stream = std::move(completed);
         h264::SplitAnnexB(frame.stream, frame.nals);
     }
-    const bool bExternalDecoder = m_state.options.Data<uint8_t>(ListenChannelOption_ExternalDecoder) != 0;
-    if (info.bHasSlices && !bExternalDecoder) {
-        m_uHeldBytes += frame.stream.capacity();
-        return m_held.push_back(std::move(frame));
+    m_uHeldBytes += frame.stream.capacity();
+    m_held.push_back(std::move(frame));
+}
+
+bool CReceiver::ContinuesRun(const ReceivedFrame& frame, const h264::AccessUnitInfo& info) {
+    if (m_state.bPaused || frame.stream.empty()) {
+        m_bUnbroken = false;
+        if (m_wait && !m_state.bPaused) {
+            m_wait->bAskAgain = true;
+        }
+        MissKeyFrame();
+    } else if (info.bIdr) {
+        m_state.uStretch += std::exchange(m_bUnbroken, true) ? 0U : 1U;
+        m_wait.reset();
+        ++m_state.figures.Lock()->keyFrames.uReceived;
+        ReportSize(DAX_LISTEN_CHANNEL_DECODED_SIZE, m_uDecodedSize, m_stream.context.Width(),
+                   m_stream.context.Height());
+    } else if (!m_bUnbroken && info.bHasSlices) {
+        m_state.queue.CountDropped();
+        MissKeyFrame();
     }
-    if (info.bHasSlices) {
-        NotePresented(m_stream.context.Width(), m_stream.context.Height());
-    }
-    m_state.queue.Recycle(std::move(frame));
+    return m_bUnbroken;
+}
+
+void CReceiver::DropHeldFrames() {
+    m_held.clear();
+    m_uHeldBytes = 0;
 }
 
 void CReceiver::FollowSender(ReceivedFrame& frame) {
     if (std::exchange(m_uSsrc, frame.uSsrc) != frame.uSsrc) {
         m_stream = {};
         m_bUnbroken = false;
-        m_held.clear();
-        m_uHeldBytes = 0;
+        DropHeldFrames();
     }
     const auto iStep = static_cast<int32_t>(frame.uRtpTimestamp - std::exchange(m_uRtpTimestamp, frame.uRtpTimestamp));
     std::optional<uint64_t>& extended = m_stream.extendedTimestamp;
@@ -114,10 +130,11 @@ void CReceiver::MissKeyFrame() {
     }
     const int64_t iNowMs = YqNowMs();
     if (!m_wait) {
-        m_wait = {iNowMs, iNowMs - kRequestIntervalMs, false};
+        m_wait = {iNowMs, iNowMs - kRequestIntervalMs, false, false};
     }
     if (iNowMs - m_wait->iLastRequestMs >= kRequestIntervalMs) {
         m_wait->iLastRequestMs = iNowMs;
+        m_wait->bAskAgain = false;
         RequestKeyFrame();
     }
 }
@@ -229,6 +246,9 @@ std::optional<int64_t> CReceiver::WatchDeadlines() {
         }
         return iDeadlineMs <= iNowMs;
     };
+    if (m_wait && m_wait->bAskAgain && isDue(m_wait->iLastRequestMs + kRequestIntervalMs)) {
+        MissKeyFrame();
+    }
     if (m_wait && !m_wait->bTimedOut && isDue(m_wait->iSinceMs + kKeyFrameTimeoutMs)) {
         m_wait->bTimedOut = true;
         Tell([](Sink& sink) { sink.OnKeyFrameLostTimeout(); });

@@ -70,6 +70,8 @@ private:
         h264::CStreamContext context;
         h264::CDecoder decoder;
         std::optional<uint64_t> extendedTimestamp;
+        /// From a loss to the next sequence parameter set or picture.
+        bool bSetsMayBeLost = false;
         bool bErrorReported = false;
     };
 
@@ -78,11 +80,16 @@ private:
         int64_t iSinceMs;
         int64_t iLastRequestMs;
         bool bTimedOut;
+        /// More was lost since the last request, perhaps its answer; a sender at rest gives no other cause to ask.
+        bool bAskAgain;
     };
 
     template <typename F>
     void Tell(F&& call);
     void Admit(ReceivedFrame frame);
+    /// Whether the frame begins or continues an unbroken run. If not, a key frame is missed.
+    bool ContinuesRun(const ReceivedFrame& frame, const h264::AccessUnitInfo& info);
+    void DropHeldFrames();
     void FollowSender(ReceivedFrame& frame);
     void ServeTransports(const ReceivedFrame& frame, const h264::AccessUnitInfo& info, h264::Bytes completed);
     void MissKeyFrame();

@@ -118,6 +118,17 @@ TEST_F(ListenChannel, ShowsNothingBetweenALossAndTheNextKeyFrame) {
     EXPECT_FLOAT_EQ(statistics.frame_drop_ratio, 50);
 }
 
+TEST_F(ListenChannel, AsksAgainWhenTheAnswerIsLostAndNothingFollows) {
+    Send(100, true);
+    EXPECT_THAT(Events(), ElementsAre("lost 7"));
+    Send(200, true);
+    yqControl::Settle();
+    RunFor(400ms, 100ms);
+    EXPECT_THAT(Events(), IsEmpty());
+    RunFor(1500ms, 100ms);
+    EXPECT_THAT(Events(), ElementsAre("lost 7"));
+}
+
 TEST_F(ListenChannel, TimeStampsRunOnAcrossTheWrapOfTheRtpClock) {
     constexpr uint32_t kLastMs = UINT32_MAX / 90;
     Send(kLastMs);

@@ -161,6 +161,38 @@ TEST_F(VideoCall, AfterLossNothingBrokenIsShownAndAKeyFrameMendsThePicture) {
     EXPECT_OK(m_pTrack->RemoveObserver(static_cast<IKroRemoteVideoTrackObserver*>(&requester)));
 }
 
+TEST_F(VideoCall, AKeyFrameThatLostItsParameterSetsIsNotDecodedWithOlderOnes) {
+    constexpr uint8_t kSps = 7;
+    constexpr uint8_t kPps = 8;
+    uint32_t uTimestamp = 1000;
+    for (const uint8_t uLastLost : {kSps, kPps}) {
+        const VideoPicture wide = SendNoise(uTimestamp);
+        m_call.a.transport.DropIf([uLastLost](const Packet& packet) {
+            const int iType = packet.bRtcp ? 0 : packet.Payload().at(0) & 0x1F;
+            return iType >= kSps && iType <= uLastLost;
+        });
+        // The camera is turned: as many blocks as before, so the old size would decode without a fault.
+        Send(NoisePicture(36, 64, uTimestamp + 40));
+        m_call.RunFor(600ms);
+        m_call.a.transport.DropIf(nullptr);
+        EXPECT_THAT(m_renderer.pictures.Take(), ElementsAre(wide));
+        EXPECT_THAT(Events(), testing::Contains(testing::StartsWith("KeyFrameLost")));
+        uTimestamp += 1000;
+    }
+}
+
+TEST_F(VideoCall, TheDecoderResumesAtAKeyFrameAfterTheHostHasDecoded) {
+    const VideoPicture first = SendNoise(1000);
+    ASSERT_OK(Set(m_pTrack, KroTrackOption_EnableExternalDecoder, uint8_t{1}));
+    VideoPicture unseen = Send(NoisePicture(36, 64, 1040));
+    ASSERT_OK(Set(m_pTrack, KroTrackOption_EnableExternalDecoder, uint8_t{0}));
+    // It leans on the key frame that the decoder has missed, and has the number that the decoder expects.
+    unseen.uTimestamp = 1080;
+    Send(unseen);
+    EXPECT_THAT(m_renderer.pictures.Take(), ElementsAre(first));
+    EXPECT_THAT(Events(), testing::Contains(testing::StartsWith("KeyFrameLost")));
+}
+
 /// One RTP packet of a sender that is not this library.
 Packet ForeignPacket(uint16_t uSequence, uint32_t uTimestamp, bool bMarker, const Bytes& payload) {
     constexpr uint8_t kPayloadType = 97;
