@@ -101,9 +101,13 @@ protected:
 /// Sends a display, applications, windows, a portion of a display, a camera or the host's own pictures.
 ///
 /// Choose what to share before every Start, with AddScreenSource or the options (else KRO_E_NOTREADY): Stop forgets
-/// it, and also the windows and processes to hide. The track's windows and renderers show the captured pictures,
-/// except a camera's. Call Start, Stop, Uninit and what changes the source on one thread at a time, and do not give up
-/// the last reference inside an observer or a renderer.
+/// it, and also the windows and processes to hide. Only a screen that was chosen before a camera took its place is
+/// still chosen, with what it hides, when that camera has been stopped. The track's windows and renderers show the
+/// captured pictures, except a camera's.
+///
+/// Call Start, Stop, Uninit and what changes the source on one thread at a time. An observer may set and get options.
+/// Stop, Uninit, GetExternalInputter and the last Release wait for the threads that call observers and renderers, so
+/// leave those calls to a thread of your own.
 class KRO_INTERFACE IKroLocalScreenShareTrack : public IKroVideoTrack, public IKroLocalScreenSource {
 public:
     using IKroVideoTrack::GetStatistics;

@@ -1,5 +1,8 @@
 #include "screen/KroAsExternalScreenCaptureEngine.h"
 
+#include <algorithm>
+#include <vector>
+
 #include "core/KroGlobals.h"
 #include "core/KroOutValue.h"
 #include "kro/KroMediaPackage.h"
@@ -19,7 +22,9 @@ RefPtr<IKroScreenCaptureEngine> NewExternalScreenCaptureEngine(IKroAsScreenCaptu
 }
 
 CKroAsExternalScreenCaptureEngine::CKroAsExternalScreenCaptureEngine(IKroAsScreenCaptureEngineDeliverer* pDeliverer)
-    : CKroObject(pDeliverer, "CKroAsScreenCaptureEngineBase<Interface>", "CKroAsScreenCaptureEngineBase") {}
+    : CKroObject(pDeliverer, "CKroAsScreenCaptureEngineBase<Interface>", "CKroAsScreenCaptureEngineBase") {
+    m_events.Open();
+}
 
 KroResult CKroAsExternalScreenCaptureEngine::InputMediaData(uint32_t /*uTimestamp*/, KroMediaFormatType eFormatType,
                                                             const void* pFormat, const uint8_t* pData,
@@ -118,8 +123,28 @@ void CKroAsExternalScreenCaptureEngine::RecordSize(const tolan::VideoFormat& for
     statistics->uFrameHeight = static_cast<uint32_t>(format.iHeight);
 }
 
+KroResult CKroAsExternalScreenCaptureEngine::RemoveObserver(Observer* pObserver) {
+    const KroResult result = UnregisterObserver(pObserver);
+    m_events.WaitForOthers();
+    return result;
+}
+
+// The observers' lock is not held during the calls. The track relays under a lock of its own, and a host that changes
+// the size or the rate in one of the track's observers comes here with that one held.
 void CKroAsExternalScreenCaptureEngine::SendCaptureEvent(eKroScreenCaptureEvent eEvent, uint32_t uData) {
-    NotifyObservers<Observer>([&](Observer& observer) { observer.OnCaptureEvent(this, eEvent, uData, nullptr); });
+    const auto members = [this] {
+        std::vector<Observer*> observers;
+        NotifyObservers<Observer>([&](Observer& observer) { observers.push_back(&observer); });
+        return observers;
+    };
+    const RefPtr<IKroScreenCaptureEngine> pSelf(this);  // An observer may release the engine.
+    m_events.Pass([&] {
+        for (Observer* pObserver : members()) {
+            if (std::ranges::count(members(), pObserver) != 0) {
+                pObserver->OnCaptureEvent(this, eEvent, uData, nullptr);
+            }
+        }
+    });
 }
 
 }  // namespace kro

@@ -9,7 +9,7 @@ namespace kro {
 /// The screen capture engine for a host that captures by itself. It stores and reports the limits, but neither scales
 /// nor paces what the host pushes.
 ///
-/// Any thread may call it; pictures and events are delivered on the caller's. The statistics have a leaf lock.
+/// Any thread may call it; pictures and events are delivered on the caller's, with no lock held. The statistics have a leaf lock.
 class CKroAsExternalScreenCaptureEngine final : public CKroObject<Offers<IKroScreenCaptureEngine, IKroExternalInputter>,
                                                                   CKroAsScreenCaptureEngineBase, IKroExternalInputter> {
 public:
@@ -19,6 +19,8 @@ public:
                              const uint8_t* pData, uint32_t uLength) override;
     KroResult InputMediaData(IKroMediaPackage* pPackage) override;
 
+    using CKroAsScreenCaptureEngineBase::RemoveObserver;
+    KroResult RemoveObserver(Observer* pObserver) override;
     KroResult Start() override;
     KroResult Stop() override;
     KroResult GetCaptureStatistics(KroScreenCaptureStatistics* pStatistics) override;
@@ -86,6 +88,8 @@ private:
     /// Open from Start to Stop. The host may keep the inputter for longer than the engine's deliverer lives, so Stop
     /// waits for a picture that is on its way there.
     CKroCallGate m_started;
+    /// Always open; a removed observer waits here for the events that are under way.
+    CKroCallGate m_events;
     CYqGuarded<KroScreenCaptureStatistics> m_stCaptureStatistics;
 };
 

@@ -107,6 +107,10 @@ KroResult CKroLocalScreenShareTrackNew::StartScreen() {
     if (result == KRO_S_OK) {
         result = CallEngine(KRO_E_INVALIDPOINTER, &Engine::Start);
     }
+    // A Start whose encoder refused to send has left the capture running, and this one carries on from there.
+    if (result == KRO_S_FALSE && m_eState == KroTrackState_Error) {
+        result = KRO_S_OK;
+    }
     if (result != KRO_S_OK) {
         KRO_SHARE_ERROR("CKroLocalScreenShareTrackNew::Start, start screen capture fail, pScreenCapturer ="
                         << m_pScreenCapturer.Load().Get());
@@ -114,7 +118,19 @@ KroResult CKroLocalScreenShareTrackNew::StartScreen() {
     return result;
 }
 
+/// A screen capture that a failed Start has left running must neither mix with the camera nor outlive Stop. One that
+/// was only chosen is still there at the next Start, and must then hide what the track is about to forget.
+void CKroLocalScreenShareTrackNew::LeaveScreenForCamera() {
+    const RefPtr<Engine> pEngine = m_pScreenCapturer.Load();
+    if (pEngine && m_eState == KroTrackState_Error) {
+        pEngine->Stop();
+    } else if (pEngine) {
+        m_selection.Load().Hide(*pEngine);
+    }
+}
+
 KroResult CKroLocalScreenShareTrackNew::StartCamera() {
+    LeaveScreenForCamera();
     const KroResult result = _InitCameraCapturer();
     if (result != KRO_S_OK) {
         KRO_SHARE_ERROR(
@@ -134,6 +150,7 @@ KroResult CKroLocalScreenShareTrackNew::StopCapturer() {
         }
     } else {
         _FinitCameraCapturer();
+        LeaveScreenForCamera();
     }
     removeAllRenders();
     stopAllRenders();

@@ -170,6 +170,7 @@ private:
     KroResult StopCapturer() override;
     KroResult StartScreen();
     KroResult StartCamera();
+    void LeaveScreenForCamera();
     bool _IsScreenCapture() const;
 
     // The way of a picture.
@@ -182,7 +183,7 @@ private:
     KroResult _InitScreenCapturer();
     void _FinitScreenCapturer();
     KroResult CreateProcessor(const TrackOperation& operation, tolan::ProcessingKind eKind);
-    void ConnectProcessor(const tolan::ProcessingConfig& config);
+    void ConfigureProcessor(const tolan::ProcessingConfig& config);
     tolan::VideoFormat NominalFormat(KroVideoRawType eType) const;
     /// Closes the camera, if one is open, and lets the processing stage go.
     void ReleasePipeline();
@@ -193,7 +194,7 @@ private:
     KroResult _SetCameraCaptureDevice(const std::string& strUniqueId);
     KroResult _InitCameraCapturer();
     KroResult OpenCamera(const TrackOperation& operation, const tolan::VideoFormat& format);
-    void CloseCamera();
+    void StopCamera();
     void _FinitCameraCapturer();
 
     // Sources.

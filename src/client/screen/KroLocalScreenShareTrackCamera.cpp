@@ -42,8 +42,10 @@ KroResult CKroLocalScreenShareTrackNew::OpenCamera(const TrackOperation& operati
     }
     m_pVideoCapEngine.Store(pCamera);
     pCamera->SetSink(this);
-    ConnectProcessor(CropperConfig(format));
-    pCamera->AddRender(m_pVideoProcessor.Load().Get());
+    ConfigureProcessor(CropperConfig(format));
+    const auto pProcessor = m_pVideoProcessor.Load();
+    pCamera->AddRender(pProcessor.Get());
+    AddToOutput(pProcessor.Get(), SourceChannel().Get());
 
     m_cameraFrames.Lock()->SetRate(static_cast<uint32_t>(format.fFrameRate));
     pCamera->SetOption(tolan::DAX_CAPENGINE_OPTION_FRAME_RATE, &format.fFrameRate, sizeof(format.fFrameRate));
@@ -51,18 +53,12 @@ KroResult CKroLocalScreenShareTrackNew::OpenCamera(const TrackOperation& operati
     return result == KRO_S_FALSE || IsSoftStartResult(result) ? KRO_S_OK : result;
 }
 
-void CKroLocalScreenShareTrackNew::CloseCamera() {
+void CKroLocalScreenShareTrackNew::StopCamera() {
     const auto pCamera = m_pVideoCapEngine.Load();
-    if (!pCamera) {
-        return;
-    }
-    if (const KroResult result = pCamera->Stop(); result != KRO_S_OK) {
+    if (const KroResult result = pCamera ? pCamera->Stop() : KRO_S_OK; result != KRO_S_OK) {
         KRO_WARNING_THIS("CKroLocalScreenShareTrackNew::_FinitCameraCapturer, video capture engine stop return error - "
                          << result);
     }
-    pCamera->RemoveRender(m_pVideoProcessor.Load().Get());
-    pCamera->SetSink(nullptr);
-    m_pVideoCapEngine.Store(nullptr);
 }
 
 void CKroLocalScreenShareTrackNew::_FinitCameraCapturer() {

@@ -17,7 +17,10 @@ constexpr tolan::VideoFormat kWideI420{KroI420, 16, 9};
 }  // namespace
 
 KroResult CKroLocalScreenShareTrackNew::_CreateScreenCapturer() {
-    // A host that holds the old engine's inputter keeps it alive, so it must forget the track first.
+    // A host that holds the old engine's inputter keeps it alive, so it must forget the track and its renderers.
+    if (ScreenEngine()) {
+        removeAllRenders();
+    }
     if (const RefPtr<Engine> pOld = m_pScreenCapturer.Exchange(nullptr)) {
         pOld->RemoveObserver(this);
         pOld->Stop();
@@ -72,8 +75,9 @@ KroResult CKroLocalScreenShareTrackNew::_InitScreenCapturer() {
         result != KRO_S_OK) {
         return result;
     }
+    ConfigureProcessor({NominalFormat(KroBGRA32Flip), kWideI420, tolan::ResizeMethod_Screen});
     SetProcessingOption(tolan::DAX_PROCESSING_OPTION_RGB_ENCODING, m_bEnableAV1RGBEncoding.load());
-    ConnectProcessor({NominalFormat(KroBGRA32Flip), kWideI420, tolan::ResizeMethod_Screen});
+    AddToOutput(m_pVideoProcessor.Load().Get(), SourceChannel().Get());
     m_selection.Load().Replay(*pEngine);
     return KRO_S_OK;
 }
@@ -96,11 +100,9 @@ KroResult CKroLocalScreenShareTrackNew::CreateProcessor(const TrackOperation& op
     return KRO_S_OK;
 }
 
-void CKroLocalScreenShareTrackNew::ConnectProcessor(const tolan::ProcessingConfig& config) {
-    const auto pProcessor = m_pVideoProcessor.Load();
-    pProcessor->Configure(&config);
+void CKroLocalScreenShareTrackNew::ConfigureProcessor(const tolan::ProcessingConfig& config) {
+    m_pVideoProcessor.Load()->Configure(&config);
     SetProcessingOption(tolan::DAX_PROCESSING_OPTION_LANDSCAPE_FORCE, m_bLandscapeForce.load());
-    AddToOutput(pProcessor.Get(), SourceChannel().Get());
 }
 
 tolan::VideoFormat CKroLocalScreenShareTrackNew::NominalFormat(KroVideoRawType eType) const {
@@ -108,9 +110,17 @@ tolan::VideoFormat CKroLocalScreenShareTrackNew::NominalFormat(KroVideoRawType e
 }
 
 void CKroLocalScreenShareTrackNew::ReleasePipeline() {
-    CloseCamera();
-    const std::lock_guard lock(m_videoProcessorMutex);
-    RemoveFromOutput(m_pVideoProcessor.Exchange(nullptr).Get(), SourceChannel().Get());
+    StopCamera();
+    std::unique_lock lock(m_videoProcessorMutex);
+    const auto pProcessor = m_pVideoProcessor.Exchange(nullptr);
+    RemoveFromOutput(pProcessor.Get(), SourceChannel().Get());
+    lock.unlock();
+
+    if (const auto pCamera = m_pVideoCapEngine.Load()) {
+        pCamera->RemoveRender(pProcessor.Get());
+        pCamera->SetSink(nullptr);
+        m_pVideoCapEngine.Store(nullptr);
+    }
 }
 
 KroResult CKroLocalScreenShareTrackNew::DeliverImage(tolan::IDaxVideoSample* pSample) {

@@ -31,8 +31,12 @@ void ShareSelection::Replay(Engine& engine) const {
         engine.SelectSharedDisplay(uSharedDisplayId);
     }
     // An engine can hide nothing before it has a capturer, which a process or the display may only just have created.
-    AddEach(engine, &Engine::AddUnSharedWindow, windowsLeft);
-    AddEach(engine, &Engine::AddUnSharedProcess, processesLeft);
+    ShareSelection{.unSharedWindows = windowsLeft, .unSharedProcesses = processesLeft}.Hide(engine);
+}
+
+void ShareSelection::Hide(Engine& engine) const {
+    AddEach(engine, &Engine::AddUnSharedWindow, unSharedWindows);
+    AddEach(engine, &Engine::AddUnSharedProcess, unSharedProcesses);
 }
 
 }  // namespace kro

@@ -13,6 +13,8 @@ struct ShareSelection {
     static constexpr uint64_t kNoDisplay = UINT64_MAX;
 
     void Replay(IKroScreenCaptureEngine& engine) const;
+    /// Replays only what is to be hidden.
+    void Hide(IKroScreenCaptureEngine& engine) const;
 
     std::vector<void*> sharedWindows;
     std::vector<void*> unSharedWindows;

@@ -90,9 +90,9 @@ private:
 
     KroResult OnStreamInfo(const KroStreamInfo& given) const {
         if (!given.vidArray) {
-            KRO_ENCODER_LOG(Error, m_encoder.Operation("SendEvent")
-                                       << "(KroTrackEvent_StreamInfo, vidArray"
-                                       << ", Invalid argument, pStreamInfo->vidArray = NULL");
+            KRO_ERROR(m_encoder.Operation("SendEvent")
+                      << "(KroTrackEvent_StreamInfo" << (m_encoder.Is(kShareEncoder) ? ")" : ", vidArray")
+                      << ", Invalid argument, pStreamInfo->vidArray = NULL" << Tail().track);
             return KRO_E_INVALIDARG;
         }
         std::array<uint8_t, UINT8_MAX> vids{};
@@ -118,7 +118,13 @@ std::optional<KroResult> CKroVideoEncoder::EventCall::Apply(KroTrackEvent eEvent
         {KRO_OPTION(KroTrackEvent_StreamInfo), Exactly<KroStreamInfo>(Method<&Self::OnStreamInfo>),
          kCameraEncoder | kNameIsUnclosed},
     };
-    return Run(Select<Self>(kRows, eEvent), pValue, uSize);
+    const auto* pRow = Select<Self>(kRows, eEvent);
+    // The screen share misses its channel before it looks into a well-formed value.
+    const bool bWellFormed = pRow && pValue && uSize == pRow->handler.rule.uSize;
+    if (bWellFormed && m_encoder.Is(kShareEncoder) && !m_encoder.SourceChannel()) {
+        return m_encoder.MissingChannel(m_operation);
+    }
+    return Run(pRow, pValue, uSize);
 }
 
 std::optional<KroResult> CKroVideoEncoder::SendEncoderEvent(KroTrackEvent eEvent, void* pValue, uint32_t uSize) {

@@ -183,7 +183,7 @@ private:
         m_encoder.m_bEnalbeSimulcastAVC = bOn;
         KRO_CALL_LOG(Info, " = " << bOn);
         if (!m_encoder.SourceChannel()) {
-            KRO_CALL_LOG(Error, ", Invalid argument, m_pVideoSourceChannel = NULL");
+            KRO_ERROR(m_operation << ", Invalid argument, m_pVideoSourceChannel = NULL" << Tail().track);
             return KRO_E_INVALIDARG;
         }
         return KRO_S_OK;
@@ -295,7 +295,7 @@ private:
             } else if (pValue) {
                 KRO_CALL_LOG(Error, ", Invalid argument, uSize = " << uSize);
             } else {
-                KRO_CALL_LOG(Error, ", Invalid argument, pValue = NULL");
+                KRO_ERROR(m_operation << ", Invalid argument, pValue = NULL" << Tail().track);
             }
             return KRO_E_INVALIDARG;
         }

@@ -209,6 +209,17 @@ TEST_F(ShareCallTest, WhatIsHiddenIsNeverSentEvenAfterASwitchOfCapturer) {
     EXPECT_TRUE(Shows(Next(), 100, 100, kDocumentColor));
 }
 
+TEST_F(ShareCallTest, AScreenThatWaitedBehindACameraStillHidesItsWindows) {
+    ASSERT_OK(Set(pTrack, KroTrackOption_AddUnSharedWindow, kChatWindow));
+    ASSERT_OK(Set(pTrack, KroTrackOption_SelectSharedDisplay, kMainDisplay));
+    ASSERT_OK(ChooseCamera());
+    ASSERT_OK(pTrack->Start());
+    ASSERT_OK(pTrack->Stop());
+    Drain();
+    ASSERT_OK(pTrack->Start());
+    EXPECT_TRUE(Shows(Next(), 520, 260, kGroundColor));
+}
+
 TEST_F(ShareCallTest, AddingASourceToALiveShareKeepsItFlowing) {
     ASSERT_OK(Set(pTrack, KroTrackOption_AddSharedWindow, kPaletteWindow));
     ASSERT_OK(pTrack->Start());

@@ -1,9 +1,12 @@
 // The life of a screen-share track, its sources and its reports.
+#include <thread>
+
 #include "ShareTrackFixture.h"
 #include "kro/KroLocalVideoTrack.h"
 #include "kro/KroMediaSync.h"
 #include "support/Endpoints.h"
 #include "support/VideoCall.h"
+#include "support/Wait.h"
 
 namespace kro::test {
 namespace {
@@ -72,6 +75,62 @@ TEST_F(ShareTrackTest, AFailedStartLeavesNoProcessingStage) {
     EXPECT_EQ(daxControl::ProcessingStages().at(0).formats.eResizeMethod, tolan::ResizeMethod_Screen);
 }
 
+TEST_F(ShareTrackTest, AShareThatFailedToSendCanBeStartedAgainOrGiveWayToACamera) {
+    const auto failToSend = [&] {
+        probe.Force("SourceChannel::StartSend", KRO_E_OUTOFMEMORY, 1);
+        EXPECT_OK(Set(pTrack, KroTrackOption_SelectSharedDisplay, kSideDisplay));
+        EXPECT_EQ(pTrack->Start(), KRO_E_OUTOFMEMORY);
+    };
+    failToSend();
+    EXPECT_EQ(pTrack->Start(), KRO_S_OK);
+    EXPECT_EQ(State(), KroTrackState_Live);
+    EXPECT_EQ(daxControl::ProcessingStages().size(), 1U);
+
+    for (const bool bStartCamera : {true, false}) {
+        ASSERT_OK(pTrack->Stop());
+        failToSend();
+        ASSERT_OK(ChooseCamera());
+        ASSERT_OK(bStartCamera ? pTrack->Start() : pTrack->Stop());
+        EXPECT_EQ(module->CapturerCount(), 0U) << bStartCamera;
+    }
+}
+
+TEST_F(ShareTrackTest, AnObserverMaySetTheRateWhileAnotherThreadReportsOne) {
+    const auto pInputter = Inputter();
+    const auto setRate = [&](float fRate) {
+        EXPECT_OK(Set(pTrack, KroTrackOption_ConfigSourceInfo, KroShareSourceInfo{320, 240, fRate}));
+    };
+    setRate(5);
+    std::jthread other;
+    events.onNotification = [&, bFirst = true]() mutable {
+        if (std::exchange(bFirst, false)) {
+            other = std::jthread(setRate, 11.0F);
+            EXPECT_TRUE(WaitFor([&] { return trace.Has("m_nMaxCaptureFps=11"); }));
+            setRate(12);
+        }
+    };
+    ASSERT_OK(Set(pTrack, KroTrackOption_SetShareContentType, KroContentType_Video));
+    other.join();
+    events.onNotification = nullptr;
+    EXPECT_THAT(events.Take(), testing::IsSupersetOf({"event 103 11", "event 103 12"}));
+}
+
+TEST_F(ShareTrackTest, AnOldInputterKeepsNoRenderer) {
+    VideoRecorder preview;
+    const auto pOld = Inputter();
+    ASSERT_OK(pTrack->AddExternalRenderer(&preview, nullptr));
+    ASSERT_OK(pTrack->Start());
+    Inputter();
+    ASSERT_OK(pTrack->RemoveExternalRenderer(&preview));
+
+    // Starting it again stands for a picture that was on its way during the change.
+    const auto pOldEngine = Query<IKroScreenCaptureEngine>(pOld);
+    ASSERT_TRUE(pOldEngine);
+    ASSERT_OK(pOldEngine->Start());
+    EXPECT_OK(NoisePicture(64, 64, 1).PushInto(*pOld));
+    EXPECT_EQ(preview.pictures.Count(), 0U);
+}
+
 TEST_F(ShareTrackTest, UninitLetsEverythingGo) {
     ASSERT_OK(pTrack->InitKroConfig(kCallId, KroSessionType_ScreenShare, KroStreamDirection_Send));
     ASSERT_OK(Set(pTrack, KroTrackOption_KROIdentity, uint64_t{kCallId}));
@@ -83,6 +142,8 @@ TEST_F(ShareTrackTest, UninitLetsEverythingGo) {
     EXPECT_EQ(configControl::LiveSubscriptions() + configControl::LiveEntities() + module->CapturerCount(), 0U);
     EXPECT_THAT(daxControl::SourceChannels(), IsEmpty());
     EXPECT_EQ(pTrack->AddObserver(&events), KRO_E_NOTFOUND);
+    KroStreamInfo withoutVids{};
+    EXPECT_EQ(pTrack->SendEvent(KroTrackEvent_StreamInfo, &withoutVids, sizeof(withoutVids)), KRO_E_INVALIDPOINTER);
     uint32_t uValue = 0;
     for (const KroResult result :
          {pTrack->AddScreenSource(nullptr), pTrack->RemoveScreenSource(nullptr), pTrack->GetSharedAppCount(&uValue),
