@@ -4,6 +4,8 @@
 #include <cmath>
 #include <limits>
 
+#include "core/KroSaturate.h"
+
 namespace kro {
 namespace {
 
@@ -27,11 +29,6 @@ constexpr int64_t kMacroblockSide = 16;
 constexpr float kMinRateForQuarterStep = 18.0f;
 constexpr uint32_t kUInt32Max = std::numeric_limits<uint32_t>::max();
 
-// Truncates; negative numbers and NaN give 0.
-uint32_t Saturate(double dValue) {
-    return dValue > 0 ? static_cast<uint32_t>(std::min<double>(dValue, kUInt32Max)) : 0;
-}
-
 uint32_t FrameSizeInMacroblocks(int32_t iWidth, int32_t iHeight) {
     const auto blocks = [](int64_t iPixels) {
         return (std::max<int64_t>(iPixels, 0) + kMacroblockSide - 1) / kMacroblockSide;
@@ -54,7 +51,7 @@ uint32_t LookupH264Level(uint32_t& uMacroblockRate, uint32_t& uFrameSize) {
 
 void CalcLevelForLayer(KroVideoLayerCapability& record, float fTopRate) {
     record.uMaxFrameSize = FrameSizeInMacroblocks(record.iWidth, record.iHeight);
-    record.uMaxMacroblockRate = Saturate(static_cast<float>(record.uMaxFrameSize) * fTopRate);
+    record.uMaxMacroblockRate = SaturatingCast<uint32_t>(static_cast<float>(record.uMaxFrameSize) * fTopRate);
     record.uProfileLevelId = kBaselineProfile + LookupH264Level(record.uMaxMacroblockRate, record.uMaxFrameSize);
 }
 
@@ -84,13 +81,13 @@ uint32_t EstimateBitrateForMbps(float fMacroblockRate) {
     if (r < 6653.79f) {
         const float fScaled =
             (-3473.8f - r) * 0.1664f;  // A statement of its own, so that it is not fused with the sum.
-        return Saturate(std::ceil((std::sqrt(fScaled + 2110.1162f) - 45.936f) * 0.5f / -0.0416f));
+        return SaturatingCast<uint32_t>(std::ceil((std::sqrt(fScaled + 2110.1162f) - 45.936f) * 0.5f / -0.0416f));
     }
     if (r < 46220.57f) {
-        return Saturate(std::ceil(std::exp((r + 199245.0f) / 36009.0f)));
+        return SaturatingCast<uint32_t>(std::ceil(std::exp((r + 199245.0f) / 36009.0f)));
     }
     if (r < 144077.8f) {
-        return Saturate(std::ceil(static_cast<double>(std::log(r / 11750.0f)) / 0.0015));
+        return SaturatingCast<uint32_t>(std::ceil(static_cast<double>(std::log(r / 11750.0f)) / 0.0015));
     }
     return 1671;
 }
@@ -105,7 +102,7 @@ void CalcVideoLayerCapabilities(FrameRateLadder eLadder, float fMaxFrameRate,
         record.uFrameRateCount = 0;
         if (bUsable) {
             for (const float fStep : std::span(steps).subspan(bWithQuarter ? 0 : 1)) {
-                record.uFrameRates[record.uFrameRateCount++] = Saturate(fStep * 100.0f);
+                record.uFrameRates[record.uFrameRateCount++] = SaturatingCast<uint32_t>(fStep * 100.0f);
             }
         }
         CalcLevelForLayer(record, bUsable ? fMaxFrameRate : 0.0f);

@@ -9,7 +9,8 @@ namespace kro {
 /// The screen capture engine for a host that captures by itself. It stores and reports the limits, but neither scales
 /// nor paces what the host pushes.
 ///
-/// Any thread may call it; pictures and events are delivered on the caller's, with no lock held. The statistics have a leaf lock.
+/// Any thread may call it; pictures and events are delivered on the caller's, with no lock held. The statistics have a
+/// leaf lock.
 class CKroAsExternalScreenCaptureEngine final : public CKroObject<Offers<IKroScreenCaptureEngine, IKroExternalInputter>,
                                                                   CKroAsScreenCaptureEngineBase, IKroExternalInputter> {
 public:
