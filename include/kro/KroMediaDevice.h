@@ -62,8 +62,9 @@ public:
     virtual KroResult GetBluetoothType(int32_t* pType) = 0;
     /// Audio: KRO_S_FALSE, with nothing written, for a device without Bluetooth. A null buffer asks for the length.
     virtual KroResult GetBluetoothAdapterID(char* szAdapterID, int32_t* pLen) = 0;
-    /// Cameras: looks, for at most three seconds, for the process that holds the named camera. `iType` is 1 or 2.
-    /// When none is found the outputs are 99999999 and "unknown".
+    /// Cameras: asks which process holds the named camera. `iType` is 1 or 2. None is ever found, so the outputs are
+    /// 99999999 and "unknown" (terminated, and cut to fit). The answer is KRO_E_INVALIDARG for a camera's proper
+    /// unique name, and KRO_S_OK for a name of any other form.
     virtual KroResult IsOccupiedByProcess(const char* szUniqueName, int32_t iLen, int32_t iType, uint32_t* pProcessId,
                                           char* szProcessName, int32_t* pNameLen) = 0;
 };

@@ -73,16 +73,19 @@ KroResult CKroAudioDeviceEnumerator::GetDeviceNumber(int32_t* pNumber) {
 }
 
 KroResult CKroAudioDeviceEnumerator::GetDevice(int32_t iIndex, IKroMediaDevice** ppDevice) {
-    int32_t iNumber = 0;
-    if (const KroResult result = GetDeviceNumber(&iNumber); result != KRO_S_OK) {
-        return result;
+    if (!m_pAudioEnu) {
+        return KRO_E_INVALIDPOINTER;
     }
+    if (!IsDeviceDirection(m_eInOutType)) {
+        return KRO_E_INVALIDARG;
+    }
+    const AudioDirection& direction = DirectionOf(m_eInOutType);
+    const int32_t iNumber = std::invoke(direction.pCountDevices, m_pAudioEnu);
     if (!ppDevice || iIndex < 0 || iIndex >= iNumber) {
         KRO_ERROR_THIS("CKroAudioDeviceEnumerator::GetDevice(), Invalid arguments, iIndex:"
                        << iIndex << ",Number:" << iNumber << ",ppDevice=" << ppDevice);
         return KRO_E_INVALIDARG;
     }
-    const AudioDirection& direction = DirectionOf(m_eInOutType);
     const auto pDevice = MakeAudioDevice(m_eInOutType, [&](AudioDeviceDescriptor& device) {
         return std::invoke(direction.pGetDeviceAt, m_pAudioEnu, iIndex, device) == ZUB_OK;
     });

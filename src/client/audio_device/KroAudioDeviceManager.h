@@ -15,6 +15,8 @@ namespace kro {
 
 /// The format in which the library opens a device for its own use.
 inline constexpr KroAudioRawFormat kLocalAudioFormat{KroAudioRawType_PCM, 1, 48000, 16};
+/// Hosts poll the level of such a device, so one call in so many is logged.
+inline constexpr uint32_t kLevelLogPeriod = 100;
 
 /// Called by the host and, for key tones, on thread 0. m_transportMutex guards the transports and is never held across
 /// a call into the audio engine. m_speakerMutex guards the open counts and is, so that a count and the state of its

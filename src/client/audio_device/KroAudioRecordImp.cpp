@@ -4,11 +4,6 @@
 #include "audio_device/KroAudioDeviceManager.h"
 
 namespace kro {
-namespace {
-
-constexpr uint32_t kLevelLogPeriod = 100;
-
-}  // namespace
 
 CKroAudioRecordDataRender::~CKroAudioRecordDataRender() {
     KRO_INFO_THIS("CKroAudioRecordDataRender::~CKroAudioRecordDataRender() end");

@@ -8,7 +8,6 @@ namespace {
 constexpr CYqTimeValue kKeyInterval = CYqTimeValue::FromMs(150);
 constexpr uint32_t kEmptyTicksToStop = 5;
 constexpr uint32_t kMaxClipBytes = 23040000;
-constexpr uint32_t kLevelLogPeriod = 100;
 
 bool IsClipFormat(const KroAudioRawFormat& format) {
     return (format.iBitsPerSample == 16 || format.iBitsPerSample == 32) && format.iSampleRate >= 0 &&
@@ -122,14 +121,6 @@ KroResult CKroDtmfInband::StopRingTone() {
 KroResult CKroDtmfInband::SetPlayStatusSink(IKroPlayStatusSink* pSink) {
     m_player.SetPlayStatusSink(pSink);
     return KRO_S_OK;
-}
-
-float CKroDtmfInband::GetVoiceLevel() {
-    const float fLevel = m_player.Level();
-    if (m_levelCalls.Every(kLevelLogPeriod)) {
-        KRO_INFO_THIS("CKroDtmfInband:: GetVoiceLevel() level = " << fLevel);
-    }
-    return fLevel;
 }
 
 }  // namespace kro

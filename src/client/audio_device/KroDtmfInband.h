@@ -25,7 +25,7 @@ public:
     KroResult StartRingTone(const uint8_t* pData, const KroAudioRawFormat* pFormat, uint32_t uBytes,
                             int32_t iSeconds) override;
     KroResult StopRingTone() override;
-    float GetVoiceLevel() override;
+    float GetVoiceLevel() override { return m_player.GetVoiceLevel(); }
     KroResult SetPlayStatusSink(IKroPlayStatusSink* pSink) override;
 
     KroResult ProcessMediaData(uint32_t uReserved, const KroAudioRawFormat* pFormat, uint8_t* pData, uint32_t uLength,
@@ -45,7 +45,6 @@ private:
     const KroRingToneType m_eType;
     CKroTonePlayer m_player;
     CKroToneInserter m_inserter;
-    CallCounter m_levelCalls;
 
     CYqMutexThreadRecursive m_queueMutex;
     std::deque<DtmfKey> m_keys;

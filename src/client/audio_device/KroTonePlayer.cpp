@@ -121,6 +121,7 @@ KroResult CKroTonePlayer::OpenStoredDevice() {
     }
     m_bOpened = true;
     if (CanOpenDevice()) {
+        m_pToneProvider->ClearData();  // Keys that found no speaker, or were cut off by Close, must not sound now.
         Register(m_pToneProvider.get());
         const KroResult result =
             m_pAudioDeviceMgrSink->Open(m_DTMFDevice.Get(), &kLocalAudioFormat, m_pAudioDataMgrSink);
@@ -171,13 +172,17 @@ void CKroTonePlayer::Unregister(IKroAudioDataProvider* pProvider) {
     }
 }
 
-float CKroTonePlayer::Level() {
+float CKroTonePlayer::GetVoiceLevel() {
     const std::lock_guard lock(m_mutex);
     if (!m_DTMFDevice || !m_pAudioDataMgrSink) {
         return kSilenceDb;
     }
     const CKroAudioDataPlaybackEng* pEngine = m_pAudioDataMgrSink->GetKroAudioPlayEng(m_DTMFDevice->Descriptor(), true);
-    return pEngine ? pEngine->Level() : kSilenceDb;
+    const float fLevel = pEngine ? pEngine->Level() : kSilenceDb;
+    if (m_levelCalls.Every(kLevelLogPeriod)) {
+        KRO_INFO("CKroDtmfInband:: GetVoiceLevel() level = " << fLevel << m_owner);
+    }
+    return fLevel;
 }
 
 // What the old provider had yet to play is dropped. Without memory nothing changes.

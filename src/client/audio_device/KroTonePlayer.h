@@ -38,7 +38,7 @@ public:
 
     KroResult Open(IKroMediaDevice* pDevice);
     KroResult Close();
-    float Level();
+    float GetVoiceLevel();
 
     /// Stores the key's tone behind those that are still playing.
     KroResult PlayDTMF(const DtmfKey& key);
@@ -73,6 +73,7 @@ private:
     bool m_bInit = false;
     bool m_bOpened = false;
     bool m_bActive = false;  ///< A sound has been asked for since the last Init or Close.
+    CallCounter m_levelCalls;
 
     DtmfToneGenerator m_generator;
     std::unique_ptr<int16_t[]> m_pToneBuffer;

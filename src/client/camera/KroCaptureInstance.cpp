@@ -5,6 +5,7 @@
 #include "camera/KroCameraAssistant.h"
 #include "camera/KroCameraProperties.h"
 #include "camera/KroCaptureFormats.h"
+#include "core/KroLogMask.h"
 #include "core/KroOptionTable.h"
 
 namespace kro {
@@ -174,7 +175,8 @@ KroResult CCaptureInstance::GetDriverInfo(KroCameraDriverInfo* pInfo) {
     if (device.GetDriverInfo(pInfo->provider, &iProviderLength, pInfo->version, &iVersionLength) == KRO_E_FAIL) {
         return KRO_S_FALSE;
     }
-    KRO_INFO_CID("CCaptureInstance::GetDriverInfo, pInfo->friendlyName = " << pInfo->friendlyName);
+    const std::string name(pInfo->friendlyName, std::ranges::find(pInfo->friendlyName, '\0'));
+    KRO_INFO_CID("CCaptureInstance::GetDriverInfo, pInfo->friendlyName = " << MaskForLog(name));
     return KRO_S_OK;
 }
 

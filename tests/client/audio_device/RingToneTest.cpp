@@ -87,6 +87,19 @@ TEST_F(LocalToneTest, PlaysOneKeyPerTickAndRestsAfterFiveEmptyOnes) {
     EXPECT_EQ(m_pTone->GetVoiceLevel(), -127.0F);
 }
 
+TEST_F(LocalToneTest, KeysThatWereCutOffOrFoundNoSpeakerDoNotSoundLater) {
+    ASSERT_OK(m_pTone->Open(m_pSpeaker.Get()));
+    ASSERT_OK(m_pTone->StartDTMF(1, 10, 200));
+    ASSERT_OK(m_pTone->StartDTMF(2, 10, 100));
+    EXPECT_GT(Peak(Play(200ms)), 0);
+    ASSERT_OK(m_pTone->Close());
+    Play(1000ms);
+
+    ASSERT_OK(m_pTone->Open(m_pSpeaker.Get()));
+    ASSERT_OK(m_pTone->StartDTMF(9, 10, 100));
+    EXPECT_NEAR(CountSounding(Play(600ms)), 4800, 50);
+}
+
 TEST_F(LocalToneTest, LoopsAClipTellsOfItsEndOnceAndDoesNotLoopTheNext) {
     ASSERT_OK(m_pTone->Open(m_pSpeaker.Get()));
     const auto sounding = [&](int32_t iSeconds) {

@@ -221,5 +221,23 @@ TEST_F(CameraDevice, EachNotifierReportsChangesExceptArrivingPhonesAndStrangers)
     EXPECT_EQ(changes[1].Take(), (std::vector<Change>{{KroDeviceEvent_Added, CameraName(1)}}));
 }
 
+TEST_F(CameraDevice, AnObserverMayReleaseItsNotifier) {
+    struct Releaser : IKroMediaDeviceObserver {
+        KroResult OnDeviceChanged(IKroMediaDeviceNotifier*, const KroDeviceChangeEvent*) override {
+            pNotifier.Reset();
+            return KRO_S_OK;
+        }
+        RefPtr<IKroMediaDeviceNotifier> pNotifier;
+    } releaser;
+    ChangeRecorder later;
+    ASSERT_OK(m_pEngine->CreateMediaDevicesNotifier(KroMediaType_MainVideo, KroDeviceInOutType_Capture,
+                                                    releaser.pNotifier.Receive()));
+    ASSERT_OK(releaser.pNotifier->AddObserver(&releaser));
+    ASSERT_OK(releaser.pNotifier->AddObserver(&later));
+    daxControl::PlugCamera(MakeCamera(1));
+    EXPECT_FALSE(releaser.pNotifier);
+    EXPECT_EQ(later.Count(), 0U);
+}
+
 }  // namespace
 }  // namespace kro::test

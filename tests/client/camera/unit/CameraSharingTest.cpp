@@ -7,6 +7,7 @@
 #include "platform/video/DaxObject.h"
 #include "support/Cameras.h"
 #include "support/Recorder.h"
+#include "support/TraceRecorder.h"
 
 namespace kro::test {
 namespace {
@@ -244,8 +245,11 @@ TEST_F(CameraSharing, FormatsAreCheckedAgainstTheCamera) {
     EXPECT_OK(m_a->GetCameraCapabilities(capabilities));
     EXPECT_EQ(capabilities.size(), 6U);
 
+    const TraceRecorder trace;
     KroCameraDriverInfo info;
     EXPECT_OK(m_a->GetDriverInfo(&info));
+    EXPECT_TRUE(trace.Has("friendlyName = "));
+    EXPECT_FALSE(trace.Has("Virtual Camera"));
     EXPECT_EQ((Texts{info.friendlyName, info.version}), (Texts{"Virtual Camera 0", "1.0"}));
     m_probe.Force("Camera::GetDriverInfo", KRO_E_FAIL);
     EXPECT_EQ(m_a->GetDriverInfo(&info), KRO_S_FALSE);
