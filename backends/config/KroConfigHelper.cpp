@@ -35,6 +35,7 @@ struct Store {
     CYqSinkList<SubscriptionPtr> subscriptions;
     CYqGuarded<YqTaskThread> thread;
     std::atomic<KroSubscriptionId> lastId{0};
+    std::atomic<uint32_t> uUnsubscribing{0};
 };
 
 Store& TheStore() {
@@ -65,13 +66,15 @@ void Announce(uint32_t uCallId, KroConfigEvent event) {
     });
 }
 
+// The last caller to finish ends the thread: an earlier one would wait for the callback of another helper.
 template <typename Predicate>
 void Unsubscribe(Predicate matches) {
     Store& store = TheStore();
+    ++store.uUnsubscribing;
     store.subscriptions.RemoveIf(matches);
     YqTaskThread pIdle;  // Joined after the lock is released.
     const auto thread = store.thread.Lock();
-    if (store.subscriptions.IsEmpty()) {
+    if (--store.uUnsubscribing == 0 && store.subscriptions.IsEmpty()) {
         pIdle = std::move(*thread);
     }
 }

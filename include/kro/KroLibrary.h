@@ -180,7 +180,7 @@ KRO_API kro::KroResult KroCreateVideoRender(void* pWindow, kro::IKroVideoRender*
 /// An effect for a local video track; `uType` is a KroVideoEffect. KRO_E_INVALIDARG for an unknown type or a null
 /// out-pointer, KRO_E_FAIL for KroVideoEffect_Fenra when the video engine lacks its filter.
 KRO_API kro::KroResult KroCreateVideoEffect(uint32_t uType, kro::IKroVideoEffect** ppEffect);
-/// The process's pool of packages without alignment. The first argument is not read.
+/// The process's pool of packages without alignment. The first argument is not read; KRO_E_INVALIDARG for null.
 KRO_API kro::KroResult KroCreateMediaPackageAllocator(uint32_t uReserved, kro::IKroMediaPackageAllocator** ppAllocator);
 /// Always succeeds, and has nothing to do: an allocator goes with its last Release.
 KRO_API kro::KroResult KroDestoryMediaPackageAllocator();

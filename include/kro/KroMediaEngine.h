@@ -80,10 +80,12 @@ inline constexpr uint32_t KroAudioPerfMode_Static = 1;
 /// Devices and whatever else a host needs outside a call. Query IKroMediaEngineInternal for sessions and tracks.
 class KRO_INTERFACE IKroMediaEngine : public IKroUnknown {
 public:
-    /// The system's default microphone or speaker. Starts audio. KRO_E_NOTIMPL for other media than audio.
+    /// The system's default microphone or speaker. Starts audio. KRO_E_NOTIMPL for other media than audio,
+    /// KRO_E_INVALIDARG for a null out-pointer, KRO_E_INVALIDPOINTER when the audio engine cannot list devices.
     virtual KroResult GetSystemDefaultDevice(KroMediaType eMediaType, KroDeviceInOutType eDataFlow,
                                              IKroMediaDevice** ppDevice) = 0;
     /// A new list of microphones, speakers (both start audio) or cameras. KRO_E_NOTIMPL for anything else.
+    /// For cameras a null out-pointer gives KRO_E_INVALIDARG, here and in the next factory.
     virtual KroResult CreateMediaDeviceEnumerator(KroMediaType eMediaType, KroDeviceInOutType eDirection,
                                                   IKroMediaDeviceEnumerator** ppEnumerator) = 0;
     /// Tells of microphones or speakers (shared; starts audio) or cameras (new each time) that come and go.

@@ -39,8 +39,6 @@ struct AudioEngineInfo5Source {
 static_assert(sizeof(AudioEngineInfo5Source) == 200);
 
 struct AudioEngineInfoRecord {
-    static constexpr size_t kTailOffset = 928;  ///< Position of tail[0] in the record.
-
     uint8_t head[800] = {};
     std::string headTexts[4];  ///< At 800, 832, 864 and 896.
     uint8_t tail[408] = {};
@@ -55,8 +53,6 @@ struct AudioEngineDetailRecord {
 static_assert(sizeof(AudioEngineDetailRecord) == 408);
 
 struct AudioEngineInfo16Source {
-    static constexpr size_t kValuesOffset = 68;  ///< Position of values[0] in the record.
-
     uint8_t arrays[2][kZubInfoArrayCapacity] = {};
     int32_t iArrayCount = 0;  ///< Entries used in each of the arrays.
     uint8_t values[32] = {};

@@ -29,6 +29,7 @@ public:
             KRO_ERROR_THIS("CKroAudioCodecEnumerator::GetNumber, Audio engine [m_pAudioEngine] is NULL");
             return KRO_E_INVALIDPOINTER;
         }
+        m_codecs.clear();  // The log shows the old codecs go before the new ones come.
         m_codecs = ListAudioCodecs(*pAudioEngine);
         return WriteOut(pCount, static_cast<uint32_t>(m_codecs.size()));
     }

@@ -1,3 +1,5 @@
+#include <thread>
+
 #include <gmock/gmock.h>
 
 #include "backends/config/ConfigControl.h"
@@ -77,6 +79,23 @@ TEST_F(ConfigStore, CancellingWaitsForARunningCallbackButNotInsideIt) {
     });
     helper.SetKroConfig(0, "self", KroConfigData(1));
     EXPECT_TRUE(WaitFor([&] { return iStage == 3; }));
+}
+
+TEST_F(ConfigStore, AHelperEndsWithoutWaitingForAnothersCallback) {
+    KroConfigHelper busy(7);
+    std::atomic<int> iStage{0};
+    busy.SubscribeConfig("slow", [&](const KroConfigEvent&) {
+        iStage = 1;
+        EXPECT_TRUE(WaitFor([&] { return iStage == 2; }));
+    });
+    busy.SetKroConfig(0, "slow", KroConfigData(1));
+    ASSERT_TRUE(WaitFor([&] { return iStage == 1; }));
+    std::thread closing([&] { busy.UnsubscribeAll(); });
+    EXPECT_TRUE(WaitFor([] { return configControl::LiveSubscriptions() == 0; }));
+
+    KroConfigHelper(8).SubscribeConfig("other", [](const KroConfigEvent&) {});
+    iStage = 2;
+    closing.join();
 }
 
 TEST_F(ConfigStore, EntitiesAreSharedByKindAndCallAndReleasedByPointer) {

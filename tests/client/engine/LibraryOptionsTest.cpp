@@ -173,7 +173,10 @@ TEST_F(LibraryOptions, ScreenDumpNeedsBothBits) {
 TEST_F(LibraryOptions, PickerIsConfiguredOnRequestAndAnswersItsActivation) {
     TraceRecorder trace;
     ContentSharingPickerRequest request{};
+    request.uPickerByte = 2;
     request.uRange = 6;
+    request.firstBlock[0] = 8;
+    request.secondBlock[0] = 9;
     request.activation = {1, {}, 4};
     m_probe.Force("YqLoadLibrary", KRO_E_FAIL, 1);
     EXPECT_EQ(SetLibrary(KroOption_ContentSharingPickerActivate, request.activation), KRO_E_NOTREADY);
@@ -184,7 +187,7 @@ TEST_F(LibraryOptions, PickerIsConfiguredOnRequestAndAnswersItsActivation) {
         request.iConfigure = iConfigure;
         EXPECT_EQ(SetLibrary(KroOption_ContentSharingPickerConfig, request), 77u);
     }
-    EXPECT_EQ(m_probe.Count("ConfigureContentSharingPicker"), 2u);
+    EXPECT_THAT(m_probe.Calls({"ConfigureContentSharingPicker"}), ElementsAre("ConfigureContentSharingPicker(0, 2, 6, 8, 9)", "ConfigureContentSharingPicker(1, 2, 6, 8, 9)"));
     EXPECT_TRUE(trace.Has("ContentSharingPicker config = 0, range = 6, res = 5"));
     EXPECT_TRUE(trace.Has("ContentSharingPicker config = 1, range = 6, res = 5"));
     EXPECT_EQ(trace.Count("ContentSharingPicker activated = 1, mode = 4, res = 77"), 3u);

@@ -6,6 +6,7 @@
 #include "backends/config/ConfigControl.h"
 #include "backends/rtp/NaspControl.h"
 #include "backends/util/YqControl.h"
+#include "backends/video/DaxControl.h"
 #include "kro/KroMediaPackage.h"
 #include "support/Engine.h"
 #include "support/Recorder.h"
@@ -98,6 +99,18 @@ TEST(Library, TraceSinkHearsLinesUpToTheLevelUntilItIsRemoved) {
     EXPECT_OK(KroSetTraceMaxLevel(KroTraceLevel_Info));
     KroUninit();
     EXPECT_THAT(sink.lines.Take(), IsEmpty());
+}
+
+TEST(Library, FailureCallbacksReachTheirEngines) {
+    CYqProbe probe;
+    EXPECT_OK(KroSetCrashEventFunc([](const char*) {}));
+    EXPECT_OK(KroSetCrashEventFunc(nullptr));
+    EXPECT_THAT(probe.Calls({"set_util_external_crash_sink"}), ElementsAre("set_util_external_crash_sink(1)", "set_util_external_crash_sink(0)"));
+
+    const KroUnrecoverableErrorCallback pCallback = [](int32_t) {};
+    EXPECT_OK(KroSetFenraSDKSetUnrecoverableErrorCallback(pCallback));
+    EXPECT_EQ(daxControl::ReadLibrarySettings().pErrorCallback, pCallback);
+    EXPECT_OK(KroSetFenraSDKSetUnrecoverableErrorCallback(nullptr));
 }
 
 TEST(Library, TellsItsVersionAndBuild) {

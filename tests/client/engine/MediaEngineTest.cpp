@@ -10,6 +10,7 @@
 namespace kro::test {
 namespace {
 
+using ::testing::Each;
 using ::testing::ElementsAre;
 using MediaEngine = AudioEngineTest;
 
@@ -30,6 +31,8 @@ TEST_F(MediaEngine, FactoriesRefuseEachInItsOwnWay) {
     EXPECT_EQ(m_pEngine->CreateNetworkIndicator(nullptr), KRO_E_INVALIDPOINTER);
     EXPECT_EQ(m_pEngine->CreateWindowEnumerator(nullptr), KRO_E_INVALIDPOINTER);
     EXPECT_EQ(m_pEngine->CreateLocalReservedTrack(nullptr), KRO_E_INVALIDPOINTER);
+    EXPECT_EQ(m_pEngine->CreateAudioDeviceManager(nullptr), KRO_E_FAIL);
+    EXPECT_EQ(m_pEngine->CreateMediaDeviceEnumerator(KroMediaType_MainVideo, KroDeviceInOutType_Capture, nullptr), KRO_E_INVALIDARG);
 
     IKroMediaCodecEnumerator* pCodecs = nullptr;
     IKroMediaInfoGetter* pGetter = nullptr;
@@ -44,6 +47,31 @@ TEST_F(MediaEngine, FactoriesRefuseEachInItsOwnWay) {
     EXPECT_EQ(m_pEngine->CreateMediaSession(KroSessionType_Video, &pSession), KRO_E_FAIL);
     EXPECT_FALSE(pCodecs || pGetter || pSession || pSources || pReserved);
     EXPECT_FALSE(m_pEngine->IsAudioEngineCreated());
+}
+
+TEST_F(MediaEngine, AudioFactoriesStartAudioBeforeTheyLookAtTheOutPointer) {
+    const auto createAll = [&engine = *m_pEngine] {
+        return std::vector{
+            engine.CreateMediaDeviceEnumerator(KroMediaType_MainAudio, KroDeviceInOutType_Capture, nullptr),
+            engine.CreateMediaDevicesNotifier(KroMediaType_MainAudio, KroDeviceInOutType_Playback, nullptr),
+            engine.CreateAudioVolumeController(nullptr, KroDeviceInOutType_Capture),
+            engine.CreateAudioDeviceController(nullptr),
+            engine.CreateRingTone(nullptr, 0),
+            engine.CreateAudioRecord(nullptr),
+            engine.CreateAudioEngineStatusNotifier(nullptr),
+            engine.CreateLocalAudioTrack(nullptr),
+            engine.CreateLocalAudioSharingTrack(nullptr),
+            engine.CreateRemoteAudioTrack(nullptr)};
+    };
+    m_probe.Force("CreateInstance", KRO_E_FAIL);
+    const auto withoutAudio = createAll();
+    EXPECT_THAT(withoutAudio, Each(KRO_E_INVALIDPOINTER));
+    EXPECT_EQ(m_probe.Count("CreateInstance"), withoutAudio.size());
+    EXPECT_EQ(m_pEngine->CreateLocalAudioExternalTrack(nullptr, false), KRO_E_INVALIDPOINTER);
+
+    m_probe.StopForcing("CreateInstance");
+    EXPECT_EQ(m_pEngine->CreateLocalAudioExternalTrack(nullptr, false), KRO_E_INVALIDARG);
+    EXPECT_THAT(createAll(), Each(KRO_E_INVALIDPOINTER));
 }
 
 TEST_F(MediaEngine, NetworkIndicatorMapsDirectionsAndRatings) {
