@@ -1,6 +1,8 @@
 // The media engine: the root of the object model, one per call, made by KroCreateMediaEngineEx.
 //
 // Call one engine from one thread at a time, and hold it for as long as any object that it made is in use.
+// Stopping audio waits for its running callbacks, and starts and stops of one engine's audio take turns. So start or
+// stop an audio track or a tone from inside an audio callback only while no other thread may be stopping one.
 //
 // A factory hands out its object with one reference for the caller. Unless it says otherwise it answers
 // KRO_E_INVALIDPOINTER for a null out-pointer. "Shared" objects are made once and handed out again until Uninit.

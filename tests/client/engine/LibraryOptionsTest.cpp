@@ -187,7 +187,9 @@ TEST_F(LibraryOptions, PickerIsConfiguredOnRequestAndAnswersItsActivation) {
         request.iConfigure = iConfigure;
         EXPECT_EQ(SetLibrary(KroOption_ContentSharingPickerConfig, request), 77u);
     }
-    EXPECT_THAT(m_probe.Calls({"ConfigureContentSharingPicker"}), ElementsAre("ConfigureContentSharingPicker(0, 2, 6, 8, 9)", "ConfigureContentSharingPicker(1, 2, 6, 8, 9)"));
+    EXPECT_THAT(
+        m_probe.Calls({"ConfigureContentSharingPicker"}),
+        ElementsAre("ConfigureContentSharingPicker(0, 2, 6, 8, 9)", "ConfigureContentSharingPicker(1, 2, 6, 8, 9)"));
     EXPECT_TRUE(trace.Has("ContentSharingPicker config = 0, range = 6, res = 5"));
     EXPECT_TRUE(trace.Has("ContentSharingPicker config = 1, range = 6, res = 5"));
     EXPECT_EQ(trace.Count("ContentSharingPicker activated = 1, mode = 4, res = 77"), 3u);

@@ -105,7 +105,8 @@ TEST(Library, FailureCallbacksReachTheirEngines) {
     CYqProbe probe;
     EXPECT_OK(KroSetCrashEventFunc([](const char*) {}));
     EXPECT_OK(KroSetCrashEventFunc(nullptr));
-    EXPECT_THAT(probe.Calls({"set_util_external_crash_sink"}), ElementsAre("set_util_external_crash_sink(1)", "set_util_external_crash_sink(0)"));
+    EXPECT_THAT(probe.Calls({"set_util_external_crash_sink"}),
+                ElementsAre("set_util_external_crash_sink(1)", "set_util_external_crash_sink(0)"));
 
     const KroUnrecoverableErrorCallback pCallback = [](int32_t) {};
     EXPECT_OK(KroSetFenraSDKSetUnrecoverableErrorCallback(pCallback));

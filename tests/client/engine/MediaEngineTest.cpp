@@ -32,7 +32,8 @@ TEST_F(MediaEngine, FactoriesRefuseEachInItsOwnWay) {
     EXPECT_EQ(m_pEngine->CreateWindowEnumerator(nullptr), KRO_E_INVALIDPOINTER);
     EXPECT_EQ(m_pEngine->CreateLocalReservedTrack(nullptr), KRO_E_INVALIDPOINTER);
     EXPECT_EQ(m_pEngine->CreateAudioDeviceManager(nullptr), KRO_E_FAIL);
-    EXPECT_EQ(m_pEngine->CreateMediaDeviceEnumerator(KroMediaType_MainVideo, KroDeviceInOutType_Capture, nullptr), KRO_E_INVALIDARG);
+    EXPECT_EQ(m_pEngine->CreateMediaDeviceEnumerator(KroMediaType_MainVideo, KroDeviceInOutType_Capture, nullptr),
+              KRO_E_INVALIDARG);
 
     IKroMediaCodecEnumerator* pCodecs = nullptr;
     IKroMediaInfoGetter* pGetter = nullptr;
