@@ -90,6 +90,7 @@ KroResult CKroDtmfInband::ProcessMediaData(uint32_t, const KroAudioRawFormat* pF
     if (m_eType != KroRingToneType_InBand) {
         return KRO_S_OK;
     }
+    const std::lock_guard lock(m_inserterMutex);
     if (!m_inserter.IsInserting()) {
         const auto key = TakeKey();
         if (!key) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <deque>
+#include <mutex>
 #include <optional>
 
 #include "audio_device/KroToneInserter.h"
@@ -44,6 +45,8 @@ private:
 
     const KroRingToneType m_eType;
     CKroTonePlayer m_player;
+    /// Taken first. Captured audio also comes on the thread that feeds a host-fed track.
+    std::mutex m_inserterMutex;
     CKroToneInserter m_inserter;
 
     CYqMutexThreadRecursive m_queueMutex;

@@ -10,7 +10,7 @@ namespace kro {
 class CKroTonePlayer;
 
 /// Overwrites captured blocks with 40 ms of silence and then a tone. It allocates only for a block that is longer
-/// than any before. No lock: it belongs to the audio engine's capture thread.
+/// than any before. Its owner locks it.
 class CKroToneInserter {
 public:
     /// Whether the other two can work with blocks of that format.
