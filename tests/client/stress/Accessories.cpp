@@ -20,7 +20,10 @@ RefPtr<IKroMediaDevice> AnySpeaker(Party& party) {
 
 void AddNotifiers(Party& party) {
     const auto addNotifier = [&](KroMediaType eType, KroDeviceInOutType eDirection) {
-        party.Add<IKroMediaDeviceNotifier>("device notifier", [=](Engine& engine, auto pp) { engine.CreateMediaDevicesNotifier(eType, eDirection, pp); })
+        party
+            .Add<IKroMediaDeviceNotifier>(
+                "device notifier",
+                [=](Engine& engine, auto pp) { engine.CreateMediaDevicesNotifier(eType, eDirection, pp); })
             .IsObserved<IKroMediaDeviceObserver>();
     };
     addNotifier(KroMediaType_MainAudio, KroDeviceInOutType_Capture);
@@ -47,7 +50,8 @@ void AddVolume(Party& party) {
 
 void AddDeviceControl(Party& party) {
     auto& choice = party.Add<IKroAudioDeviceController>("device controller", &Engine::CreateAudioDeviceController);
-    choice.DoesFreely("SetCaptureDevice", 1, [&](auto& controller) { controller.SetCaptureDevice(AnyMicrophone(party).Get()); });
+    choice.DoesFreely("SetCaptureDevice", 1,
+                      [&](auto& controller) { controller.SetCaptureDevice(AnyMicrophone(party).Get()); });
     choice.DoesFreely("SetPlayDevice", 1, [&](auto& controller) { controller.SetPlayDevice(AnySpeaker(party).Get()); });
     choice.DoesFreely("get devices", 1, [](IKroAudioDeviceController& controller) {
         RefPtr<IKroMediaDevice> pDevice;
@@ -68,7 +72,9 @@ void AddRecorder(Party& party) {
     auto& s = party.Add<IKroAudioRecord>("recorder", &Engine::CreateAudioRecord);
     s.Does("Open", 2, [&] {
         const auto pSink = std::make_shared<Listener>();
-        pSink->onCall = [&] { s.Borrow([](auto& recorder) { dynamic_cast<IKroAudioRecordInternal&>(recorder).GetVoiceLevel(); }); };
+        pSink->onCall = [&] {
+            s.Borrow([](auto& recorder) { dynamic_cast<IKroAudioRecordInternal&>(recorder).GetVoiceLevel(); });
+        };
         s->Open(AnyMicrophone(party).Get(), pSink.get());
         s.Host(pSink, [&s, p = pSink.get()] { return s->Close(p); });
     });
@@ -77,7 +83,8 @@ void AddRecorder(Party& party) {
 }
 
 void AddRingTone(Party& party) {
-    auto& s = party.Add<IKroRingTone>("ring tone", [](Engine& engine, auto pp) { engine.CreateRingTone(pp, KroRingToneType_Local); });
+    auto& s = party.Add<IKroRingTone>(
+        "ring tone", [](Engine& engine, auto pp) { engine.CreateRingTone(pp, KroRingToneType_Local); });
     s.DoesFreely("Open", 3, [&](auto& tones) { tones.Open(AnySpeaker(party).Get()); });
     s.DoesFreely("Close", 1, [](auto& tones) { tones.Close(); });
     s.DoesFreely("StartDTMF", 2, [](auto& tones) { tones.StartDTMF(static_cast<int32_t>(Below(16)), 10, 50); });
@@ -127,10 +134,12 @@ void AddScreenTools(Party& party) {
     static struct : IKroAsScreenCaptureEngineDeliverer {
         KroResult DeliverImage(tolan::IDaxVideoSample*) override { return KRO_S_OK; }
     } s_deliverer;
-    auto& s = party.Add<IKroScreenCaptureEngine>("screen capturer", [](Engine&, auto pp) { *pp = KroCreateScreenCaptureEngine(&s_deliverer); });
+    auto& s = party.Add<IKroScreenCaptureEngine>(
+        "screen capturer", [](Engine&, auto pp) { *pp = KroCreateScreenCaptureEngine(&s_deliverer); });
     s.IsObserved<IKroScreenCaptureEngineEventObserver>();
     s.DoesFreely("choose", 3, [](IKroScreenCaptureEngine& capturer) {
-        OneIn(2) ? capturer.SelectSharedDisplay(share_module::kSideDisplay) : capturer.AddSharedWindow(WindowHandle(share_module::kChatWindow));
+        OneIn(2) ? capturer.SelectSharedDisplay(share_module::kSideDisplay)
+                 : capturer.AddSharedWindow(WindowHandle(share_module::kChatWindow));
     });
     s.DoesFreely("Start", 3, [](auto& capturer) { capturer.Start(); });
     s.DoesFreely("Stop", 1, [](auto& capturer) { capturer.Stop(); });
@@ -156,7 +165,8 @@ void AddFileCapturer(Party& party) {
         s->SetConfig(KroMediaFileConfig_GoLoop, &uLoop, sizeof(uLoop));
     });
     s.Does("SetExternalInputter", 3, [&] {
-        party.inputters[HostVideo].Call([&](auto& inputter) { s->SetExternalInputter(KroMediaType_MainVideo, &inputter); });
+        party.inputters[HostVideo].Call(
+            [&](auto& inputter) { s->SetExternalInputter(KroMediaType_MainVideo, &inputter); });
     });
     s.Does("Start", 3, [&] { s->Start(); });
     s.Does("Pause, Resume", 1, [&] { OneIn(3) ? s->Pause() : s->Resume(); });

@@ -72,11 +72,13 @@ void AddAudioTracks(Party& party) {
         pTones->StartDTMF(static_cast<int32_t>(Below(16)), 10, 50);
         auto* pProcessing = dynamic_cast<IKroMediaExternalProcessing*>(pTones.Get());
         if (microphone->AddMediaExternalProcessing(pProcessing) == KRO_S_OK) {
-            microphone.Host(Shared(pTones), [&, pProcessing] { return microphone->RemoveMediaExternalProcessing(pProcessing); });
+            microphone.Host(Shared(pTones),
+                            [&, pProcessing] { return microphone->RemoveMediaExternalProcessing(pProcessing); });
         }
     });
 
-    auto& fed = party.Add<IKroLocalAudioTrack>("host audio", [](Engine& engine, auto pp) { engine.CreateLocalAudioExternalTrack(pp, OneIn(2)); });
+    auto& fed = party.Add<IKroLocalAudioTrack>(
+        "host audio", [](Engine& engine, auto pp) { engine.CreateLocalAudioExternalTrack(pp, OneIn(2)); });
     Sends(party, fed, HostAudio);
     fed.BeginsWith("GetExternalInputter", 1, LendInputter(party, fed, HostAudio));
 
@@ -86,7 +88,8 @@ void AddAudioTracks(Party& party) {
         AddReceiver(party, eFlow);
     }
     IsAudioTrack(party, party.Add<IKroRemoteAudioMixTrack>("mix", [&party](Engine&, auto pp) {
-        party.withReceiver[Microphone]([&](auto& track) { static_cast<IKroRemoteAudioTrack&>(track).GetPlayMixTrack(pp); });
+        party.withReceiver[Microphone](
+            [&](auto& track) { static_cast<IKroRemoteAudioTrack&>(track).GetPlayMixTrack(pp); });
     }));
 }
 

@@ -36,7 +36,8 @@ public:
     KroRenderKind GetRenderKind() override { return eKind; }
     KroVideoRawType GetPreferredVideoType() override { return ePreferred; }
 
-    KroResult RenderMediaData(uint32_t, KroMediaFormatType, const void*, const uint8_t* pData, uint32_t uSize) override {
+    KroResult RenderMediaData(uint32_t, KroMediaFormatType, const void*, const uint8_t* pData,
+                              uint32_t uSize) override {
         return Heard(pData, uSize);
     }
     KroResult RenderMediaData(IKroMediaPackage* pPackage) override {
@@ -64,6 +65,8 @@ public:
 /// An observer of anything.
 class Listener final : public Guest,
                        public IKroMediaMessageTransmitterObserver,
+                       public IKroSimulcastRequestObserver,
+                       public IKroSimulcastResponseObserver,
                        public IKroRemoteVideoTrackObserver,
                        public IKroLocalVideoTrackObserver,
                        public IKroVideoRenderObserver,
@@ -92,6 +95,10 @@ private:
     KroResult OnActiveSpeakerIndication(const KroActiveSpeakerIndication*) override { return Heard(); }
     KroResult OnReceiverBandwidthUpdate(uint32_t) override { return Heard(); }
     KroResult OnOrvaDredRecommended(bool) override { return Heard(); }
+    KroResult OnAnnounce(KroSimulcastAnnounceInfo*) override { return Heard(); }
+    KroResult OnSubscribe(KroSimulcastSubscribeRequest* p, uint8_t uCount) override {
+        return Heard(p, uCount * sizeof(*p));
+    }
 
     KroResult OnKeyFrameLost(uint32_t, uint32_t uSsrc, uint32_t, bool, bool*) override {
         onKeyFrameLost(uSsrc);
@@ -118,6 +125,7 @@ private:
 
     KroResult OnCaptureStarted(Notifier*, uint32_t) override { return Heard(); }
     KroResult OnCaptureResolutionChanged(Notifier*, uint32_t, uint32_t) override { return Heard(); }
+    KroResult OnCameraErrorEvicted(Notifier*) override { return Heard(); }
     KroResult OnCameraRuntimeDie(Notifier*) override { return Heard(); }
     KroResult OnCapturePhotoOutput(IKroVideoSamplePackage*) override { return Heard(); }
 

@@ -9,22 +9,39 @@ namespace {
 constexpr uint32_t kFeedMs = 20;
 constexpr size_t kFeedBytes = 320;
 
+void AskForStreams(IKroMediaSession& session) {
+    RefPtr<IKroSimulcastRequester> pRequester;
+    if (session.GetSimulcastRequester(pRequester.Receive()) != KRO_S_OK) {
+        return;
+    }
+    KroSimulcastSubscribeRequest request{};
+    request.params.basic.uVid = static_cast<uint8_t>(Below(4));
+    OneIn(4) ? pRequester->UnsubscribeAll() : pRequester->Subscribe(&request);
+    pRequester->SendRequest();
+    const KroSimulcastAnnounceInfo announcement{};
+    pRequester->Announce(&announcement, OneIn(2));
+}
+
 void AddSession(Party& party, KroSessionType eType) {
-    auto& s = party.Add<IKroMediaSession>("session", [eType](auto& engine, auto pp) { engine.CreateMediaSession(eType, pp); });
+    auto& s = party.Add<IKroMediaSession>("session",
+                                          [eType](auto& engine, auto pp) { engine.CreateMediaSession(eType, pp); });
     QueueTransport& transport = party.lines[eType].transport;
     party.lines[eType].pSession = &s;
     s.BeginsWith("SetTransport", 4, [&] { s->SetTransport(&transport); });
     s.EndsWith("SetTransport(null)", 1, [&] { s->SetTransport(nullptr); });
     s.IsObserved<IKroMediaMessageTransmitterObserver>([&party](Listener& listener) {
         listener.onKeyFrameWanted = [&party](uint32_t uLabel, KroKeyFrameRequest* pRequest) {
-            party.withSender.at(uLabel)([&](auto& track) { track.SendEvent(KroTrackEvent_ForceKeyFrame, pRequest, sizeof(*pRequest)); });
+            party.withSender.at(uLabel)(
+                [&](auto& track) { track.SendEvent(KroTrackEvent_ForceKeyFrame, pRequest, sizeof(*pRequest)); });
         };
     });
     s.Does("options", 6, [&] {
         TryOption(*s.Get(), KroSessionOption(Below(KroSessionOption_EnablePLI + 1)));
         TryOption(*s.Get(), KroSessionOption(KroSessionOption_EnableOrvaDREDRecommendation - Below(28)));
     });
-    s.Does("EnableQOS", 2, [&] { SetValue(s, KroSessionOption_EnableQOS, KroSessionQosSwitch{{}, OneIn(2), OneIn(2), 0, 0}); });
+    s.Does("EnableQOS", 2, [&] {
+        SetValue(s, KroSessionOption_EnableQOS, KroSessionQosSwitch{{}, OneIn(2), OneIn(2), 0, 0});
+    });
     s.Does("InitKroConfig", 1, [&, eType] { s->InitKroConfig(party.uCallId, eType); });
     s.Does("impair", 1, [&] { transport.Impair({AnyOf({0U, 0U, 5U}), AnyOf({0U, 10U}), Below(1000) + 1}); });
     s.DoesFreely("statistics", 3, [](IKroMediaSession& session) {
@@ -39,10 +56,9 @@ void AddSession(Party& party, KroSessionType eType) {
         session.SetLocalCName(AnyOf({"a", "another name"}));
         session.GetLocalCName(name);
     });
-    s.DoesFreely("GetSimulcastRequester", 1, [](IKroMediaSession& session) {
-        RefPtr<IKroSimulcastRequester> pRequester;
-        session.GetSimulcastRequester(pRequester.Receive());
-    });
+    s.IsObserved<IKroSimulcastRequestObserver>();
+    s.IsObserved<IKroSimulcastResponseObserver>();
+    s.DoesFreely("simulcast", 3, AskForStreams);
     s.DoesFreely("Failover", 1, [](auto& session) { session.Failover(); });
 }
 
@@ -56,11 +72,13 @@ void AddSessions(Party& party) {
     }
 }
 
-Party::Party(uint32_t uId, void* pSurface, const std::string& ownFolder) : uCallId(uId), pWindow(pSurface), folder(ownFolder) {
+Party::Party(uint32_t uId, void* pSurface, const std::string& ownFolder)
+    : uCallId(uId), pWindow(pSurface), folder(ownFolder) {
     RefPtr<IKroMediaEngine> pRoot;
     KroCreateMediaEngineEx(pRoot.Receive(), false, uCallId, false);
     pEngine = Query<IKroMediaEngineInternal>(pRoot);
-    for (const auto add : {AddSessions, AddAudioTracks, AddVideoTracks, AddGamestateTracks, AddDevices, AddAccessories}) {
+    for (const auto add :
+         {AddSessions, AddAudioTracks, AddVideoTracks, AddGamestateTracks, AddDevices, AddAccessories}) {
         add(*this);
     }
 }
@@ -109,9 +127,9 @@ void Party::CallEngine() {
     Announce("engine", "settings");
     using Engine = IKroMediaEngineInternal;
     const auto setter = AnyOf<KroResult (Engine::*)(bool)>(
-        {&Engine::SetEnableHDAudio, &Engine::SetEnableMeasureSNR, &Engine::SetEnableRxCallBNR, &Engine::SetPlaybackCNGFlag,
-         &Engine::SetEnableStereoContentAudio, &Engine::EnableStereoTSM, &Engine::EnableAudioEngineMode,
-         &Engine::EnableGlobalAudioDeviceEnum, &Engine::SetCaptureRawDataEnable});
+        {&Engine::SetEnableHDAudio, &Engine::SetEnableMeasureSNR, &Engine::SetEnableRxCallBNR,
+         &Engine::SetPlaybackCNGFlag, &Engine::SetEnableStereoContentAudio, &Engine::EnableStereoTSM,
+         &Engine::EnableAudioEngineMode, &Engine::EnableGlobalAudioDeviceEnum, &Engine::SetCaptureRawDataEnable});
     const std::lock_guard lock(engineMutex);
     std::invoke(setter, *pEngine, OneIn(2));
     pEngine->SetRemoteVideoType(Below(3));
@@ -140,7 +158,8 @@ void Party::ReceiveFrom(Party& peer) {
                 if (packet.bRtcp) {
                     session.ReceiveRTCPPacket(packet.bytes.data(), uSize);
                 } else {
-                    withReceiver.at(packet.uLabel)([&](auto& track) { session.ReceiveRTPPacket(&track, packet.bytes.data(), uSize, 0); });
+                    withReceiver.at(packet.uLabel)(
+                        [&](auto& track) { session.ReceiveRTPPacket(&track, packet.bytes.data(), uSize, 0); });
                 }
             });
         }
@@ -156,10 +175,12 @@ void Party::Feed() {
     });
     for (const Flow eFlow : {HostVideo, Screen}) {
         Announce(eFlow == Screen ? "screen" : "host video", "InputMediaData");
-        inputters[eFlow].Call([&](auto& inputter) { NoisePicture(OneIn(20) ? 48 : 64, 36, uFedMs).PushInto(inputter); });
+        inputters[eFlow].Call(
+            [&](auto& inputter) { NoisePicture(OneIn(20) ? 48 : 64, 36, uFedMs).PushInto(inputter); });
     }
     Announce("gamestate", "SendMediaData");
-    withSender[Gamestate]([&](auto& track) { static_cast<IKroGamestateTrack&>(track).SendMediaData(bytes.data(), kFeedBytes, uFedMs); });
+    withSender[Gamestate](
+        [&](auto& track) { static_cast<IKroGamestateTrack&>(track).SendMediaData(bytes.data(), kFeedBytes, uFedMs); });
     Announce("remote audio", "OnRequestData");
     pullers.ForEach([&](const Puller& puller) {
         uint32_t uSize = kFeedBytes;

@@ -82,7 +82,7 @@ struct Party {
     SubjectOf<IKroMediaFileRenderer>* pFileRenderer = nullptr;
     std::array<std::atomic<bool>, kFlowCount> arrived{};
     std::atomic<bool> bCareless{false};  ///< Off until all media have arrived.
-    uint32_t uFedMs = 0;  ///< The feeding thread's.
+    uint32_t uFedMs = 0;                 ///< The feeding thread's.
 };
 
 /// Describe the party's subjects.

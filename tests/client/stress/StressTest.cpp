@@ -12,6 +12,8 @@
 #include "backends/audio/ZubControl.h"
 #include "backends/util/YqControl.h"
 #include "backends/video/DaxControl.h"
+#include "platform/audio/ZubCallbacks.h"
+#include "platform/config/KroConfigHelper.h"
 #include "support/Engine.h"
 #include "support/ShareModule.h"
 #include "support/Wait.h"
@@ -24,6 +26,28 @@ using Clock = std::chrono::steady_clock;
 
 constexpr auto kCallLength = 2s;
 constexpr int kControlThreads = 4;
+constexpr uint32_t kCallA = 1;
+constexpr uint32_t kCallB = 2;
+constexpr std::pair<KroSessionType, const char*> kConfigKeys[] = {{KroSessionType_Audio, "VesnaAEC"},
+                                                                  {KroSessionType_Video, "EnableMLFaceDetect"},
+                                                                  {KroSessionType_Video, "Enable3DCaptureMode"},
+                                                                  {KroSessionType_ScreenShare, "ScreenMaxCaptureFps"}};
+
+/// Has log lines written while it lives, for they read what other threads change.
+class Log final : private IKroTraceSink {
+public:
+    Log() {
+        KroSetTraceMaxLevel(AnyOf({KroTraceLevel_Error, KroTraceLevel_Info, KroTraceLevel_Verbose}));
+        KroSetTraceSink(this);
+    }
+    ~Log() {
+        KroSetTraceSink(nullptr);
+        KroSetTraceMaxLevel(KroTraceLevel_Info);
+    }
+
+private:
+    void OnTrace(uint32_t, const char*) override {}
+};
 
 uint32_t Setting(const char* pName, uint32_t uDefault) {
     const char* pText = std::getenv(pName);
@@ -59,9 +83,8 @@ public:
     }
 
     void Change() const {
-        AnyOf({&Machine::ChangeAudioDevice, &Machine::ChangeCamera, &Machine::ChangeDesktop})(*this);
-        Announce("machine", "AdvanceClock");
-        yqControl::AdvanceClock(OneIn(16) ? 300ms : 10ms);
+        AnyOf({&Machine::ChangeAudioDevice, &Machine::ChangeCamera, &Machine::ChangeDesktop,
+               &Machine::ChangeConfiguration, &Machine::ReportTrouble})(*this);
     }
 
     void* const pWindow = daxControl::CreateSurface(32, 18);
@@ -97,7 +120,33 @@ private:
             desktop.windows = stock.windows;
             if (bClosed) {
                 desktop.applications.pop_back();
-                std::erase_if(desktop.windows, [](auto& window) { return window.uProcessId == share_module::kChatProcess; });
+                std::erase_if(desktop.windows,
+                              [](auto& window) { return window.uProcessId == share_module::kChatProcess; });
+            }
+        });
+    }
+
+    static void ChangeConfiguration(const Machine&) {
+        Announce("machine", "configuration");
+        const auto [eGroup, pKey] = kConfigKeys[Below(std::size(kConfigKeys))];
+        kroStore::KroConfigHelper(AnyOf({kCallA, kCallB}))
+            .SetKroConfig(eGroup, pKey, kroStore::KroConfigData(AnyOf({0U, 1U, 10U})));
+    }
+
+    static void ReportTrouble(const Machine&) {
+        Announce("machine", "audio engine's reports");
+        zubControl::RaiseOnEngineSinks(AnyOf({kCallA, kCallB}), [](IZubAudioEngineSink& sink) {
+            const AudioDeviceDescriptor device = zubControl::GetDevice(zubControl::kUsbSpeaker);
+            uint8_t uData = 0;
+            sink.OnError(1, "trouble", 0, &device);
+            sink.OnDeviceErrNotification(&device, 1, 0, 0);
+            sink.PostDeviceStatusNotification(&device, 1, 0);
+            sink.OnAudioEngineEvent(Below(6), &uData, sizeof(uData));
+        });
+        Announce("machine", "camera's reports");
+        daxControl::RaiseOnCaptureEngines([](tolan::IDaxVideoCapEngineSink& sink, tolan::IDaxVideoCapDevice* pCamera) {
+            if (OneIn(4)) {
+                OneIn(2) ? sink.OnCameraErrorEvicted(pCamera) : sink.OnHWEncoderError(nullptr);
             }
         });
     }
@@ -111,22 +160,26 @@ void ExpectEveryFlowToArrive(const Party& party) {
         EXPECT_TRUE(WaitFor([&] {
             Announce("test", "wait for media");
             return party.arrived[uFlow].load();
-        })) << "flow " << uFlow << " to call " << party.uCallId;
+        })) << "flow "
+            << uFlow << " to call " << party.uCallId;
     }
 }
 
 void Misbehave(uint32_t uSeed, const Machine& machine, Party& a, Party& b) {
     a.bCareless = b.bCareless = true;
+    std::atomic<uint32_t> uSteps{0};
     Crew crew(~uSeed);
     for (int i = 0; i < kControlThreads; ++i) {
         crew.Hire("control", 500us, [&] {
             Party& party = OneIn(2) ? a : b;
             OneIn(30) ? party.CallEngine() : party.subjects[Below(party.subjects.size())]->Step();
+            uSteps.fetch_add(1, std::memory_order_relaxed);
         });
     }
-    crew.Hire("machine", 30ms, [&] { machine.Change(); });
+    crew.Hire("machine", 10ms, [&] { machine.Change(); });
     const auto end = Clock::now() + kCallLength;
     EXPECT_TRUE(WaitFor([&] { return Clock::now() >= end; }));
+    std::fprintf(stderr, "  %u random steps\n", uSteps.load());
 }
 
 /// Releases everything in any order, the engines too.
@@ -151,9 +204,10 @@ void HangUp(Party& a, Party& b) {
 void RunCall(uint32_t uSeed) {
     SeedDice(uSeed, 0);
     const Machine machine(uSeed);
+    const Log log;
     const Library library;
-    Party a(1, machine.pWindow, machine.NewFolder("a"));
-    Party b(2, machine.pWindow, machine.NewFolder("b"));
+    Party a(kCallA, machine.pWindow, machine.NewFolder("a"));
+    Party b(kCallB, machine.pWindow, machine.NewFolder("b"));
     for (Party* pParty : {&a, &b}) {
         std::ranges::for_each(pParty->subjects, &Subject::Open);
     }

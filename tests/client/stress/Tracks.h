@@ -27,12 +27,19 @@ void TakesOptions(Party& party, SubjectOf<Track>& s, Flow eFlow) {
 /// Makes it the sender or the receiver of a flow.
 template <typename Track>
 void Carries(Party& party, SubjectOf<Track>& s, Flow eFlow, KroTrackRole eRole) {
-    (eRole == KroTrackRole_Local ? party.withSender : party.withReceiver)[eFlow] = [&](const Party::TrackUse& use) { s.Borrow(use); };
+    (eRole == KroTrackRole_Local ? party.withSender : party.withReceiver)[eFlow] = [&](const Party::TrackUse& use) {
+        s.Borrow(use);
+    };
     s.BeginsWith("AddTrack", 6, [&, eFlow] {
         s->SetTrackLabel(eFlow);
         party.WithSession(eFlow, [&](auto& session) { session.AddTrack(s.Get()); });
     });
-    s.EndsWith("RemoveTrack", 1, [&, eFlow] { party.WithSession(eFlow, [&](auto& session) { session.RemoveTrack(s.Get()); }); });
+    s.EndsWith("RemoveTrack", 1,
+               [&, eFlow] { party.WithSession(eFlow, [&](auto& session) { session.RemoveTrack(s.Get()); }); });
+    s.Does("ConfigRTPChannel", 1, [&] {
+        const KroRTPChannelConfig config{Below(1000)};
+        s->ConfigRTPChannel(&config);
+    });
     TakesOptions(party, s, eFlow);
 }
 

@@ -42,10 +42,14 @@ void IsVideoTrack(Party& party, SubjectOf<Track>& s) {
     s.Does("VideoWindowLessRender", 2, [&] { SetValue(s, KroTrackOption_VideoWindowLessRender, OneIn(2)); });
     s.template IsObserved<IKroVideoRenderObserver>([&](Listener& listener) {
         listener.onCall = [&] {
-            s.Borrow([&](Track& track) { Send(track, KroTrackEvent_RenderWithDC, KroRenderWithDCParam{party.pWindow, 0, 0, 16, 16, 0, {}}); });
+            s.Borrow([&](Track& track) {
+                Send(track, KroTrackEvent_RenderWithDC, KroRenderWithDCParam{party.pWindow, 0, 0, 16, 16, 0, {}});
+            });
         };
     });
-    s.Does("VideoQuality", 1, [&] { SetValue(s, KroTrackOption_VideoQuality, KroVideoQuality{KroVideoQualityType(Below(4)), 0, {}}); });
+    s.Does("VideoQuality", 1, [&] {
+        SetValue(s, KroTrackOption_VideoQuality, KroVideoQuality{KroVideoQualityType(Below(4)), 0, {}});
+    });
     s.Does("statistics", 2, [&] { ReadStatistics(*s.Get()); });
     s.Does("SetCodec", 1, [&] { s->SetCodec(party.Codec(KroMediaType_MainVideo, AnyOf({0, 1})).Get()); });
 }
@@ -56,9 +60,12 @@ void Encodes(Party& party, SubjectOf<Track>& s, Flow eFlow) {
     IsVideoTrack(party, s);
     s.template IsObserved<IKroLocalVideoTrackObserver>();
     s.Does("VideoEncodeConfiguraion", 1, [&] {
-        SetValue(s, KroTrackOption_VideoEncodeConfiguraion, KroVideoEncodeConfiguration{AnyOf({160, 320}), 180, AnyOf({1, 2}), 15});
+        SetValue(s, KroTrackOption_VideoEncodeConfiguraion,
+                 KroVideoEncodeConfiguration{AnyOf({160, 320}), 180, AnyOf({1, 2}), 15});
     });
-    s.Does("UpLinkStat", 1, [&] { Send(*s.Get(), KroTrackEvent_UpLinkStat, KroUpLinkStat{Below(100), 20, 5, 0, Below(4000000), 0}); });
+    s.Does("UpLinkStat", 1, [&] {
+        Send(*s.Get(), KroTrackEvent_UpLinkStat, KroUpLinkStat{Below(100), 20, 5, 0, Below(4000000), 0});
+    });
     s.Does("AddEffect", 2, [&] {
         party.pEffect->Borrow([&](IKroVideoEffect& effect) {
             if (s->AddEffect(&effect) == KRO_S_OK) {
@@ -71,7 +78,8 @@ void Encodes(Party& party, SubjectOf<Track>& s, Flow eFlow) {
 template <typename Track>
 void HasCamera(Party& party, SubjectOf<Track>& s, const std::function<void(Listener&)>& prepare) {
     s.template IsObserved<IKroMediaCaptureObserver>(prepare);
-    s.Does("SetCaptureDevice", 3, [&] { s->SetCaptureDevice(party.AnyDevice(KroMediaType_MainVideo, KroDeviceInOutType_Capture).Get()); });
+    s.Does("SetCaptureDevice", 3,
+           [&] { s->SetCaptureDevice(party.AnyDevice(KroMediaType_MainVideo, KroDeviceInOutType_Capture).Get()); });
     s.Does("GetCaptureDevice", 1, [&] {
         RefPtr<IKroMediaDevice> pDevice;
         s->GetCaptureDevice(pDevice.Receive());
@@ -119,15 +127,22 @@ void AddScreenTrack(Party& party) {
     s.IsObserved<IKroScreenCaptureEngineEventObserver>();
     s.BeginsWith("SelectSharedDisplay", 3, [&] { SetValue(s, KroTrackOption_SelectSharedDisplay, kMainDisplay); });
     s.Does("screen source", 3, [&] {
-        const auto pSource = party.AnyScreenSource(AnyOf({KroScreenSourceType_Desktop, KroScreenSourceType_Application}));
+        const auto pSource =
+            party.AnyScreenSource(AnyOf({KroScreenSourceType_Desktop, KroScreenSourceType_Application}));
         OneIn(4) ? s->RemoveScreenSource(pSource.Get()) : s->AddScreenSource(pSource.Get());
     });
     s.Does("windows", 2, [&] {
-        SetValue(s, AnyOf({KroTrackOption_AddSharedWindow, KroTrackOption_RemoveSharedWindow, KroTrackOption_AddUnSharedWindow}),
+        SetValue(s,
+                 AnyOf({KroTrackOption_AddSharedWindow, KroTrackOption_RemoveSharedWindow,
+                        KroTrackOption_AddUnSharedWindow}),
                  WindowHandle(AnyOf({kDocumentWindow, kChatWindow})));
     });
-    s.Does("SelectSharedPortion", 1, [&] { SetValue(s, KroTrackOption_SelectSharedPortion, KroScreenRect{8, 8, 64, 48}); });
-    s.Does("ConfigSourceInfo", 1, [&] { SetValue(s, KroTrackOption_ConfigSourceInfo, KroShareSourceInfo{320, 180, 15, 0}); });
+    s.Does("SelectSharedPortion", 1, [&] {
+        SetValue(s, KroTrackOption_SelectSharedPortion, KroScreenRect{8, 8, 64, 48});
+    });
+    s.Does("ConfigSourceInfo", 1, [&] {
+        SetValue(s, KroTrackOption_ConfigSourceInfo, KroShareSourceInfo{320, 180, 15, 0});
+    });
     s.Does("CapturePause", 1, [&] { SetValue(s, KroTrackOption_CapturePause, OneIn(3)); });
     s.Does("GetExternalInputter", 1, LendInputter(party, s, Screen));
     s.Does("SetShareOption", 2, [&] {
@@ -159,7 +174,8 @@ void AddReceiver(Party& party, Flow eFlow) {
         };
         listener.onKeyFrameLost = [&party, eFlow](uint32_t uSsrc) {
             bool bMsync = false;
-            party.WithSession(eFlow, [&](auto& session) { session.IndicatePictureLoss(eFlow, uSsrc, 0, OneIn(2), &bMsync); });
+            party.WithSession(eFlow,
+                              [&](auto& session) { session.IndicatePictureLoss(eFlow, uSsrc, 0, OneIn(2), &bMsync); });
         };
     });
     s.Does("ListenChannelEnable", 1, [&] { Send(*s.Get(), KroTrackEvent_ListenChannelEnable, !OneIn(4)); });
