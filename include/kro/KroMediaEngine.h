@@ -249,7 +249,8 @@ public:
     /// Fills the record and answers true while audio runs.
     virtual bool QueryAudioEngineState(AudioEngineStateRecord* pRecord) = 0;
     /// Stops the call's audio and lets go of the shared objects. Call it before the last Release. It may be repeated,
-    /// and audio may be started again afterwards.
+    /// and audio may be started again afterwards. No other thread may control one of the engine's audio tracks
+    /// meanwhile.
     virtual KroResult Uninit() = 0;
     /// Whether audio has started.
     virtual bool IsAudioEngineCreated() = 0;
