@@ -156,7 +156,8 @@ void AddFileCapturer(Party& party) {
     const std::string path = party.folder + "/in.i420";
     std::ofstream(path) << std::string(16 * 16 * 3, 'x');
     auto& s = party.Add<IKroMediaFileCapturer>("file capturer", &Engine::CreateMediaFileCapturer);
-    s.IsObserved<IKroMediaFileCapturerObserver>();
+    s.IsObserved<IKroMediaFileCapturerObserver>(
+        [&](Listener& listener) { listener.onCall = [&] { s.Borrow([](auto& capturer) { capturer.Stop(); }); }; });
     s.BeginsWith("configure", 1, [&s, path] {
         KroVideoRawFormat format{KroI420, 16, 16, 30, 0, 0};
         uint8_t uLoop = OneIn(2);

@@ -53,6 +53,8 @@ struct Party {
         lines[kSessionOfFlow[eFlow]].pSession->Borrow(use);
     }
 
+    Subject& AnySubject() const { return *subjects[Below(subjects.size())]; }
+
     /// Null when there is none.
     RefPtr<IKroMediaDevice> AnyDevice(KroMediaType eType, KroDeviceInOutType eDirection);
     RefPtr<IKroScreenSource> AnyScreenSource(eKroScreenSourceType eType);

@@ -37,7 +37,7 @@ constexpr std::pair<KroSessionType, const char*> kConfigKeys[] = {{KroSessionTyp
 class Log final : private IKroTraceSink {
 public:
     Log() {
-        KroSetTraceMaxLevel(AnyOf({KroTraceLevel_Error, KroTraceLevel_Info, KroTraceLevel_Verbose}));
+        KroSetTraceMaxLevel(AnyOf<int32_t>({KroTraceLevel_Error, KroTraceLevel_Info, KroTraceLevel_Verbose}));
         KroSetTraceSink(this);
     }
     ~Log() {
@@ -167,12 +167,16 @@ void ExpectEveryFlowToArrive(const Party& party) {
 
 void Misbehave(uint32_t uSeed, const Machine& machine, Party& a, Party& b) {
     a.bCareless = b.bCareless = true;
+    // Half of all steps go to a few subjects, so that calls on the same objects meet often.
+    std::array<Subject*, 5> favourites{};
+    std::ranges::generate(favourites, [&] { return &a.AnySubject(); });
     std::atomic<uint32_t> uSteps{0};
     Crew crew(~uSeed);
     for (int i = 0; i < kControlThreads; ++i) {
         crew.Hire("control", 500us, [&] {
             Party& party = OneIn(2) ? a : b;
-            OneIn(30) ? party.CallEngine() : party.subjects[Below(party.subjects.size())]->Step();
+            Subject& subject = OneIn(2) ? party.AnySubject() : *favourites[Below(favourites.size())];
+            OneIn(60) ? party.CallEngine() : subject.Step();
             uSteps.fetch_add(1, std::memory_order_relaxed);
         });
     }

@@ -1,5 +1,7 @@
 #include "Tracks.h"
 #include "backends/share/VirtualDesktop.h"
+#include "backends/video/DaxControl.h"
+#include "platform/util/KroObject.h"
 #include "support/ShareModule.h"
 
 namespace kro::test {
@@ -11,6 +13,30 @@ template <typename Track>
 void Send(Track& track, KroTrackEvent eEvent, auto value) {
     track.SendEvent(eEvent, &value, sizeof(value));
 }
+
+/// A camera as something to share.
+class CameraSource final : public CKroObject<Offers<>, IKroScreenSource> {
+public:
+    explicit CameraSource(std::string name) : m_name(std::move(name)) {}
+
+    KroResult GetSourceType(eKroScreenSourceType* pType) override {
+        *pType = KroScreenSourceType_Camera;
+        return KRO_S_OK;
+    }
+    KroResult GetSourceId(char* pBuffer, uint32_t* pLength) override {
+        *pLength = static_cast<uint32_t>(m_name.copy(pBuffer, *pLength - 1));
+        pBuffer[*pLength] = '\0';
+        return KRO_S_OK;
+    }
+    KroResult GetSourceName(char*, int32_t*) override { return KRO_E_NOTIMPL; }
+    KroResult GetSourceData(void*, uint32_t*) override { return KRO_E_NOTIMPL; }
+    KroResult GetSourceRect(KroScreenRect*) override { return KRO_E_NOTIMPL; }
+    KroResult GetSourceFlag(bool*) override { return KRO_E_NOTIMPL; }
+    uint64_t GetSourceHandle() override { return 0; }
+
+private:
+    const std::string m_name;
+};
 
 void ReadStatistics(IKroVideoTrack& track) {
     KroVideoStatistics statistics{};
@@ -131,6 +157,8 @@ void AddScreenTrack(Party& party) {
             party.AnyScreenSource(AnyOf({KroScreenSourceType_Desktop, KroScreenSourceType_Application}));
         OneIn(4) ? s->RemoveScreenSource(pSource.Get()) : s->AddScreenSource(pSource.Get());
     });
+    s.Does("share a camera", 2,
+           [&] { s->AddScreenSource(MakeRef<CameraSource>(daxControl::MakeCamera(Below(2)).uniqueName).Get()); });
     s.Does("windows", 2, [&] {
         SetValue(s,
                  AnyOf({KroTrackOption_AddSharedWindow, KroTrackOption_RemoveSharedWindow,
