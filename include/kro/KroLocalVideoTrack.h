@@ -69,6 +69,7 @@ KRO_DECLARE_IID(IKroLocalVideoTrack, "AEC6B482-0F71-4366-B98C-B8A1EDFE7796");
 ///
 /// An observer may call Start, Stop and SetCaptureDevice. Should another thread be inside one of these just then, the
 /// call answers KRO_S_OK and is carried out soon after, unless the host has stopped or started the track meanwhile.
+/// What other threads would report while such a call stops the camera is not reported.
 /// An observer may call Uninit, or release the track, only when no other thread is using the track.
 class KRO_INTERFACE IKroLocalVideoTrack : public IKroVideoTrack {
 public:

@@ -11,6 +11,25 @@ thread_local uint32_t t_uDeliveries = 0;
 
 }  // namespace
 
+CKroObserverManager::DropOtherEvents::DropOtherEvents(RefPtr<CKroObserverManager> pManager) {
+    if (!pManager) {
+        return;
+    }
+    const std::lock_guard lock(pManager->m_turnMutex);
+    if (pManager->m_uTurns != 0 && pManager->m_deliveringThread == std::this_thread::get_id()) {
+        ++pManager->m_uDropping;
+        pManager->m_turnChanged.notify_all();
+        m_pManager = pManager;
+    }
+}
+
+CKroObserverManager::DropOtherEvents::~DropOtherEvents() {
+    if (m_pManager) {
+        const std::lock_guard lock(m_pManager->m_turnMutex);
+        --m_pManager->m_uDropping;
+    }
+}
+
 bool CKroObserverManager::IsDelivering() {
     return t_uDeliveries != 0;
 }
@@ -64,6 +83,35 @@ KroResult CKroObserverManager::removeOneObserver(ObserverKind kind, void* pObser
 
 KroResult CKroObserverManager::Deliver(ObserverKind kind, Visitor pVisit, void* pContext) {
     const RefPtr<CKroObserverManager> pSelf(this);  // An observer may destroy the notifier.
+    if (!TakeTurn()) {
+        return KRO_S_FALSE;
+    }
+    const KroResult result = VisitMembers(kind, pVisit, pContext);
+    EndTurn();
+    return result;
+}
+
+bool CKroObserverManager::TakeTurn() {
+    const std::thread::id self = std::this_thread::get_id();
+    const auto isFree = [&] { return m_uTurns == 0 || m_deliveringThread == self; };
+    std::unique_lock lock(m_turnMutex);
+    m_turnChanged.wait(lock, [&] { return isFree() || m_uDropping != 0; });
+    if (!isFree()) {
+        return false;
+    }
+    m_deliveringThread = self;
+    ++m_uTurns;
+    return true;
+}
+
+void CKroObserverManager::EndTurn() {
+    const std::lock_guard lock(m_turnMutex);
+    if (--m_uTurns == 0) {
+        m_turnChanged.notify_all();
+    }
+}
+
+KroResult CKroObserverManager::VisitMembers(ObserverKind kind, Visitor pVisit, void* pContext) {
     const std::lock_guard lock(m_mutex);
     if (!FindGroup(kind)) {
         return KRO_E_FAIL;

@@ -1,5 +1,8 @@
 #pragma once
 
+#include <condition_variable>
+#include <mutex>
+#include <thread>
 #include <vector>
 
 #include "platform/util/KroObject.h"
@@ -18,10 +21,25 @@ ObserverKind ObserverKindOf() {
 /// The observers of one notifier, in one group per observer interface.
 ///
 /// Any thread may call it. One recursive lock guards all groups and is held while observers are called, so a removal
-/// on another thread waits for a running delivery, and an observer may call back on its own thread.
+/// on another thread waits for a running delivery, and an observer may call back on its own thread. Deliveries
+/// queue for their turn before they take it; m_turnMutex, a leaf, guards the turn.
 class CKroObserverManager final : public CKroObject<Offers<>, IKroUnknown> {
 public:
     using Visitor = void (*)(void* pContext, void* pObserver);
+
+    /// For work that an observer asks for and that waits for the notifier's other threads, which may in turn be waiting
+    /// to deliver. While one lives inside a delivery of that manager, other threads drop their events; elsewhere it
+    /// does nothing.
+    class DropOtherEvents {
+    public:
+        explicit DropOtherEvents(RefPtr<CKroObserverManager> pManager);
+        DropOtherEvents(const DropOtherEvents&) = delete;
+        DropOtherEvents& operator=(const DropOtherEvents&) = delete;
+        ~DropOtherEvents();
+
+    private:
+        RefPtr<CKroObserverManager> m_pManager;  ///< Null when it does nothing.
+    };
 
     KroResult AddGroup(ObserverKind kind);
     KroResult RemoveGroup(ObserverKind kind);
@@ -30,6 +48,7 @@ public:
     KroResult removeOneObserver(ObserverKind kind, void* pObserver);
 
     /// Visits the members that the group had at the start and still has when their turn comes. Allocates nothing.
+    /// KRO_S_FALSE when the event was dropped.
     KroResult Deliver(ObserverKind kind, Visitor pVisit, void* pContext);
 
     /// Whether this thread is inside an observer, of any notifier. Other threads may be waiting for it to leave.
@@ -55,12 +74,21 @@ private:
         std::vector<Member> members;
     };
 
+    bool TakeTurn();
+    void EndTurn();
+    KroResult VisitMembers(ObserverKind kind, Visitor pVisit, void* pContext);
     CKroObserverGroup* FindGroup(ObserverKind kind);
     const Member* FindMemberFrom(ObserverKind kind, uint64_t uTicket);
 
     CYqMutexThreadRecursive m_mutex;
     std::vector<CKroObserverGroup> m_groups;
     uint64_t m_uNextTicket = 0;
+
+    std::mutex m_turnMutex;
+    std::condition_variable m_turnChanged;
+    std::thread::id m_deliveringThread;
+    uint32_t m_uTurns = 0;  ///< That thread's nested deliveries.
+    uint32_t m_uDropping = 0;
 };
 
 }  // namespace kro

@@ -125,6 +125,7 @@ KroResult CKroLocalVideoTrack::StopUnderLock() {
     if (!pCamera) {
         return FailTrack(MissingCamera("Stop"));
     }
+    const CKroObserverManager::DropOtherEvents dropping(m_pObserverManager);
     StopSending();
     if (const KroResult result = pCamera->Stop(); result != KRO_S_OK) {
         KRO_WARNING_THIS("CKroLocalVideoTrack::Stop, video capture engine stop return error - " << result);
@@ -144,6 +145,7 @@ KroResult CKroLocalVideoTrack::StopUnderLock() {
 KroResult CKroLocalVideoTrack::Uninit() {
     KRO_INFO_CID("CKroLocalVideoTrack::Uninit begin");
     const std::lock_guard lock(m_pControl->mutex);
+    const CKroObserverManager::DropOtherEvents dropping(m_pObserverManager);
     m_pControl->pTrack = nullptr;
     if (StopUnderLock() != KRO_S_OK) {
         // A track that has lost its camera while live is still sending, and connected.

@@ -92,10 +92,13 @@ KroResult CKroLocalVideoTrack::ChangeCameraUnderLock(IKroMediaDevice* pDevice) {
                                                                                << m_pCapDevice.Load());
     m_pCapDevice.Store(pDevice);
     const bool bLive = m_eState == KroTrackState_Live;
-    if (const auto pOld = CaptureInstance(); pOld && bLive) {
-        pOld->Stop();
+    {
+        const CKroObserverManager::DropOtherEvents dropping(m_pObserverManager);
+        if (const auto pOld = CaptureInstance(); pOld && bLive) {
+            pOld->Stop();
+        }
+        DetachCamera();
     }
-    DetachCamera();
 
     if (!AttachCamera() && !bLive) {
         return MissingCamera("SetCaptureDevice");

@@ -119,7 +119,7 @@ void AddCameraTracks(Party& party) {
     HasCamera(party, s, [&](Listener& listener) {
         listener.onCall = [&] {
             if (party.bCareless.load(std::memory_order_relaxed) && OneIn(8)) {
-                s.Borrow([](auto& track) { track.Stop(); });
+                s.Borrow([](auto& track) { OneIn(3) ? track.Start() : track.Stop(); });
             }
         };
     });
