@@ -40,17 +40,83 @@ void Append(Bytes bytes, std::vector<uint8_t>& target) {
     target.insert(target.end(), bytes.data(), bytes.data() + bytes.size());
 }
 
+// Escaping and unescaping look at eight places at once, and take long runs of zeros (black) without searching.
+using Word = uint64_t;
+static_assert(std::endian::native == std::endian::little);
+constexpr Word kEveryByte = ~Word{0} / 0xFF;
+/// What must be there to see all three bytes of a sequence that begins anywhere in a word.
+constexpr size_t kWindow = sizeof(Word) + 2;
+constexpr uint8_t kEscapedZeroWord[] = {0, 0, kEscape, 0, 0, kEscape, 0, 0, kEscape, 0, 0, kEscape};
+
+Word LoadWord(const uint8_t* pBytes) {
+    Word word;
+    std::memcpy(&word, pBytes, sizeof(word));
+    return word;
+}
+
+/// Copies a word from `pIn`, or up to the end of its first two zeros whose place has a zero in `third` too. Moves
+/// both pointers on and answers whether there was such a pair. Needs a window of input and as much room.
+bool CopyThroughZeroPair(const uint8_t*& pIn, uint8_t*& pOut, Word third) {
+    const Word misses = LoadWord(pIn) | LoadWord(pIn + 1) | third;
+    const Word hits = (misses - kEveryByte) & ~misses & kEveryByte << 7;  // exact up to the first zero byte
+    std::memcpy(pOut, pIn, kWindow);
+    if (hits == 0) {
+        pIn += sizeof(Word);
+        pOut += sizeof(Word);
+        return false;
+    }
+    const int iCount = std::countr_zero(hits) / 8 + 2;
+    pIn += iCount;
+    pOut += iCount;
+    return true;
+}
+
+/// Appends the bytes with their escapes, but for less than a window at the end, which it gives back. Zeros that
+/// end `stream` do not count towards an escape, before or afterwards.
+Bytes AppendEscaped(Bytes bytes, std::vector<uint8_t>& stream) {
+    const size_t uOldSize = stream.size();
+    stream.resize(uOldSize + bytes.size() + bytes.size() / 2);
+    uint8_t* pOut = stream.data() + uOldSize;
+    const uint8_t* pIn = bytes.data();
+    const uint8_t* const pEnd = pIn + bytes.size();
+    while (static_cast<size_t>(pEnd - pIn) >= kWindow) {
+        const Word aboveEscape = LoadWord(pIn + 2) & ~(kEveryByte * kEscape);
+        if ((LoadWord(pIn) | aboveEscape) == 0) {
+            std::memcpy(pOut, kEscapedZeroWord, sizeof(kEscapedZeroWord));
+            pIn += sizeof(Word);
+            pOut += sizeof(kEscapedZeroWord);
+        } else if (CopyThroughZeroPair(pIn, pOut, aboveEscape)) {
+            *pOut++ = kEscape;
+        }
+    }
+    stream.resize(static_cast<size_t>(pOut - stream.data()));
+    return {pIn, pEnd};
+}
+
 Bytes Unescape(Bytes escaped, std::vector<uint8_t>& scratch) {
-    size_t uEscape = FindAfterTwoZeros(escaped, 0, kEscape);
-    if (uEscape == escaped.size()) {
+    if (FindAfterTwoZeros(escaped, 0, kEscape) == escaped.size()) {
         return escaped;
     }
-    scratch.clear();
-    for (size_t uFrom = 0; uFrom < escaped.size(); uEscape = FindAfterTwoZeros(escaped, uFrom, kEscape)) {
-        Append(escaped.subspan(uFrom, uEscape - uFrom), scratch);
-        uFrom = uEscape + 1;
+    scratch.resize(escaped.size());
+    uint8_t* pOut = scratch.data();
+    const uint8_t* pIn = escaped.data();
+    const uint8_t* const pEnd = pIn + escaped.size();
+    while (static_cast<size_t>(pEnd - pIn) >= sizeof(kEscapedZeroWord)) {
+        if (std::memcmp(pIn, kEscapedZeroWord, sizeof(kEscapedZeroWord)) == 0) {
+            std::memset(pOut, 0, sizeof(Word));
+            pIn += sizeof(kEscapedZeroWord);
+            pOut += sizeof(Word);
+        } else if (CopyThroughZeroPair(pIn, pOut, LoadWord(pIn + 2) ^ kEveryByte * kEscape)) {
+            ++pIn;
+        }
     }
-    return scratch;
+    for (uint32_t uZeroRun = 0; pIn != pEnd; ++pIn) {
+        if (uZeroRun < 2 || *pIn != kEscape) {
+            *pOut++ = *pIn;
+        }
+        uZeroRun = *pIn == 0 ? uZeroRun + 1 : 0;
+    }
+    return {scratch.data(), pOut};
 }
 
 }  // namespace
@@ -103,14 +169,13 @@ void CNalWriter::Unsigned(uint32_t uValue) {
 
 void CNalWriter::AlignedBytes(Bytes bytes) {
     Align();
-    for (size_t uAt = 0; uAt < bytes.size();) {
-        // Only what follows a zero can need escaping; the runs between zeros are copied whole.
-        PutByte(bytes[uAt++]);
-        if (m_state.uZeroRun == 0) {
-            const size_t uZero = Find(bytes, uAt, 0);
-            Append(bytes.subspan(uAt, uZero - uAt), m_stream);
-            uAt = uZero;
-        }
+    // First see the end of the zeros that are written already.
+    while (!bytes.empty() && m_state.uZeroRun != 0 && !EscapeBefore(bytes.front())) {
+        PutByte(bytes.front());
+        bytes = bytes.subspan(1);
+    }
+    for (const uint8_t uByte : AppendEscaped(bytes, m_stream)) {
+        PutByte(uByte);
     }
 }
 
@@ -129,11 +194,17 @@ void CNalWriter::Align() {
     Bits(0, (8 - m_state.uPendingCount) % 8);
 }
 
-void CNalWriter::PutByte(uint8_t uByte) {
-    if (m_state.uZeroRun >= 2 && uByte <= kEscape) {
-        m_stream.push_back(kEscape);
-        m_state.uZeroRun = 0;
+bool CNalWriter::EscapeBefore(uint8_t uByte) {
+    if (m_state.uZeroRun < 2 || uByte > kEscape) {
+        return false;
     }
+    m_stream.push_back(kEscape);
+    m_state.uZeroRun = 0;
+    return true;
+}
+
+void CNalWriter::PutByte(uint8_t uByte) {
+    EscapeBefore(uByte);
     m_stream.push_back(uByte);
     m_state.uZeroRun = uByte == 0 ? m_state.uZeroRun + 1 : 0;
 }

@@ -60,6 +60,8 @@ public:
 
 private:
     void Align();
+    /// Writes an escape if that byte needs one, and says so.
+    bool EscapeBefore(uint8_t uByte);
     void PutByte(uint8_t uByte);
 
     std::vector<uint8_t>& m_stream;

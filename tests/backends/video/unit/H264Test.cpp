@@ -70,6 +70,37 @@ TEST(H264, IsLosslessAndKeepsEveryNalUnitWithinTheLimit) {
     }
 }
 
+TEST(H264, WholeBlocksAreEscapedExactlyAsSingleBytesAre) {
+    std::minstd_rand random(1);
+    for (int i = 0; i < 2000; ++i) {
+        Stream payload(random() % 80);
+        const uint32_t uNonZeroOneIn = 1U << (i % 6);
+        std::ranges::generate(payload, [&] { return random() % uNonZeroOneIn == 0 ? random() % 6 : 0; });
+        const size_t uCut = random() % (payload.size() + 1);
+
+        Stream inBlocks;
+        CNalWriter blockWriter(inBlocks);
+        blockWriter.Begin(Nal_Slice);
+        blockWriter.AlignedBytes(Bytes(payload).first(uCut));
+        blockWriter.AlignedBytes(Bytes(payload).subspan(uCut));
+        blockWriter.End();
+        Stream singly;
+        CNalWriter byteWriter(singly);
+        byteWriter.Begin(Nal_Slice);
+        for (const uint8_t uByte : payload) {
+            byteWriter.Bits(uByte, 8);
+        }
+        byteWriter.End();
+        ASSERT_EQ(inBlocks, singly);
+
+        Stream scratch;
+        CNalReader reader(Split(inBlocks).at(0), scratch);
+        const Bytes read = reader.AlignedBytes(payload.size());
+        ASSERT_EQ(Stream(read.begin(), read.end()), payload);
+        ASSERT_FALSE(reader.HasMore());
+    }
+}
+
 TEST(H264, AnOddSideGrowsByRepeatingItsEdge) {
     const COwnedPicture picture = Noise(17, 9, 1);
     CEncoder encoder;
