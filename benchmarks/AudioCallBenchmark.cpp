@@ -2,6 +2,7 @@
 #include <array>
 
 #include "Allocations.h"
+#include "WarmUp.h"
 #include "kro/KroLocalAudioTrack.h"
 #include "kro/KroMediaCodec.h"
 #include "kro/KroRemoteAudioTrack.h"
@@ -15,7 +16,6 @@ namespace {
 constexpr uint32_t kPacketMs = 20;
 constexpr size_t kPacketSamples = 160;
 constexpr int32_t kPcmuIndex = 0;
-constexpr uint32_t kWarmUpPackets = 1000;
 
 /// Hands each RTP packet straight to the far session.
 struct Wire final : IKroMediaTransport {
@@ -68,11 +68,10 @@ void PushAndPull(benchmark::State& state) {
     const auto pass = [&] {
         pInputter->InputMediaData(++uPackets * kPacketMs, KroMediaFormatType_AudioRaw, &renderer.format,
                                   reinterpret_cast<const uint8_t*>(said.data()), sizeof(heard));
+        heard.fill(0);
         renderer.PullInto(heard);
     };
-    while (uPackets < kWarmUpPackets) {
-        pass();
-    }
+    WarmUp(pass);
     const AllocationCounter allocations;
     for ([[maybe_unused]] auto iteration : state) {
         pass();

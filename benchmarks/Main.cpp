@@ -1,6 +1,9 @@
 #include <cstdio>
 #include <map>
+#include <span>
 #include <string>
+#include <string_view>
+#include <vector>
 
 #include <benchmark/benchmark.h>
 
@@ -16,8 +19,36 @@ struct Goal {
 constexpr Goal kGoals[] = {
     {"Packet/Library", "Packet/Socket", 0.2},          {"Packet/Library50Tracks", "Packet/Library", 1.5},
     {"Audio/Packet20ms", "Packet/Socket", 3},          {"Video/Call720p", "Video/Copy720p", 100},
+    {"Video/CallZeroRuns720p", "Video/Copy720p", 100}, {"Video/CallBlack720p", "Video/Copy720p", 100},
     {"Resample/44100to48000", "Resample/Scalar", 0.5},
 };
+
+using Runs = std::vector<benchmark::BenchmarkReporter::Run>;
+
+/// The benchmark library appends "/process_time" to the name of a case that counts the CPU of all threads.
+Runs WithPlainNames(Runs runs) {
+    for (auto& run : runs) {
+        run.run_name.time_type.clear();
+    }
+    return runs;
+}
+
+/// Writes the file of --benchmark_out.
+class FileReporter final : public benchmark::JSONReporter {
+public:
+    void ReportRuns(const Runs& runs) override { JSONReporter::ReportRuns(WithPlainNames(runs)); }
+};
+
+bool WantsJsonFile(std::span<char*> arguments) {
+    bool bFile = false;
+    for (const std::string_view argument : arguments) {
+        if (argument.starts_with("--benchmark_out_format=") && !argument.ends_with("=json")) {
+            return false;
+        }
+        bFile = bFile || argument.starts_with("--benchmark_out=");
+    }
+    return bFile;
+}
 
 /// Shows the runs in the format that the command line asks for, and keeps their CPU times for the ratios.
 class RatioReporter final : public benchmark::BenchmarkReporter {
@@ -25,14 +56,14 @@ public:
     bool ReportContext(const Context& context) override { return m_pDisplay->ReportContext(context); }
     void Finalize() override { m_pDisplay->Finalize(); }
 
-    void ReportRuns(const std::vector<Run>& runs) override {
+    void ReportRuns(const Runs& runs) override {
         for (const Run& run : runs) {
             m_bFailed = m_bFailed || run.error_occurred;
             if (run.run_type == Run::RT_Iteration && !run.error_occurred) {
                 m_seconds[run.run_name.function_name] = run.cpu_accumulated_time / static_cast<double>(run.iterations);
             }
         }
-        m_pDisplay->ReportRuns(runs);
+        m_pDisplay->ReportRuns(WithPlainNames(runs));
     }
 
     bool Failed() const { return m_bFailed; }
@@ -59,12 +90,14 @@ private:
 }  // namespace
 
 int main(int argc, char** argv) {
+    const bool bJsonFile = WantsJsonFile({argv, argv + argc});
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) {
         return 2;
     }
     RatioReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
+    FileReporter fileReporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter, bJsonFile ? &fileReporter : nullptr);
     benchmark::Shutdown();
     reporter.PrintRatios();
     return reporter.Failed() ? 1 : 0;

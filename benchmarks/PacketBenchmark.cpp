@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include "Allocations.h"
+#include "WarmUp.h"
 #include "kro/KroGamestateTrack.h"
 #include "support/Endpoints.h"
 #include "support/Engine.h"
@@ -13,7 +14,6 @@ namespace kro::bench {
 namespace {
 
 constexpr uint32_t kPayloadSize = 1000;
-constexpr uint32_t kWarmUpPackets = 1000;
 
 /// Hands each RTP packet straight to the far session, and counts what comes out of its track.
 struct Wire final : IKroMediaTransport, IKroRemoteGamestateTrackObserver {
@@ -21,8 +21,8 @@ struct Wire final : IKroMediaTransport, IKroRemoteGamestateTrackObserver {
         return pFarSession->ReceiveRTPPacket(pReceiver.Get(), pData, uSize, 0);
     }
     KroResult SendRTCPPacket(const uint8_t*, uint32_t) override { return KRO_S_OK; }
-    KroResult OnRecvMediaData(const uint8_t*, uint32_t, uint32_t, uint32_t) override {
-        ++uDelivered;
+    KroResult OnRecvMediaData(const uint8_t*, uint32_t uSize, uint32_t, uint32_t) override {
+        uDelivered += uSize == kPayloadSize ? 1 : 0;
         return KRO_S_OK;
     }
 
@@ -51,12 +51,11 @@ void ThroughLibrary(benchmark::State& state, uint32_t uTracks) {
 
     const std::array<uint8_t, kPayloadSize> payload{};
     uint32_t uSent = 0;
-    while (uSent < kWarmUpPackets) {
-        pSender->SendMediaData(payload.data(), kPayloadSize, uSent++);
-    }
+    const auto sendOne = [&] { pSender->SendMediaData(payload.data(), kPayloadSize, uSent++); };
+    WarmUp(sendOne);
     const AllocationCounter allocations;
     for ([[maybe_unused]] auto iteration : state) {
-        pSender->SendMediaData(payload.data(), kPayloadSize, uSent++);
+        sendOne();
     }
     allocations.Report(state);
     if (wire.uDelivered != uSent) {

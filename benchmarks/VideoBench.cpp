@@ -1,4 +1,5 @@
 // What one frame of a video call costs, beside merely copying it.
+#include <algorithm>
 #include <condition_variable>
 #include <cstring>
 #include <mutex>
@@ -44,10 +45,33 @@ struct VideoWire final : IKroMediaTransport, IKroExternalRenderer {
     RefPtr<IKroRemoteVideoTrack> pReceiver;
 };
 
+test::VideoPicture Noise(uint32_t uTurn) {
+    return test::NoisePicture(kWidth, kHeight, uTurn);
+}
+
+/// Some 28,000 escapes in the bitstream, a few in every block.
+test::VideoPicture ZeroRuns(uint32_t uTurn) {
+    test::VideoPicture picture = Noise(uTurn);
+    for (size_t i = 0; i < picture.bytes.size(); ++i) {
+        picture.bytes[i] = i % 97 < 5 ? 0 : picture.bytes[i];
+    }
+    return picture;
+}
+
+/// Full-range black, the most that there is to escape, with a tint that changes.
+test::VideoPicture Black(uint32_t uTurn) {
+    test::VideoPicture picture = Noise(uTurn);
+    const auto chroma = picture.bytes.begin() + kWidth * kHeight;
+    std::fill(picture.bytes.begin(), chroma, 0);
+    std::fill(chroma, picture.bytes.end(), 127 + uTurn);
+    return picture;
+}
+
 /// Two pictures take turns, so that every block of every frame has changed.
-void Call720p(benchmark::State& state) {
+void Call720p(benchmark::State& state, test::VideoPicture (*pMakePicture)(uint32_t uTurn)) {
     const test::Library library;
     const auto pEngine = test::NewEngine(1);
+    test::VideoRecorder recorder;
     VideoWire wire;
     test::Connection call(*pEngine, *pEngine, KroSessionType_Video);
     RefPtr<IKroLocalVideoExternalTrack> pSender;
@@ -64,7 +88,7 @@ void Call720p(benchmark::State& state) {
     pSender->GetExternalInputter(pInputter.Receive());
     pSender->Start();
 
-    test::VideoPicture pictures[] = {test::NoisePicture(kWidth, kHeight, 1), test::NoisePicture(kWidth, kHeight, 2)};
+    test::VideoPicture pictures[] = {pMakePicture(1), pMakePicture(2)};
     uint32_t uSent = 0;
     const auto sendOne = [&] {
         test::VideoPicture& picture = pictures[++uSent % 2];
@@ -80,13 +104,16 @@ void Call720p(benchmark::State& state) {
         bArrived = bArrived && sendOne();
     }
     allocations.Report(state);
-    if (!bArrived) {
-        state.SkipWithError("a picture did not arrive");
+
+    wire.pReceiver->AddExternalRenderer(&recorder, nullptr);
+    bArrived = bArrived && sendOne() && recorder.pictures.WaitForCount(1);
+    if (!bArrived || recorder.pictures.Items().back().bytes != pictures[uSent % 2].bytes) {
+        state.SkipWithError("a picture did not arrive as it was sent");
     }
 }
 
 void Copy720p(benchmark::State& state) {
-    const test::VideoPicture picture = test::NoisePicture(kWidth, kHeight, 1);
+    const test::VideoPicture picture = Noise(1);
     std::vector<uint8_t> copy(picture.bytes.size());
     for ([[maybe_unused]] auto iteration : state) {
         std::memcpy(copy.data(), picture.bytes.data(), copy.size());
@@ -95,8 +122,14 @@ void Copy720p(benchmark::State& state) {
     }
 }
 
-// The CPU column of the call is that of all threads.
-BENCHMARK(Call720p)->Name("Video/Call720p")->MeasureProcessCPUTime()->Unit(benchmark::kMicrosecond);
+/// The CPU column of a call is that of all threads.
+void OnAllThreads(benchmark::internal::Benchmark* pBenchmark) {
+    pBenchmark->MeasureProcessCPUTime()->Unit(benchmark::kMicrosecond);
+}
+
+BENCHMARK_CAPTURE(Call720p, , Noise)->Name("Video/Call720p")->Apply(OnAllThreads);
+BENCHMARK_CAPTURE(Call720p, , ZeroRuns)->Name("Video/CallZeroRuns720p")->Apply(OnAllThreads);
+BENCHMARK_CAPTURE(Call720p, , Black)->Name("Video/CallBlack720p")->Apply(OnAllThreads);
 BENCHMARK(Copy720p)->Name("Video/Copy720p")->Unit(benchmark::kMicrosecond);
 
 }  // namespace
