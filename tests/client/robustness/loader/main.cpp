@@ -1,0 +1,116 @@
+// A host that does not link the library: it loads it from the path given, uses it and unloads it, several times.
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+
+#include "../ProcessCensus.h"
+#include "kro/KroLibrary.h"
+#include "kro/KroMediaEngine.h"
+#include "kro/KroMediaSession.h"
+#include "kro/KroRemoteAudioTrack.h"
+#include "kro/KroScreenSource.h"
+#include "kro/KroVideoPreviewTrack.h"
+#include "platform/util/RefPtr.h"
+
+#if !defined(_WIN32)
+#include <dlfcn.h>
+#endif
+
+namespace {
+
+using namespace kro;
+using Path = std::filesystem::path;
+
+#if defined(_WIN32)
+
+void* Load(const Path& path) {
+    return LoadLibraryW(path.c_str());
+}
+void* FindSymbol(void* pLibrary, const char* pName) {
+    return reinterpret_cast<void*>(GetProcAddress(static_cast<HMODULE>(pLibrary), pName));
+}
+void Unload(void* pLibrary) {
+    FreeLibrary(static_cast<HMODULE>(pLibrary));
+}
+bool IsLoaded(const Path& path) {
+    return GetModuleHandleW(path.filename().c_str()) != nullptr;
+}
+
+#else
+
+void* Load(const Path& path) {
+    return dlopen(path.c_str(), RTLD_NOW);
+}
+void* FindSymbol(void* pLibrary, const char* pName) {
+    return dlsym(pLibrary, pName);
+}
+void Unload(void* pLibrary) {
+    dlclose(pLibrary);
+}
+bool IsLoaded(const Path& path) {
+    return dlopen(path.c_str(), RTLD_NOW | RTLD_NOLOAD) != nullptr;
+}
+
+#endif
+
+#define EXPORTED(pLibrary, name) reinterpret_cast<decltype(&name)>(FindSymbol(pLibrary, #name))
+
+void Require(bool bHolds, const char* pWhat) {
+    if (!bHolds) {
+        std::fprintf(stderr, "Not true: %s\n", pWhat);
+        std::_Exit(EXIT_FAILURE);
+    }
+}
+
+/// The system lists a thread for a moment after it has been joined.
+bool ThreadsFallTo(size_t uCount) {
+    const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (test::ThreadCount() > uCount && std::chrono::steady_clock::now() < limit) {
+        std::this_thread::yield();
+    }
+    return test::ThreadCount() <= uCount;
+}
+
+/// Wakes each backend and the sharing module.
+void UseEngine(void* pLibrary) {
+    RefPtr<IKroMediaEngine> pMediaEngine;
+    Require(EXPORTED(pLibrary, KroCreateMediaEngine)(pMediaEngine.Receive()) == KRO_S_OK, "an engine is made");
+    const auto pEngine = Query<IKroMediaEngineInternal>(pMediaEngine);
+    RefPtr<IKroMediaSession> pSession;
+    RefPtr<IKroRemoteAudioTrack> pAudio;
+    RefPtr<IKroVideoPreviewTrack> pPreview;
+    RefPtr<IKroScreenSourceEnumerator> pScreens;
+    pEngine->CreateMediaSession(KroSessionType_Audio, pSession.Receive());
+    pEngine->CreateRemoteAudioTrack(pAudio.Receive());
+    pEngine->CreateVideoPreviewTrack(pPreview.Receive());
+    pEngine->CreateScreenSourceEnumerator(pScreens.Receive(), KroScreenSourceType_Desktop, false);
+    Require(pSession && pAudio && pPreview && pScreens, "the engine makes its objects");
+    Require(pSession->AddTrack(pAudio.Get()) == KRO_S_OK && pAudio->Start() == KRO_S_OK, "audio starts");
+    Require(pPreview->Start() == KRO_S_OK, "the camera starts");
+    uint32_t uScreens = 0;
+    Require(pScreens->GetNumber(&uScreens) == KRO_S_OK && uScreens > 0, "the sharing module finds a screen");
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    Require(argc == 2, "the one argument is the path of the library");
+    const Path path = Path(argv[1]).make_preferred();
+    const size_t uThreads = test::InitialThreadCount();
+    for (const bool bUse : {false, true, true, true}) {
+        Require(!IsLoaded(path), "the library is not loaded yet");
+        void* pLibrary = Load(path);
+        Require(pLibrary != nullptr, "the library loads");
+        Require(ThreadsFallTo(uThreads), "loading starts no thread");
+        if (bUse) {
+            Require(EXPORTED(pLibrary, KroInit)(0) == KRO_S_OK, "KroInit succeeds");
+            UseEngine(pLibrary);
+            EXPORTED(pLibrary, KroUninit)();
+        }
+        Unload(pLibrary);
+        Require(!IsLoaded(path), "the library unloads");
+        Require(ThreadsFallTo(uThreads), "no thread is left");
+    }
+    return EXIT_SUCCESS;
+}
