@@ -56,10 +56,10 @@ Word LoadWord(const uint8_t* pBytes) {
 
 /// Copies a word from `pIn`, or up to the end of its first two zeros whose place has a zero in `third` too. Moves
 /// both pointers on and answers whether there was such a pair. Needs a window of input and as much room.
-bool CopyThroughZeroPair(const uint8_t*& pIn, uint8_t*& pOut, Word third) {
+[[gnu::always_inline]] inline bool CopyThroughZeroPair(const uint8_t*& pIn, uint8_t*& pOut, Word third) {
     const Word misses = LoadWord(pIn) | LoadWord(pIn + 1) | third;
     const Word hits = (misses - kEveryByte) & ~misses & kEveryByte << 7;  // exact up to the first zero byte
-    std::memcpy(pOut, pIn, kWindow);
+    std::memcpy(pOut, pIn, sizeof(Word));
     if (hits == 0) {
         pIn += sizeof(Word);
         pOut += sizeof(Word);
@@ -68,6 +68,7 @@ bool CopyThroughZeroPair(const uint8_t*& pIn, uint8_t*& pOut, Word third) {
     const int iCount = std::countr_zero(hits) / 8 + 2;
     pIn += iCount;
     pOut += iCount;
+    std::memset(pOut - 2, 0, 2);  // they may lie beyond the word
     return true;
 }
 
@@ -79,14 +80,15 @@ Bytes AppendEscaped(Bytes bytes, std::vector<uint8_t>& stream) {
     uint8_t* pOut = stream.data() + uOldSize;
     const uint8_t* pIn = bytes.data();
     const uint8_t* const pEnd = pIn + bytes.size();
-    while (static_cast<size_t>(pEnd - pIn) >= kWindow) {
-        const Word aboveEscape = LoadWord(pIn + 2) & ~(kEveryByte * kEscape);
-        if ((LoadWord(pIn) | aboveEscape) == 0) {
-            std::memcpy(pOut, kEscapedZeroWord, sizeof(kEscapedZeroWord));
-            pIn += sizeof(Word);
-            pOut += sizeof(kEscapedZeroWord);
-        } else if (CopyThroughZeroPair(pIn, pOut, aboveEscape)) {
+    const auto hasWindow = [&] { return static_cast<size_t>(pEnd - pIn) >= kWindow; };
+    const auto aboveEscape = [&] { return LoadWord(pIn + 2) & ~(kEveryByte * kEscape); };
+    while (hasWindow()) {
+        if (CopyThroughZeroPair(pIn, pOut, aboveEscape())) {
             *pOut++ = kEscape;
+            for (; hasWindow() && (LoadWord(pIn) | aboveEscape()) == 0; pIn += sizeof(Word)) {
+                std::memcpy(pOut, kEscapedZeroWord, sizeof(kEscapedZeroWord));
+                pOut += sizeof(kEscapedZeroWord);
+            }
         }
     }
     stream.resize(static_cast<size_t>(pOut - stream.data()));
@@ -101,13 +103,14 @@ Bytes Unescape(Bytes escaped, std::vector<uint8_t>& scratch) {
     uint8_t* pOut = scratch.data();
     const uint8_t* pIn = escaped.data();
     const uint8_t* const pEnd = pIn + escaped.size();
-    while (static_cast<size_t>(pEnd - pIn) >= sizeof(kEscapedZeroWord)) {
-        if (std::memcmp(pIn, kEscapedZeroWord, sizeof(kEscapedZeroWord)) == 0) {
-            std::memset(pOut, 0, sizeof(Word));
-            pIn += sizeof(kEscapedZeroWord);
-            pOut += sizeof(Word);
-        } else if (CopyThroughZeroPair(pIn, pOut, LoadWord(pIn + 2) ^ kEveryByte * kEscape)) {
+    const auto hasEnough = [&] { return static_cast<size_t>(pEnd - pIn) >= sizeof(kEscapedZeroWord); };
+    while (hasEnough()) {
+        if (CopyThroughZeroPair(pIn, pOut, LoadWord(pIn + 2) ^ kEveryByte * kEscape)) {
             ++pIn;
+            for (; hasEnough() && std::memcmp(pIn, kEscapedZeroWord, sizeof(kEscapedZeroWord)) == 0; pOut += sizeof(Word)) {
+                std::memset(pOut, 0, sizeof(Word));
+                pIn += sizeof(kEscapedZeroWord);
+            }
         }
     }
     for (uint32_t uZeroRun = 0; pIn != pEnd; ++pIn) {
