@@ -110,7 +110,7 @@ std::vector<int64_t> Stored(uint32_t uCallId, const std::string& setter, int64_t
 }
 
 void Store(uint32_t uCallId, const std::string& name, std::vector<int64_t> values, int64_t iKey) {
-    WithCore(uCallId, [&](zub::CEngineCore& core) { core.settings.Put(name, iKey, std::move(values)); });
+    WithCore(uCallId, [&](zub::CEngineCore& core) { core.settings.Assign(name, iKey, values); });
 }
 
 std::string ProcessOption(int32_t eOption) {

@@ -14,12 +14,15 @@ int64_t CSettings::Value(const Source& source) const {
 
 CSettings::Values CSettings::Get(const std::string& setter, int64_t iKey) const {
     const auto values = m_values.Lock();
-    const auto it = values->find({setter, iKey});
+    const auto it = values->find(std::tie(setter, iKey));
     return it == values->end() ? Values() : it->second;
 }
 
-void CSettings::Put(const std::string& setter, int64_t iKey, Values values) {
-    m_values.Lock()->insert_or_assign({setter, iKey}, std::move(values));
+void CSettings::Assign(std::string_view setter, int64_t iKey, std::span<const int64_t> values) {
+    const auto stored = m_values.Lock();
+    const auto it = stored->find(std::tuple(setter, iKey));
+    Values& target = it != stored->end() ? it->second : (*stored)[{std::string(setter), iKey}];
+    target.assign(values.begin(), values.end());
 }
 
 ZubResult CSettings::PutBytes(const char* pSetter, int64_t iKey, const void* pBytes, size_t uSize) {
@@ -27,7 +30,7 @@ ZubResult CSettings::PutBytes(const char* pSetter, int64_t iKey, const void* pBy
         return ZUB_E_INVALID_PARAMETER;
     }
     const auto* pFirst = static_cast<const uint8_t*>(pBytes);
-    Put(pSetter, iKey, Values(pFirst, pFirst + uSize));
+    Assign(pSetter, iKey, Values(pFirst, pFirst + uSize));
     return ZUB_OK;
 }
 

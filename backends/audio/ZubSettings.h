@@ -4,6 +4,8 @@
 #include <map>
 #include <span>
 #include <string>
+#include <string_view>
+#include <tuple>
 #include <vector>
 
 #include "backends/util/YqProbe.h"
@@ -70,7 +72,9 @@ public:
 
     int64_t Value(const Source& source) const;
     Values Get(const std::string& setter, int64_t iKey) const;
-    void Put(const std::string& setter, int64_t iKey, Values values);
+    /// Allocates nothing when it replaces as many values, as the reports of a running call do every second.
+    void Assign(std::string_view setter, int64_t iKey, std::span<const int64_t> values);
+    void Put(std::string_view setter, int64_t iKey, std::initializer_list<int64_t> values) { Assign(setter, iKey, values); }
     ZubResult PutBytes(const char* pSetter, int64_t iKey, const void* pBytes, size_t uSize);
     /// Sets or clears bits of the one value under that name.
     void SwitchBits(const char* pSetter, uint32_t uBits, bool bOn);
@@ -81,7 +85,7 @@ public:
 private:
     void Edit(const char* pGetter, int32_t iKey, void* pAnswer) const;
 
-    CYqGuarded<std::map<std::pair<std::string, int64_t>, Values>> m_values;
+    CYqGuarded<std::map<std::tuple<std::string, int64_t>, Values, std::less<>>> m_values;
     CYqGuarded<std::map<std::string, Editor, std::less<>>> m_editors;
     std::atomic<bool> m_bEdited = false;  ///< Spares the per-packet getters the lock.
 };
