@@ -74,7 +74,9 @@ public:
     Values Get(const std::string& setter, int64_t iKey) const;
     /// Allocates nothing when it replaces as many values, as the reports of a running call do every second.
     void Assign(std::string_view setter, int64_t iKey, std::span<const int64_t> values);
-    void Put(std::string_view setter, int64_t iKey, std::initializer_list<int64_t> values) { Assign(setter, iKey, values); }
+    void Put(std::string_view setter, int64_t iKey, std::initializer_list<int64_t> values) {
+        Assign(setter, iKey, values);
+    }
     ZubResult PutBytes(const char* pSetter, int64_t iKey, const void* pBytes, size_t uSize);
     /// Sets or clears bits of the one value under that name.
     void SwitchBits(const char* pSetter, uint32_t uBits, bool bOn);

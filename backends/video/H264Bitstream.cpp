@@ -107,7 +107,8 @@ Bytes Unescape(Bytes escaped, std::vector<uint8_t>& scratch) {
     while (hasEnough()) {
         if (CopyThroughZeroPair(pIn, pOut, LoadWord(pIn + 2) ^ kEveryByte * kEscape)) {
             ++pIn;
-            for (; hasEnough() && std::memcmp(pIn, kEscapedZeroWord, sizeof(kEscapedZeroWord)) == 0; pOut += sizeof(Word)) {
+            for (; hasEnough() && std::memcmp(pIn, kEscapedZeroWord, sizeof(kEscapedZeroWord)) == 0;
+                 pOut += sizeof(Word)) {
                 std::memset(pOut, 0, sizeof(Word));
                 pIn += sizeof(kEscapedZeroWord);
             }

@@ -1,7 +1,9 @@
 // A careless host: every option and event id gets a null pointer and zeroed buffers of many sizes. Each buffer ends
 // where its heap block does, so the address sanitizer sees any access beyond the size given.
+#include <algorithm>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <set>
 
 #include "TrackKinds.h"
@@ -121,9 +123,10 @@ protected:
 
 TEST_F(OptionSweep, Library) {
     // Left out: KroOption_TraceSink, whose value pointer is the sink itself.
-    const Ids ids{{{KroOption_TraceSink + 1, 31}, {495, 540}},
-                  // Each of these is a flag of "any size".
-                  {{KroOption_IOSCaptureVPIO, 1}, {KroOption_IOSAudioSessionControlDisable, 1}, {KroOption_QHAECMode, 1}}};
+    const Ids ids{
+        {{KroOption_TraceSink + 1, 31}, {495, 540}},
+        // Each of these is a flag of "any size".
+        {{KroOption_IOSCaptureVPIO, 1}, {KroOption_IOSAudioSessionControlDisable, 1}, {KroOption_QHAECMode, 1}}};
     const auto set = [](uint32_t uId, void* pValue, uint32_t uSize) {
         return KroSetMediaEngineOption(static_cast<KroOption>(uId), pValue, uSize);
     };
@@ -163,8 +166,9 @@ TEST_F(OptionSweep, EngineBeforeAndAfterAudioStarts) {
 
 TEST_F(OptionSweep, SessionsWithTheirTracks) {
     const Ids ids{{{0, 40}, {1995, 2035}}};
-    for (const KroSessionType eType : {KroSessionType_Audio, KroSessionType_Video, KroSessionType_ScreenShare,
-                                       KroSessionType_AudioSlide, KroSessionType_Application, KroSessionType_Gamestate}) {
+    for (const KroSessionType eType :
+         {KroSessionType_Audio, KroSessionType_Video, KroSessionType_ScreenShare, KroSessionType_AudioSlide,
+          KroSessionType_Application, KroSessionType_Gamestate}) {
         SCOPED_TRACE(eType);
         Endpoint endpoint(*m_pEngine, eType);
         uint32_t uLabel = 0;
@@ -196,6 +200,9 @@ protected:
 
     Ids Events() const {
         Ids ids{{{0, 23}}};
+        if (Is("Microphone") || Is("HostFedAudio")) {  // Their own timer sends this count with the size 1.
+            ids.unsized = {{KroTrackEvent_AudioCaptureDataError, sizeof(int32_t)}};
+        }
         if (Is("RemoteVideo") || Is("RemoteScreenShare")) {  // They put the record's size in place of the host's.
             ids.unsized = {{KroTrackEvent_RenderingType, sizeof(KroRenderingTypeParam)}};
         }

@@ -5,9 +5,8 @@
 #include <thread>
 
 #if defined(_WIN32)
-#include <windows.h>
-
 #include <tlhelp32.h>
+#include <windows.h>
 #else
 #include <filesystem>
 #include <malloc.h>
