@@ -30,7 +30,8 @@ ZubResult CKroAudioDataExternalTransport::SendData(const uint8_t* pData, uint32_
     }
     const KroAudioRawFormat format = DescribeBlock(*pFormat);
     KRO_DETAIL_THIS("CKroAudioDataExternalTransport::SendData(), csi value:" << format.uCSI);
-    return m_pRender->RenderMediaData(uTimestamp, KroMediaFormatType_AudioRaw, &format, pData, uLength);
+    return m_served.HandOverTo(*m_pRender)
+        .RenderMediaData(uTimestamp, KroMediaFormatType_AudioRaw, &format, pData, uLength);
 }
 
 CKroMediaExternalProcessing::CKroMediaExternalProcessing() {
@@ -54,7 +55,7 @@ ZubResult CKroMediaExternalProcessing::OnMediaProcessing(uint8_t* pData, uint32_
         return KRO_E_INVALIDPOINTER;
     }
     const KroAudioRawFormat format = DescribeBlock(*pFormat);
-    return m_pProcessing->ProcessMediaData(0, &format, pData, uLength, uTimestamp, uPoint);
+    return m_served.HandOverTo(*m_pProcessing).ProcessMediaData(0, &format, pData, uLength, uTimestamp, uPoint);
 }
 
 }  // namespace kro

@@ -173,10 +173,10 @@ TEST_F(FileRenderer, WritesWavAudioInAnyOrderOfSettingsUntilTheNextTarget) {
     RunFor(10ms);
     EXPECT_OK(PushAudio("ab"));
     EXPECT_EQ(Push(kPaddedFormat), KRO_E_INVALIDARG);
-    ASSERT_OK(Target("out.WAV"));
+    ASSERT_OK(Target("next.WAV"));
     RunFor(10ms);
     m_pRenderer.Reset();
-    EXPECT_EQ(m_folder.Contents(), (Files{{"out.wav", Wav(2, 250, "0123456789ab")}, {"out.WAV", "0123456789"}}));
+    EXPECT_EQ(m_folder.Contents(), (Files{{"out.wav", Wav(2, 250, "0123456789ab")}, {"next.WAV", "0123456789"}}));
 }
 
 TEST_F(FileRenderer, ASinkTakesPushesAndSeesPulls) {
