@@ -5,8 +5,9 @@
 #include <thread>
 
 #if defined(_WIN32)
-#include <tlhelp32.h>
 #include <windows.h>
+// This one needs the types of the one above.
+#include <tlhelp32.h>
 #else
 #include <filesystem>
 #include <malloc.h>
