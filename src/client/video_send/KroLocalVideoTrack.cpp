@@ -26,6 +26,19 @@ CKroLocalVideoTrack::~CKroLocalVideoTrack() {
     KRO_INFO_CID("CKroLocalVideoTrack::~CKroLocalVideoTrack end");
 }
 
+void CKroLocalVideoTrack::OnReferenceDestory() {
+    const std::shared_ptr<Control> pControl = m_pControl;  // The lock outlives the track.
+    const auto destroy = [](CKroLocalVideoTrack* pTrack) { pTrack->CKroEncodingVideoTrack::OnReferenceDestory(); };
+    if (!CKroObserverManager::IsDelivering()) {
+        destroy(this);
+    } else if (const auto lock = LockControl()) {
+        destroy(this);
+    } else {
+        // A posted action holds the lock and may be waiting for this observer. The track goes with the next event.
+        PostInvokeEvent(GetThread(0), [pLast = std::shared_ptr<CKroLocalVideoTrack>(this, destroy)] {});
+    }
+}
+
 KroResult CKroLocalVideoTrack::Init(uint32_t uCallId) {
     const TrackOperation init = Operation("Init");
     m_uCallId = uCallId;

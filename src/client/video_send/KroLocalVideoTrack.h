@@ -83,6 +83,8 @@ private:
 
     static constexpr int32_t kNoEncoderSpeed = -1;
 
+    void OnReferenceDestory() override;
+
     /// The track's share of its camera, or null. The look-up takes a process-wide lock.
     RefPtr<CCaptureInstance> CaptureInstance();
     RefPtr<CCaptureInstance> AttachCamera();

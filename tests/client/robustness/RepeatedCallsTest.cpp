@@ -89,7 +89,9 @@ TEST(RepeatedCalls, LeaveNoThreadDescriptorOrMemory) {
     constexpr uint32_t kCalls = 200;
     const yqControl::FrozenClock clock;
     const kinds::SmallCamera camera;
-    const size_t uThreads = InitialThreadCount();
+    size_t uThreads = 0;
+    // Inside the macro, whose first use starts a thread of GoogleTest's own on Windows.
+    ASSERT_NO_FATAL_FAILURE(uThreads = InitialThreadCount());
     ASSERT_NO_FATAL_FAILURE(MakeCalls(0, kSettlingCalls));
     ASSERT_TRUE(WaitFor([&] { return ThreadCount() <= uThreads; }));
     const size_t uDescriptors = DescriptorCount();
