@@ -87,7 +87,14 @@ public:
 private:
     void Edit(const char* pGetter, int32_t iKey, void* pAnswer) const;
 
-    CYqGuarded<std::map<std::tuple<std::string, int64_t>, Values, std::less<>>> m_values;
+    /// Lets a look-up name the setter without building a string.
+    struct KeyOrder {
+        using is_transparent = void;
+        using View = std::tuple<std::string_view, int64_t>;
+        bool operator()(const View& a, const View& b) const { return a < b; }
+    };
+
+    CYqGuarded<std::map<std::tuple<std::string, int64_t>, Values, KeyOrder>> m_values;
     CYqGuarded<std::map<std::string, Editor, std::less<>>> m_editors;
     std::atomic<bool> m_bEdited = false;  ///< Spares the per-packet getters the lock.
 };

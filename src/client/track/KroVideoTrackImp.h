@@ -47,6 +47,7 @@ public:
         return SetExternalWindowInfo(pRenderer, pInfo);
     }
 
+    using T::GetStatistics;
     KroResult GetStatistics(KroVideoStatistics*, bool) override { return KRO_E_NOTIMPL; }
     KroResult AddEffect(IKroVideoEffect*) override { return KRO_E_NOTIMPL; }
     KroResult RemoveEffect(IKroVideoEffect*) override { return KRO_E_NOTIMPL; }
