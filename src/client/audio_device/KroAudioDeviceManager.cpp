@@ -100,9 +100,8 @@ KroResult CKroAudioDeviceManager::ClosePlayback(const AudioDeviceDescriptor& dev
                                                 IKroExtendHandler* pExtendHandler) {
     const std::lock_guard lock(m_speakerMutex);
     const uint32_t uRemaining = ReleaseOpenCount(device);
-    KRO_INFO_THIS("CKroAudioDeviceManager::Close,pDevice = " << pDevice << " pExtendHandler = " << pExtendHandler
-                                                             << "CKroAudioDeviceManager::Close  number= "
-                                                             << uRemaining);
+    KRO_INFO_THIS("CKroAudioDeviceManager::Close,pDevice = " << pDevice << " pExtendHandler = " << pExtendHandler);
+    KRO_INFO_THIS("CKroAudioDeviceManager::Close  number= " << uRemaining);
     return uRemaining != 0 ? KRO_S_OK
                            : m_pDeviceManager->CloseDevice(device, FindPlaybackSource(device, pExtendHandler, false));
 }

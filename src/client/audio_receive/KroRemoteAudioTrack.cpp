@@ -71,8 +71,9 @@ KroResult CKroRemoteAudioTrack::Uninit() {
         KRO_INFO_CID("CKroRemoteAudioTrack::Uninit(), begin, m_eState:" << m_eState.load());
         Stop();
         m_uQSBId = 0;
-        ReleaseResources();
-        KRO_INFO_THIS("CKroRemoteAudioTrack::Uninit, delete playback channel");
+        if (ReleaseResources()) {
+            KRO_INFO_THIS("CKroRemoteAudioTrack::Uninit, delete playback channel");
+        }
         RemoveObserverGroup<IKroRemoteAudioTrackObserver>();
         m_pExternalRef = nullptr;
         m_status.SetCallId(CKroAudioStatusReporter::kNoCallId);
@@ -84,13 +85,14 @@ KroResult CKroRemoteAudioTrack::Uninit() {
     return KRO_S_OK;
 }
 
-void CKroRemoteAudioTrack::ReleaseResources() {
-    DropReceiveChannel();
+bool CKroRemoteAudioTrack::ReleaseResources() {
+    const bool bHadChannel = DropReceiveChannel();
     if (m_timer.ReleaseThread() != KRO_S_OK) {
         KRO_ERROR_THIS("CKroRemoteAudioTrack::Uninit(): failed to send stop event to sending thread.");
     }
     m_pAudioStatInfo.Reset();
     RemovePlatform();
+    return bHadChannel;
 }
 
 void CKroRemoteAudioTrack::LeaveMediaEngine() {

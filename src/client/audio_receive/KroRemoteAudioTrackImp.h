@@ -120,7 +120,8 @@ private:
 
     KroResult UpdateIdentityToInstances() override;
     KroResult CreateZindleEntity();
-    void ReleaseResources();
+    /// Answers whether the track had an RTP channel.
+    bool ReleaseResources();
 
     KroResult CheckSpeakers(IZubAudioEngine& engine, int32_t& iSpeakers);
     /// Nothing when there is no sink or the track does not drive the speaker.

@@ -70,10 +70,12 @@ void CKroMediaTrackBase::SetReceiveChannel(nasp::IRTPChannel* pChannel, nasp::IM
     }
 }
 
-void CKroMediaTrackBase::DropReceiveChannel() {
-    if (const RefPtr<nasp::IRTPChannel> pOld = TakeRTPChannel()) {
+bool CKroMediaTrackBase::DropReceiveChannel() {
+    const RefPtr<nasp::IRTPChannel> pOld = TakeRTPChannel();
+    if (pOld) {
         pOld->SetMediaDataRecvSink(nullptr);
     }
+    return static_cast<bool>(pOld);
 }
 
 KroResult CKroMediaTrackBase::ChangeRTPDataHook(const char* pOperation, IKroExternalRenderer* pRenderer, bool bAdd) {

@@ -54,9 +54,10 @@ protected:
     RefPtr<nasp::IRTPChannel> TakeRTPChannel();
 
     /// The same two for a track that is the receive sink of its channel. A channel can outlive the track, so the sink
-    /// is withdrawn from the one that goes. Such a track's destructor calls DropReceiveChannel.
+    /// is withdrawn from the one that goes. Such a track's destructor calls DropReceiveChannel, which answers whether
+    /// there was a channel.
     void SetReceiveChannel(nasp::IRTPChannel* pChannel, nasp::IMediaDataRecvSink* pSink);
-    void DropReceiveChannel();
+    bool DropReceiveChannel();
 
     /// Runs call(nasp::IRTPChannel&) under the track lock; KRO_E_INVALIDPOINTER without a channel.
     template <typename F>

@@ -4,6 +4,7 @@
 #include "AudioDeviceFixture.h"
 #include "kro/KroAudioRecord.h"
 #include "support/AudioRenderers.h"
+#include "support/TraceRecorder.h"
 
 namespace kro::test {
 namespace {
@@ -57,8 +58,11 @@ TEST_F(DeviceManagerTest, OnlyTheFirstOpenAndTheLastCloseReachASpeaker) {
     EXPECT_EQ(m_pManager->Open(pSpeaker.Get(), &kMono48k, nullptr), ZUB_E_DEVICE_IN_USE);
     EXPECT_OK(m_pManager->Open(pSpeaker.Get(), &kMono48k, nullptr));
     EXPECT_OK(m_pManager->Open(Device(kOut).Get(), &kMono48k, nullptr));
+    TraceRecorder trace;
     EXPECT_OK(m_pManager->Close(pSpeaker.Get(), nullptr));
     EXPECT_EQ(m_probe.Names({"OpenDevice", "CloseDevice"}), (Lines{"OpenDevice", "OpenDevice"}));
+    EXPECT_EQ(trace.Count("CKroAudioDeviceManager::Close"), 2u);  // The call, then the opens left.
+    EXPECT_TRUE(trace.Has("CKroAudioDeviceManager::Close  number= 1 "));
     EXPECT_OK(m_pManager->Close(pSpeaker.Get(), nullptr));
     EXPECT_OK(m_pManager->Close(pSpeaker.Get(), nullptr));
     EXPECT_EQ(m_probe.Count("CloseDevice"), 2u);

@@ -169,6 +169,15 @@ TEST_F(RemoteAudioLifeTest, UninitLetsGoOfEverything) {
     EXPECT_OK(m_pTrack->Uninit());
 }
 
+TEST_F(RemoteAudioLifeTest, UninitTellsOfDeletingTheChannelOnlyWhenThereWasOne) {
+    const RefPtr<IKroRemoteAudioTrack> pWithoutChannel = NewRemoteTrack(*m_pEngine);
+    const TraceRecorder trace;
+    EXPECT_OK(pWithoutChannel->Uninit());
+    EXPECT_OK(m_pTrack->Uninit());
+    EXPECT_EQ(trace.Count("CKroRemoteAudioTrack::Uninit(), begin"), 2u);
+    EXPECT_EQ(trace.Count("CKroRemoteAudioTrack::Uninit, delete playback channel"), 1u);
+}
+
 TEST_F(RemoteAudioLifeTest, OutlivesItsEngine) {
     PulledAudio renderer;
     RefPtr<IKroRemoteAudioMixTrack> pMix;

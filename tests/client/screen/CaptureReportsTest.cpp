@@ -8,6 +8,7 @@ namespace kro::test {
 namespace {
 
 using namespace share_module;
+using namespace std::chrono_literals;
 using testing::ElementsAre;
 using testing::IsEmpty;
 using testing::Pair;
@@ -212,13 +213,24 @@ TEST_F(CaptureReportsTest, DropsSmallPartsAndFramesThatExceedTheirData) {
     }
 }
 
-TEST_F(CaptureReportsTest, AppendedDeliverersComeFirstAndEndWithTheEngine) {
+TEST_F(CaptureReportsTest, AppendedDeliverersComeFirstAtTheirIntervalAndEndWithTheEngine) {
     const RefPtr<PictureSink> pAppended = MakeRef<PictureSink>();
     pAppended->onPicture = [&] { EXPECT_EQ(pSink->pictures.Count(), 0u); };
     ASSERT_OK(pEngine->AppendVideoDeliverer(pAppended.Get()));
     TestFrame frame(64, 48, 256);
     const CapturedPicture picture = Deliver(frame, {0, 0, 64, 48}).at(0);
-    EXPECT_EQ(pAppended->pictures.Items().at(0).pSample, picture.pSample);
+    EXPECT_EQ(pAppended->pictures.Take().at(0).pSample, picture.pSample);
+
+    pAppended->onPicture = nullptr;
+    ASSERT_OK(pEngine->ConfigVideoDeliverInterval(pAppended.Get(), 500));
+    size_t uToTheTrack = 0;
+    for (int i = 0; i < 6; ++i) {
+        uToTheTrack += Deliver(frame, {0, 0, 64, 48}).size();
+        yqControl::AdvanceClock(200ms);
+    }
+    EXPECT_EQ(uToTheTrack, 6u);
+    EXPECT_EQ(pAppended->pictures.Count(), 2u);
+    EXPECT_TRUE(trace.Has("CKroAsScreenCaptureEngine::ConfigVideoDeliverInterval, pVideoDeliverer="));
     pEngine.Reset();
     EXPECT_EQ(pAppended->GetReference(), 1u);
 }

@@ -157,6 +157,23 @@ TEST_F(CameraTrackTest, SendsAndShowsTheDefaultCameraUntilItIsStopped) {
     EXPECT_GT(selfView.uPictures, uFrames);
 }
 
+TEST_F(CameraTrackTest, PacesNoRendererAndTakesSizesOnlyOfItsOwn) {
+    CountingRenderer selfView(KroRenderKind_Default);
+    const Window other{64, 36};
+    ASSERT_OK(m_pTrack->AddRenderWindow(m_window.pHandle));
+    ASSERT_OK(m_pTrack->AddExternalRenderer(&selfView, nullptr));
+    EXPECT_EQ(m_pTrack->SetWindowRenderMinInterval(m_window.pHandle, 40), KRO_E_NOTIMPL);
+    EXPECT_EQ(m_pTrack->SetWindowRenderMinInterval(other.pHandle, 40), KRO_E_INVALIDARG);
+    EXPECT_EQ(m_pTrack->SetExternalRenderMinInterval(&selfView, 40), KRO_E_NOTIMPL);
+
+    const KroRenderWindowInfo info{640, 360, 1.0F};
+    EXPECT_OK(m_pTrack->SetRenderWindowInfo(&selfView, &info));
+    CountingRenderer stranger(KroRenderKind_Default);
+    EXPECT_EQ(m_pTrack->SetRenderWindowInfo(&stranger, &info), KRO_E_INVALIDARG);
+    EXPECT_OK(m_pTrack->RemoveExternalRenderer(&selfView));
+    EXPECT_OK(m_pTrack->RemoveRenderWindow(m_window.pHandle));
+}
+
 TEST_F(CameraTrackTest, AFormatMustBeOfferedAndNoLargerThanTheEncodersChoice) {
     UseCapabilities({{KroI420, 32, 18, 5, 25}, {KroI420, 64, 36, 31, 60}, {KroI420, 1920, 1080, 5, 30}});
     const KroVideoRawFormat small{KroI420, 32, 18, 10};
