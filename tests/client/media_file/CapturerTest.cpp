@@ -80,7 +80,7 @@ protected:
 
 TEST_F(FileCapturer, LoopsWholeFramesAtTheFrameRate) {
     ASSERT_OK(Video());
-    const auto uStart = static_cast<uint32_t>(YqNowMs());
+    const auto uStart = YqNowMs32();
     ASSERT_OK(m_pCapturer->Start());
     EXPECT_THAT(Play(32ms), IsEmpty());
     RunFor(1ms, 1ms);
