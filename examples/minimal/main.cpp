@@ -15,7 +15,7 @@ int main() {
     IKroMediaEngine* pRoot = nullptr;
     IKroMediaSession* pSession = nullptr;
     IKroGamestateTrack* pTrack = nullptr;
-    KroInit(0);  // Every call answers a KroResult: test it with KroFailed. This host tests only the last one.
+    KroInit(0);  // Each call but Release answers a KroResult: test it with KroFailed. This host tests the last.
     KroCreateMediaEngine(&pRoot);
     auto* pEngine = static_cast<IKroMediaEngineInternal*>(pRoot);  // The engine has both interfaces.
     pEngine->CreateMediaSession(KroSessionType_Gamestate, &pSession);
