@@ -31,7 +31,7 @@ void CKroLocalVideoTrack::OnReferenceDestory() {
     const auto destroy = [](CKroLocalVideoTrack* pTrack) { pTrack->CKroEncodingVideoTrack::OnReferenceDestory(); };
     if (!CKroObserverManager::IsDelivering()) {
         destroy(this);
-    } else if (const auto lock = LockControl()) {
+    } else if (const auto lock = LockControlToStop()) {
         destroy(this);
     } else {
         // A posted action holds the lock and may be waiting for this observer. The track goes with the next event.
@@ -78,6 +78,16 @@ std::unique_lock<CYqMutexThreadRecursive> CKroLocalVideoTrack::LockControl() con
     return std::unique_lock(m_pControl->mutex);
 }
 
+std::unique_lock<CYqMutexThreadRecursive> CKroLocalVideoTrack::LockControlToStop() {
+    auto lock = LockControl();
+    if (lock && CKroObserverManager::IsDelivering()) {
+        if (const auto pCamera = CaptureInstance(); pCamera && pCamera->Events().IsBusyElsewhere()) {
+            lock.unlock();
+        }
+    }
+    return lock;
+}
+
 KroResult CKroLocalVideoTrack::Start(bool) {
     const uint32_t uStops = m_uStops;
     if (const auto lock = LockControl()) {
@@ -118,7 +128,7 @@ KroResult CKroLocalVideoTrack::StartUnderLock() {
 }
 
 KroResult CKroLocalVideoTrack::Stop() {
-    if (const auto lock = LockControl()) {
+    if (const auto lock = LockControlToStop()) {
         const KroResult result = StopUnderLock();
         ++m_uStops;
         return result;
