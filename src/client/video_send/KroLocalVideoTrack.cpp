@@ -22,7 +22,11 @@ CKroLocalVideoTrack::CKroLocalVideoTrack() : CKroObject("IKroLocalVideoTrack", k
 CKroLocalVideoTrack::~CKroLocalVideoTrack() {
     UnsubscribeAll();
     KRO_DETAIL_CID("CKroLocalVideoTrack::~CKroLocalVideoTrack begin");
-    Uninit();
+    {
+        // OnReferenceDestory has seen to it that this does not wait inside an observer.
+        const std::lock_guard lock(m_pControl->mutex);
+        UninitUnderLock();
+    }
     KRO_INFO_CID("CKroLocalVideoTrack::~CKroLocalVideoTrack end");
 }
 
@@ -166,8 +170,14 @@ KroResult CKroLocalVideoTrack::StopUnderLock() {
 }
 
 KroResult CKroLocalVideoTrack::Uninit() {
+    if (const auto lock = LockControlToStop()) {
+        return UninitUnderLock();
+    }
+    return PostAction([](CKroLocalVideoTrack& track) { track.UninitUnderLock(); });
+}
+
+KroResult CKroLocalVideoTrack::UninitUnderLock() {
     KRO_INFO_CID("CKroLocalVideoTrack::Uninit begin");
-    const std::lock_guard lock(m_pControl->mutex);
     const CKroObserverManager::DropOtherEvents dropping(m_pObserverManager);
     m_pControl->pTrack = nullptr;
     if (StopUnderLock() != KRO_S_OK) {

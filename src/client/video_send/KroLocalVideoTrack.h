@@ -102,6 +102,7 @@ private:
     KroResult StartUnderLock();
     KroResult StopUnderLock();
     KroResult ChangeCameraUnderLock(IKroMediaDevice* pDevice);
+    KroResult UninitUnderLock();
     /// Takes the control lock, but does not wait for it inside an observer: its holder may be waiting for that very
     /// observer to return. A caller that is left without the lock posts its work instead.
     std::unique_lock<CYqMutexThreadRecursive> LockControl() const;

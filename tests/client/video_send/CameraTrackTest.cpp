@@ -388,6 +388,32 @@ TEST_F(CameraTrackTest, AnObserverDoesNotWaitForAThreadThatWaitsForTheObserver) 
     EXPECT_EQ(pDevice, pOther);
 }
 
+TEST_F(CameraTrackTest, AnObserverMayUninitTheTrackWhileAnotherThreadStopsIt) {
+    ASSERT_OK(m_pTrack->Start());
+    yqControl::Settle();
+    m_probe.Clear();
+    std::promise<void> reported;
+    m_capture.onCall = [&](const std::string& call) {
+        if (call == "evicted") {
+            reported.set_value();
+            EXPECT_TRUE(WaitFor([&] { return m_probe.Count("SourceChannel::StopSend") != 0; }));
+            EXPECT_OK(m_pTrack->Uninit());
+        }
+    };
+    RunTogether({[] {
+                     daxControl::RaiseOnCaptureEngines(
+                         [](CameraSink& sink, auto* pCamera) { sink.OnCameraErrorEvicted(pCamera); });
+                 },
+                 [&] {
+                     reported.get_future().wait();
+                     EXPECT_OK(m_pTrack->Stop());
+                 }});
+    yqControl::Settle();
+    EXPECT_EQ(StateOf(m_pTrack), KroTrackState_Stopped);
+    EXPECT_EQ(m_probe.Count("Engine::DeleteVideoSourceChannel"), 1U);
+    EXPECT_EQ(m_pTrack->AddObserver(static_cast<IKroMediaCaptureObserver*>(&m_capture)), KRO_E_NOTFOUND);
+}
+
 TEST_F(CameraTrackTest, AnObserverMayReleaseTheTrackForGood) {
     const TraceRecorder trace;
     EXPECT_OK(m_endpoint.Remove(m_pTrack));
