@@ -34,6 +34,14 @@ bool CKroObserverManager::IsDelivering() {
     return t_uDeliveries != 0;
 }
 
+CKroObserverManager::HostCall::HostCall() {
+    ++t_uDeliveries;
+}
+
+CKroObserverManager::HostCall::~HostCall() {
+    --t_uDeliveries;
+}
+
 KroResult CKroObserverManager::AddGroup(ObserverKind kind) {
     const std::lock_guard lock(m_mutex);
     if (FindGroup(kind)) {

@@ -414,6 +414,50 @@ TEST_F(CameraTrackTest, AnObserverMayUninitTheTrackWhileAnotherThreadStopsIt) {
     EXPECT_EQ(m_pTrack->AddObserver(static_cast<IKroMediaCaptureObserver*>(&m_capture)), KRO_E_NOTFOUND);
 }
 
+TEST_F(CameraTrackTest, ARendererMayStopTheTrackWhileAnotherThreadStopsIt) {
+    /// Calls back on its first picture.
+    class FirstPictureRenderer final : public IKroExternalRenderer {
+    public:
+        explicit FirstPictureRenderer(std::function<void()> onFirst) : m_onFirst(std::move(onFirst)) {}
+
+        KroRenderKind GetRenderKind() override { return KroRenderKind_Default; }
+
+        KroResult RenderMediaData(IKroMediaPackage*) override {
+            if (!m_bRendered.exchange(true)) {
+                m_onFirst();
+            }
+            return KRO_S_OK;
+        }
+
+        KroResult RenderMediaData(uint32_t, KroMediaFormatType, const void*, const uint8_t*, uint32_t) override {
+            return KRO_S_OK;
+        }
+
+    private:
+        const std::function<void()> m_onFirst;
+        std::atomic<bool> m_bRendered{false};
+    };
+
+    std::promise<void> rendering;
+    FirstPictureRenderer renderer([&] {
+        rendering.set_value();
+        EXPECT_TRUE(WaitFor([&] { return m_probe.Count("SourceChannel::StopSend") != 0; }));
+        EXPECT_OK(m_pTrack->Stop());
+    });
+    ASSERT_OK(m_pTrack->AddExternalRenderer(&renderer, nullptr));
+    ASSERT_OK(m_pTrack->Start());
+    yqControl::Settle();
+    m_probe.Clear();
+    RunTogether({[] { RunFor(100ms); },
+                 [&] {
+                     rendering.get_future().wait();
+                     EXPECT_OK(m_pTrack->Stop());
+                 }});
+    yqControl::Settle();
+    EXPECT_EQ(StateOf(m_pTrack), KroTrackState_Ready);
+    EXPECT_THAT(daxControl::CaptureEngines(), IsEmpty());
+}
+
 TEST_F(CameraTrackTest, AnObserverMayReleaseTheTrackForGood) {
     const TraceRecorder trace;
     EXPECT_OK(m_endpoint.Remove(m_pTrack));
