@@ -154,6 +154,31 @@ protected:
 
     static daxControl::StageState Engine() { return daxControl::CaptureEngines().back(); }
 
+    /// The camera reports an eviction on its thread. Once the observer has heard it, `host` runs on another thread, and
+    /// `inside` in the observer as soon as that thread is stopping a source channel.
+    void EvictWhileStopping(CaptureObserver& observer, const std::function<KroResult()>& inside,
+                            const std::function<KroResult()>& host) {
+        m_probe.Clear();
+        std::promise<void> reported;
+        observer.onCall = [&](const std::string& call) {
+            if (call == "evicted") {
+                reported.set_value();
+                EXPECT_TRUE(WaitFor([&] { return m_probe.Count("SourceChannel::StopSend") != 0; }));
+                EXPECT_OK(inside());
+            }
+        };
+        RunTogether({[] {
+                         daxControl::RaiseOnCaptureEngines(
+                             [](CameraSink& sink, auto* pCamera) { sink.OnCameraErrorEvicted(pCamera); });
+                     },
+                     [&] {
+                         reported.get_future().wait();
+                         EXPECT_OK(host());
+                     }});
+        yqControl::Settle();
+        observer.onCall = nullptr;
+    }
+
     CaptureObserver m_capture;
     Window m_window{64, 36};
     RefPtr<IKroLocalVideoTrack> m_pTrack = NewCameraTrack();
@@ -391,24 +416,8 @@ TEST_F(CameraTrackTest, AnObserverDoesNotWaitForAThreadThatWaitsForTheObserver) 
 TEST_F(CameraTrackTest, AnObserverMayUninitTheTrackWhileAnotherThreadStopsIt) {
     ASSERT_OK(m_pTrack->Start());
     yqControl::Settle();
-    m_probe.Clear();
-    std::promise<void> reported;
-    m_capture.onCall = [&](const std::string& call) {
-        if (call == "evicted") {
-            reported.set_value();
-            EXPECT_TRUE(WaitFor([&] { return m_probe.Count("SourceChannel::StopSend") != 0; }));
-            EXPECT_OK(m_pTrack->Uninit());
-        }
-    };
-    RunTogether({[] {
-                     daxControl::RaiseOnCaptureEngines(
-                         [](CameraSink& sink, auto* pCamera) { sink.OnCameraErrorEvicted(pCamera); });
-                 },
-                 [&] {
-                     reported.get_future().wait();
-                     EXPECT_OK(m_pTrack->Stop());
-                 }});
-    yqControl::Settle();
+    EvictWhileStopping(
+        m_capture, [&] { return m_pTrack->Uninit(); }, [&] { return m_pTrack->Stop(); });
     EXPECT_EQ(StateOf(m_pTrack), KroTrackState_Stopped);
     EXPECT_EQ(m_probe.Count("Engine::DeleteVideoSourceChannel"), 1U);
     EXPECT_EQ(m_pTrack->AddObserver(static_cast<IKroMediaCaptureObserver*>(&m_capture)), KRO_E_NOTFOUND);
@@ -529,7 +538,8 @@ TEST_F(CameraTrackTest, ObserversOfTwoTracksMayStopEachOthersTrack) {
         ASSERT_OK(pOther->SetCaptureDevice(Device(reports.iOtherCamera).Get()));
         EXPECT_OK(Set(m_pTrack, KroTrackOption_CaptureStartAsync, reports.bFirstAsync));
         EXPECT_OK(Set(pOther, KroTrackOption_CaptureStartAsync, reports.bSecondAsync));
-        // On the cameras' threads the observers wait for the host threads to leave Start, which then waits for nobody.
+        // Reports on the cameras' threads are acted on once both host threads have left Start, so that each stop can
+        // go ahead at once.
         const bool bAfterStarts = reports.bFirstAsync && reports.bSecondAsync;
         Meeting meeting;
         std::promise<void> firstReported;
@@ -582,28 +592,11 @@ TEST_F(CameraTrackTest, AnObserverStopsItsTrackWhileAnotherThreadStopsTheOther) 
         ASSERT_OK(m_pTrack->Start());
         ASSERT_OK(pOther->Start());
         yqControl::Settle();
-        m_probe.Clear();
-        std::promise<void> reported;
-        pObserver->onCall = [&](const std::string& call) {
-            if (call == "evicted") {
-                reported.set_value();
-                EXPECT_TRUE(WaitFor([&] { return m_probe.Count("SourceChannel::StopSend") != 0; }));
-                EXPECT_OK(pOwn->Stop());
-            }
-        };
-        RunTogether({[] {
-                         daxControl::RaiseOnCaptureEngines(
-                             [](CameraSink& sink, auto* pCamera) { sink.OnCameraErrorEvicted(pCamera); });
-                     },
-                     [&] {
-                         reported.get_future().wait();
-                         EXPECT_OK(pStopped->Stop());
-                     }});
-        yqControl::Settle();
+        EvictWhileStopping(
+            *pObserver, [&] { return pOwn->Stop(); }, [&] { return pStopped->Stop(); });
         EXPECT_EQ(StateOf(m_pTrack), KroTrackState_Ready);
         EXPECT_EQ(StateOf(pOther), KroTrackState_Ready);
         EXPECT_THAT(daxControl::CaptureEngines(), IsEmpty());
-        pObserver->onCall = nullptr;
     }
 }
 
