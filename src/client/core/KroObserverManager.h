@@ -51,6 +51,9 @@ public:
     /// KRO_S_FALSE when the event was dropped.
     KroResult Deliver(ObserverKind kind, Visitor pVisit, void* pContext);
 
+    /// Whether another thread is inside an observer of this manager's.
+    bool IsDeliveringElsewhere();
+
     /// Whether this thread is inside an observer, of any notifier, or inside a host's renderer. Other threads may be
     /// waiting for it to leave.
     static bool IsDelivering();

@@ -84,10 +84,14 @@ std::unique_lock<CYqMutexThreadRecursive> CKroLocalVideoTrack::LockControl() con
 
 std::unique_lock<CYqMutexThreadRecursive> CKroLocalVideoTrack::LockControlToStop() {
     auto lock = LockControl();
-    if (lock && CKroObserverManager::IsDelivering()) {
-        if (const auto pCamera = CaptureInstance(); pCamera && pCamera->Events().IsBusyElsewhere()) {
-            lock.unlock();
-        }
+    if (!lock || !CKroObserverManager::IsDelivering()) {
+        return lock;
+    }
+    // A camera report may be on its way to the observers, or they may be hearing one, for instance inside a picture.
+    const auto pCamera = CaptureInstance();
+    if ((pCamera && pCamera->Events().IsBusyElsewhere()) ||
+        (m_pObserverManager && m_pObserverManager->IsDeliveringElsewhere())) {
+        lock.unlock();
     }
     return lock;
 }

@@ -580,6 +580,37 @@ TEST_F(CameraTrackTest, ObserversOfTwoTracksMayStopEachOthersTrack) {
     }
 }
 
+TEST_F(CameraTrackTest, ObserversInsidePicturesOfTwoCamerasMayStopEachOthersTrack) {
+    daxControl::SetCameras({SmallCamera(0), SmallCamera(1)});
+    const auto pOther = NewCameraTrack();
+    EncoderObserver otherObserver;
+    EXPECT_OK(pOther->AddObserver(&otherObserver));
+    ASSERT_OK(m_pTrack->SetCaptureDevice(Device(0).Get()));
+    ASSERT_OK(pOther->SetCaptureDevice(Device(1).Get()));
+    ASSERT_OK(m_pTrack->Start());
+    ASSERT_OK(pOther->Start());
+    yqControl::Settle();
+    // The processing stages report their first picture's size while that picture is on its way to the encoder.
+    Meeting meeting;
+    const auto stopOnOutput = [&](IKroLocalVideoTrack* pStopped) {
+        return [&, pStopped](const std::string& call) {
+            if (call == "output 64 36") {
+                meeting.Arrive();
+                EXPECT_OK(pStopped->Stop());
+            }
+        };
+    };
+    m_observer.onCall = stopOnOutput(pOther.Get());
+    otherObserver.onCall = stopOnOutput(m_pTrack.Get());
+    RunTogether({[] { RunFor(100ms); }});
+    EndUnless(
+        WaitFor([&] { return StateOf(m_pTrack) == KroTrackState_Ready && StateOf(pOther) == KroTrackState_Ready; }),
+        "the stops wait for each other");
+    yqControl::Settle();
+    EXPECT_THAT(daxControl::CaptureEngines(), IsEmpty());
+    m_observer.onCall = otherObserver.onCall = nullptr;
+}
+
 TEST_F(CameraTrackTest, AnObserverStopsItsTrackWhileAnotherThreadStopsTheOther) {
     const auto pOther = NewCameraTrack();
     CaptureObserver otherCapture;
