@@ -38,7 +38,8 @@ void CKroLocalVideoTrack::OnReferenceDestory() {
     } else if (const auto lock = LockControlToStop()) {
         destroy(this);
     } else {
-        // A posted action holds the lock and may be waiting for this observer. The track goes with the next event.
+        // A posted action holds the lock, or another thread reports to the track, and may be waiting for this
+        // observer. The track goes with the next event.
         PostInvokeEvent(GetThread(0), [pLast = std::shared_ptr<CKroLocalVideoTrack>(this, destroy)] {});
     }
 }
