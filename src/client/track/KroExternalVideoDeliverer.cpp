@@ -1,6 +1,7 @@
 #include "track/KroExternalVideoDeliverer.h"
 
 #include "core/KroGlobals.h"
+#include "core/KroObserverManager.h"
 #include "core/KroTrace.h"
 #include "core/KroVideoSamplePackage.h"
 #include "kro/KroExternalMedia.h"
@@ -89,6 +90,7 @@ KroResult CKroExternalVideoDeliverer::DeliverImage(tolan::IDaxVideoSample* pSamp
         return KRO_E_OUTOFMEMORY;
     }
     pPackage->AttachPackage(InPreferredType(*pSample).Get());
+    const CKroObserverManager::HostCall rendering;
     m_pRender->RenderMediaData(pPackage.Get());
     return KRO_S_OK;
 }
@@ -120,6 +122,7 @@ KroResult CKroExternalVideoDeliverer::SendEncodedFrame(const tolan::VideoFormat*
     }
     const KroVideoEncodedFrameInfo info = DescribeEncodedFrame(*pDescription, uFlags);
     const std::lock_guard lock(m_renderLock);
+    const CKroObserverManager::HostCall rendering;
     m_pRender->RenderMediaData(info.uTimestamp, KroMediaFormatType_VideoEncoded, &info, pData, uLength);
     return KRO_S_OK;
 }
