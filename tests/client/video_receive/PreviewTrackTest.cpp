@@ -1,7 +1,10 @@
+#include <future>
+
 #include "backends/util/YqControl.h"
 #include "kro/KroVideoEncoding.h"
 #include "kro/KroVideoPreviewTrack.h"
 #include "support/Cameras.h"
+#include "support/Together.h"
 #include "support/VideoCall.h"
 
 namespace kro::test {
@@ -25,7 +28,12 @@ struct CaptureLog : IKroMediaCaptureObserver, Recorder<std::string> {
         return Hear("fps " + std::to_string(uFPS));
     }
     KroResult OnCameraRuntimeDie(IKroMediaEventNotifier*) override { return Hear("died"); }
-    KroResult OnCameraNoAuth(IKroMediaEventNotifier*) override { return Hear("refused"); }
+    KroResult OnCameraNoAuth(IKroMediaEventNotifier*) override {
+        if (onRefused) {
+            onRefused();
+        }
+        return Hear("refused");
+    }
     KroResult OnCameraResume(IKroMediaEventNotifier*) override { return Hear("resumed"); }
     KroResult OnCameraErrorEvicted(IKroMediaEventNotifier*) override { return Hear("evicted"); }
 
@@ -35,6 +43,7 @@ struct CaptureLog : IKroMediaCaptureObserver, Recorder<std::string> {
     }
 
     bool bStopAtOnce = false;
+    std::function<void()> onRefused;  ///< Set it while the camera is not running.
 };
 
 class PreviewTrack : public CameraTest {
@@ -242,6 +251,54 @@ TEST_F(PreviewTrack, AnObserverOfTheStartCanStopIt) {
     EXPECT_OK(m_pTrack->Start());
     EXPECT_EQ(State(), KroTrackState_Ready);
     EXPECT_TRUE(daxControl::CaptureEngines().empty());
+}
+
+TEST_F(PreviewTrack, ItsRendererAndObserversMayStopItWhileAnotherThreadStopsIt) {
+    const struct {
+        const char* pName;
+        bool bObserver;  ///< Else the renderer, inside a picture.
+        bool bRemove;    ///< The renderer removes itself instead.
+    } kCases[] = {
+        {"a renderer stops it", false, false},
+        {"a renderer removes itself", false, true},
+        {"an observer stops it", true, false},
+    };
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.pName);
+        std::promise<void> inside;
+        std::atomic<bool> bArmed{!c.bObserver};
+        const auto act = [&] {
+            inside.set_value();
+            EXPECT_TRUE(WaitFor([&] { return m_probe.Count("CapEngine::Stop") != 0; }));
+            EXPECT_OK(c.bRemove ? m_pTrack->RemoveExternalRenderer(&m_renderer) : m_pTrack->Stop());
+        };
+        m_renderer.onPicture = [&] {
+            if (bArmed.exchange(false)) {
+                act();
+            }
+        };
+        m_heard.onRefused = c.bObserver ? std::function<void()>(act) : nullptr;
+        ASSERT_OK(m_pTrack->AddExternalRenderer(&m_renderer, nullptr));
+        ASSERT_OK(m_pTrack->Start());
+        m_probe.Clear();
+        RunTogether({[&] {
+                         if (c.bObserver) {
+                             daxControl::RaiseOnCaptureEngines(
+                                 [](auto& sink, auto* pCamera) { sink.OnCameraNoAuth(pCamera); });
+                         } else {
+                             RunFor(100ms);
+                         }
+                     },
+                     [&] {
+                         inside.get_future().wait();
+                         EXPECT_OK(m_pTrack->Stop());
+                     }});
+        EXPECT_EQ(State(), KroTrackState_Ready);
+        EXPECT_TRUE(daxControl::CaptureEngines().empty());
+        m_pTrack->RemoveExternalRenderer(&m_renderer);
+        m_renderer.onPicture = nullptr;
+        m_heard.onRefused = nullptr;
+    }
 }
 
 TEST_F(PreviewTrack, HasNoCameraAfterUninitUntilItIsGivenOne) {

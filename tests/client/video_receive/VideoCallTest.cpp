@@ -3,6 +3,7 @@
 #include "VideoCallFixture.h"
 #include "kro/KroMediaSync.h"
 #include "kro/KroRemoteAudioTrack.h"
+#include "support/Together.h"
 
 namespace kro::test {
 namespace {
@@ -320,6 +321,35 @@ TEST_F(VideoCall, ARendererMayAskForStatisticsWhileItsRemovalWaitsForIt) {
     m_call.Pump();
     EXPECT_TRUE(m_renderer.pictures.WaitForCount(1));
     EXPECT_OK(m_pTrack->RemoveExternalRenderer(&m_renderer));
+}
+
+TEST_F(VideoCall, ARendererMayStopTheTrackOrRemoveItselfWhileAnotherThreadStopsIt) {
+    uint32_t uTimestamp = 1000;
+    for (const bool bRemove : {false, true}) {
+        SCOPED_TRACE(bRemove ? "it removes itself" : "it stops the track");
+        const CYqProbe probe;
+        std::promise<void> inside;
+        std::atomic<bool> bArmed{true};
+        m_renderer.onPicture = [&] {
+            if (bArmed.exchange(false)) {
+                inside.set_value();
+                EXPECT_TRUE(WaitFor([&] { return probe.Count("ListenChannel::Stop") != 0; }));
+                EXPECT_OK(bRemove ? m_pTrack->RemoveExternalRenderer(&m_renderer) : m_pTrack->Stop());
+            }
+        };
+        ASSERT_OK(m_pTrack->Start());
+        KroKeyFrameRequest request{.bInstant = 1};
+        ASSERT_OK(m_pSender->SendEvent(KroTrackEvent_ForceKeyFrame, &request, sizeof(request)));
+        ASSERT_OK(NoisePicture(16, 16, uTimestamp += 40).PushInto(*m_pInputter));
+        m_call.Pump();
+        RunTogether({[&] {
+            inside.get_future().wait();
+            EXPECT_OK(m_pTrack->Stop());
+        }});
+        EXPECT_EQ(State(), KroTrackState_Ready);
+        EXPECT_EQ(Channel().uConsumers, 0U);
+        m_renderer.onPicture = nullptr;
+    }
 }
 
 }  // namespace

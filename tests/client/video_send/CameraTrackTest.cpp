@@ -1,6 +1,4 @@
 #include <condition_variable>
-#include <cstdio>
-#include <cstdlib>
 #include <future>
 #include <mutex>
 #include <thread>
@@ -9,6 +7,7 @@
 #include "kro/KroMediaDevice.h"
 #include "kro/KroMediaPackage.h"
 #include "platform/util/YqThread.h"
+#include "support/Together.h"
 
 namespace kro::test {
 namespace {
@@ -87,27 +86,6 @@ private:
     std::condition_variable m_arrived;
     uint32_t m_uArrived = 0;
 };
-
-/// Threads that wait for each other cannot be undone, so the test program ends when the condition does not hold.
-void EndUnless(bool bHolds, const char* pWhat) {
-    if (!bHolds) {
-        ADD_FAILURE() << pWhat;
-        std::fflush(stdout);
-        std::abort();
-    }
-}
-
-/// Runs the calls on threads of their own, and ends the test program unless all return in time.
-void RunTogether(std::initializer_list<std::function<void()>> calls) {
-    std::vector<std::future<void>> running;
-    for (const auto& call : calls) {
-        running.push_back(std::async(std::launch::async, call));
-    }
-    const auto deadline = std::chrono::steady_clock::now() + kWaitLimit;
-    for (auto& call : running) {
-        EndUnless(call.wait_until(deadline) == std::future_status::ready, "the calls wait for each other");
-    }
-}
 
 class CameraTrackTest : public SendingTest {
 protected:
