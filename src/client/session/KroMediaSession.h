@@ -13,6 +13,7 @@
 #include "platform/rtp/RTPSessionClient.h"
 #include "platform/util/YqGuarded.h"
 #include "platform/util/YqTimer.h"
+#include "session/KroHostTransport.h"
 #include "session/KroRTPPacketQuerier.h"
 #include "session/KroSessionTraits.h"
 
@@ -198,6 +199,7 @@ private:
 
     const KroSessionType m_eSessionType;
     const SessionTraits& m_traits;
+    CKroHostTransport m_transport;  ///< Before the client, which calls it until it goes.
     RefPtr<Client> m_pRTPSessionClient;
     RefPtr<IKroMediaPackageAllocator> m_pPackageAllocator;
 

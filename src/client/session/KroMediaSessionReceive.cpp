@@ -8,7 +8,7 @@ namespace kro {
 KroResult CKroMediaSession::SetTransport(IKroMediaTransport* pTransport) {
     KRO_INFO_THIS(KRO_SESSION("SetTransport")
                   << ", pRTPSessionClient = " << m_pRTPSessionClient << ", pTransport = " << pTransport);
-    return Tell(&Client::SetTransport, pTransport);
+    return Tell(&Client::SetTransport, m_transport.Set(pTransport));
 }
 
 template <typename Receive>

@@ -462,6 +462,47 @@ TEST_F(CameraTrackTest, ARendererMayStopTheTrackWhileAnotherThreadStopsIt) {
     EXPECT_THAT(daxControl::CaptureEngines(), IsEmpty());
 }
 
+TEST_F(CameraTrackTest, ATransportMayStopTheTrackWhileAnotherThreadStopsIt) {
+    /// Calls back on its first RTP packet.
+    class FirstPacketTransport final : public IKroMediaTransport {
+    public:
+        explicit FirstPacketTransport(std::function<void()> onFirst) : m_onFirst(std::move(onFirst)) {}
+
+        KroResult SendRTPPacket(uint32_t, const uint8_t*, uint32_t) override {
+            if (!m_bSent.exchange(true)) {
+                m_onFirst();
+            }
+            return KRO_S_OK;
+        }
+
+        KroResult SendRTCPPacket(const uint8_t*, uint32_t) override { return KRO_S_OK; }
+
+    private:
+        const std::function<void()> m_onFirst;
+        std::atomic<bool> m_bSent{false};
+    };
+
+    std::promise<void> sending;
+    FirstPacketTransport transport([&] {
+        sending.set_value();
+        EXPECT_TRUE(WaitFor([&] { return m_probe.Count("SourceChannel::StopSend") != 0; }));
+        EXPECT_OK(m_pTrack->Stop());
+    });
+    ASSERT_OK(m_endpoint->SetTransport(&transport));
+    ASSERT_OK(m_pTrack->Start());
+    yqControl::Settle();
+    m_probe.Clear();
+    RunTogether({[] { RunFor(100ms); },
+                 [&] {
+                     sending.get_future().wait();
+                     EXPECT_OK(m_pTrack->Stop());
+                 }});
+    yqControl::Settle();
+    EXPECT_EQ(StateOf(m_pTrack), KroTrackState_Ready);
+    EXPECT_THAT(daxControl::CaptureEngines(), IsEmpty());
+    EXPECT_OK(m_endpoint->SetTransport(&m_endpoint.transport));
+}
+
 TEST_F(CameraTrackTest, AnObserverMayReleaseTheTrackForGood) {
     const TraceRecorder trace;
     EXPECT_OK(m_endpoint.Remove(m_pTrack));
