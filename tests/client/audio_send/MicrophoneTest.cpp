@@ -1,5 +1,8 @@
+#include <future>
+
 #include "SendFixture.h"
 #include "kro/KroAudioEngineInfo.h"
+#include "support/Together.h"
 
 namespace kro::test {
 namespace {
@@ -57,6 +60,32 @@ TEST_F(MicrophoneTest, SendsBetweenStartAndStop) {
     EXPECT_EQ(pTrack->GetChannelId(), -1);
     EXPECT_EQ(pTrack->Start(), KRO_E_FAIL);
     EXPECT_EQ(m_probe.Count("StopSend"), 2U);
+}
+
+TEST_F(MicrophoneTest, ItsTransportMayStopItWhileAnotherThreadStopsIt) {
+    const TrackPtr pTrack = Microphone();
+    TraceRecorder trace(KroTraceLevel_Detail);
+    std::promise<void> sending;
+    std::atomic<bool> bArmed{true};
+    m_channel.onSend = [&, record = m_channel.onSend](nasp::RTPMediaData& data) {
+        record(data);
+        if (bArmed.exchange(false)) {
+            sending.set_value();
+            // The other thread then waits for this send to end.
+            EXPECT_TRUE(WaitFor([&] { return trace.Has("SetRTPChnnel begin, pRTPchnnel = 0"); }));
+            EXPECT_OK(pTrack->Stop());
+        }
+    };
+    Started(pTrack);
+    trace.Clear();
+    RunTogether({[] { RunFor(100ms); },
+                 [&] {
+                     sending.get_future().wait();
+                     EXPECT_OK(pTrack->Stop());
+                 }});
+    EXPECT_EQ(SentIn(100ms).size(), 0U);
+    EXPECT_OK(pTrack->Start());
+    EXPECT_NE(SentIn(100ms).size(), 0U);
 }
 
 TEST_F(MicrophoneTest, AFailedStartSaysWhy) {
