@@ -71,7 +71,8 @@ KRO_DECLARE_IID(IKroRemoteVideoTrack, "1176F2D0-A5DC-4981-A561-6E4B9DFFC5D3");
 ///
 /// SetCodec is refused while the track is live. It gives the track a new decoder, so set the decoder's options after
 /// it. Renderers, observers and options outlast Stop and Start, but the renderers' minimum intervals must be set again
-/// after Stop or SetCodec. Uninit is final and drops the observers.
+/// after Stop or SetCodec. Uninit is final and drops the observers. A renderer may stop the track or remove itself from
+/// inside a picture, also while another thread stops the track.
 class KRO_INTERFACE IKroRemoteVideoTrack : public IKroVideoTrack {
 public:
     /// See IKroMediaEventNotifier. After Uninit, adding answers KRO_E_NOTFOUND.

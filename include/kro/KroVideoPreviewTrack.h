@@ -13,6 +13,9 @@ KRO_DECLARE_IID(IKroVideoPreviewTrack, "94318BD1-D0A2-4FE0-BAFB-73273F891C11");
 /// camera for itself, also when camera tracks use the same one. It begins with the first front camera, or else the
 /// first camera.
 ///
+/// Its capture observers and renderers may stop it, and a renderer may remove itself, also while another thread stops
+/// the track.
+///
 /// The next four methods answer KRO_E_INVALIDPOINTER for null, and the setters KRO_E_FAIL while the track is live.
 class KRO_INTERFACE IKroVideoPreviewTrack : public IKroVideoTrack {
 public:
