@@ -418,18 +418,27 @@ TEST_F(CameraTrackTest, AnObserverMayUninitTheTrackWhileAnotherThreadStopsIt) {
     EXPECT_EQ(m_pTrack->AddObserver(static_cast<IKroMediaCaptureObserver*>(&m_capture)), KRO_E_NOTFOUND);
 }
 
-TEST_F(CameraTrackTest, ARendererMayStopTheTrackWhileAnotherThreadStopsIt) {
-    /// Calls back on its first picture.
-    class FirstPictureRenderer final : public IKroExternalRenderer {
+TEST_F(CameraTrackTest, ARendererOrTheTransportMayStopTheTrackWhileAnotherThreadStopsIt) {
+    /// Acts once, inside the first call that reaches it.
+    struct FirstCall {
+        void operator()() {
+            if (!bCalled.exchange(true)) {
+                act();
+            }
+        }
+
+        std::function<void()> act;
+        std::atomic<bool> bCalled{false};
+    };
+
+    class Renderer final : public IKroExternalRenderer {
     public:
-        explicit FirstPictureRenderer(std::function<void()> onFirst) : m_onFirst(std::move(onFirst)) {}
+        explicit Renderer(FirstCall& first) : m_first(first) {}
 
         KroRenderKind GetRenderKind() override { return KroRenderKind_Default; }
 
         KroResult RenderMediaData(IKroMediaPackage*) override {
-            if (!m_bRendered.exchange(true)) {
-                m_onFirst();
-            }
+            m_first();
             return KRO_S_OK;
         }
 
@@ -438,69 +447,53 @@ TEST_F(CameraTrackTest, ARendererMayStopTheTrackWhileAnotherThreadStopsIt) {
         }
 
     private:
-        const std::function<void()> m_onFirst;
-        std::atomic<bool> m_bRendered{false};
+        FirstCall& m_first;
     };
 
-    std::promise<void> rendering;
-    FirstPictureRenderer renderer([&] {
-        rendering.set_value();
-        EXPECT_TRUE(WaitFor([&] { return m_probe.Count("SourceChannel::StopSend") != 0; }));
-        EXPECT_OK(m_pTrack->Stop());
-    });
-    ASSERT_OK(m_pTrack->AddExternalRenderer(&renderer, nullptr));
-    ASSERT_OK(m_pTrack->Start());
-    yqControl::Settle();
-    m_probe.Clear();
-    RunTogether({[] { RunFor(100ms); },
-                 [&] {
-                     rendering.get_future().wait();
-                     EXPECT_OK(m_pTrack->Stop());
-                 }});
-    yqControl::Settle();
-    EXPECT_EQ(StateOf(m_pTrack), KroTrackState_Ready);
-    EXPECT_THAT(daxControl::CaptureEngines(), IsEmpty());
-}
-
-TEST_F(CameraTrackTest, ATransportMayStopTheTrackWhileAnotherThreadStopsIt) {
-    /// Calls back on its first RTP packet.
-    class FirstPacketTransport final : public IKroMediaTransport {
+    class Transport final : public IKroMediaTransport {
     public:
-        explicit FirstPacketTransport(std::function<void()> onFirst) : m_onFirst(std::move(onFirst)) {}
+        explicit Transport(FirstCall& first) : m_first(first) {}
 
         KroResult SendRTPPacket(uint32_t, const uint8_t*, uint32_t) override {
-            if (!m_bSent.exchange(true)) {
-                m_onFirst();
-            }
+            m_first();
             return KRO_S_OK;
         }
 
         KroResult SendRTCPPacket(const uint8_t*, uint32_t) override { return KRO_S_OK; }
 
     private:
-        const std::function<void()> m_onFirst;
-        std::atomic<bool> m_bSent{false};
+        FirstCall& m_first;
     };
 
-    std::promise<void> sending;
-    FirstPacketTransport transport([&] {
-        sending.set_value();
-        EXPECT_TRUE(WaitFor([&] { return m_probe.Count("SourceChannel::StopSend") != 0; }));
-        EXPECT_OK(m_pTrack->Stop());
-    });
-    ASSERT_OK(m_endpoint->SetTransport(&transport));
-    ASSERT_OK(m_pTrack->Start());
-    yqControl::Settle();
-    m_probe.Clear();
-    RunTogether({[] { RunFor(100ms); },
-                 [&] {
-                     sending.get_future().wait();
-                     EXPECT_OK(m_pTrack->Stop());
-                 }});
-    yqControl::Settle();
-    EXPECT_EQ(StateOf(m_pTrack), KroTrackState_Ready);
-    EXPECT_THAT(daxControl::CaptureEngines(), IsEmpty());
-    EXPECT_OK(m_endpoint->SetTransport(&m_endpoint.transport));
+    for (const bool bTransport : {false, true}) {
+        SCOPED_TRACE(bTransport ? "the transport" : "a renderer");
+        std::promise<void> inside;
+        FirstCall first{[&] {
+            inside.set_value();
+            EXPECT_TRUE(WaitFor([&] { return m_probe.Count("SourceChannel::StopSend") != 0; }));
+            EXPECT_OK(m_pTrack->Stop());
+        }};
+        Renderer renderer(first);
+        Transport transport(first);
+        if (bTransport) {
+            ASSERT_OK(m_endpoint->SetTransport(&transport));
+        } else {
+            ASSERT_OK(m_pTrack->AddExternalRenderer(&renderer, nullptr));
+        }
+        ASSERT_OK(m_pTrack->Start());
+        yqControl::Settle();
+        m_probe.Clear();
+        RunTogether({[] { RunFor(100ms); },
+                     [&] {
+                         inside.get_future().wait();
+                         EXPECT_OK(m_pTrack->Stop());
+                     }});
+        yqControl::Settle();
+        EXPECT_EQ(StateOf(m_pTrack), KroTrackState_Ready);
+        EXPECT_THAT(daxControl::CaptureEngines(), IsEmpty());
+        EXPECT_OK(bTransport ? m_endpoint->SetTransport(&m_endpoint.transport)
+                             : m_pTrack->RemoveExternalRenderer(&renderer));
+    }
 }
 
 TEST_F(CameraTrackTest, AnObserverMayReleaseTheTrackForGood) {
