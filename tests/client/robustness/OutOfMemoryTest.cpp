@@ -4,10 +4,12 @@
 #include <new>
 
 #include "TrackKinds.h"
+#include "kro/KroAudioRecord.h"
 #include "kro/KroLibrary.h"
 #include "kro/KroMediaFile.h"
 #include "kro/KroMediaSession.h"
 #include "kro/KroMediaSync.h"
+#include "kro/KroRingTone.h"
 #include "support/Engine.h"
 
 namespace {
@@ -95,8 +97,8 @@ Outcome Run(int64_t iFailing, Factory factory) {
     return outcome;
 }
 
-template <typename Object, typename... Args>
-Outcome RunWithDefaults(Engine& engine, int64_t iFailing, KroResult (Engine::*pFactory)(Object**, Args...)) {
+template <typename Owner, typename Object, typename... Args>
+Outcome RunWithDefaults(Engine& engine, int64_t iFailing, KroResult (Owner::*pFactory)(Object**, Args...)) {
     return Run<Object>(iFailing, [&](Object** ppOut) { return (engine.*pFactory)(ppOut, Args{}...); });
 }
 
@@ -124,6 +126,8 @@ const Factory kFactories[] = {
          });
      }},
     {"CreateMediaSyncBox", Plain<&Engine::CreateMediaSyncBox>},
+    {"CreateAudioRecord", Plain<&Engine::CreateAudioRecord>},
+    {"CreateRingTone", Plain<&Engine::CreateRingTone>},
     {"CreateMediaFileCapturer", Plain<&Engine::CreateMediaFileCapturer>},
     {"CreateMediaFileRenderer", Plain<&Engine::CreateMediaFileRenderer>},
     {"CreateLocalAudioTrack", Plain<&Engine::CreateLocalAudioTrack>},
@@ -159,6 +163,7 @@ TEST_P(OutOfMemory, AFactoryAnswersACodeAndHandsOutAnObjectOnlyWithSuccess) {
         }
     }
     EXPECT_LT(iFailing, kMostHeapCalls);
+    RecordProperty("ThrowingHeapCalls", std::to_string(iFailing));
 }
 
 INSTANTIATE_TEST_SUITE_P(Factories, OutOfMemory, ::testing::ValuesIn(kFactories));
