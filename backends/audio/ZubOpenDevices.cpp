@@ -1,5 +1,7 @@
 #include "backends/audio/ZubOpenDevices.h"
 
+#include "platform/util/YqClock.h"
+
 namespace zub {
 
 ZubResult COpenDevices::Open(const AudioDeviceDescriptor& device, const EngineAudioFormat& format,
@@ -58,7 +60,7 @@ void COpenDevices::Stream::Capture() {
     microphone.Read(block, format.nSamplesPerSec);
     ApplyGain(block, device.Factor());
     WriteFrames(block, format, frames.data());
-    pListener->SendData(frames.data(), static_cast<uint32_t>(frames.size()), &format, NowMs());
+    pListener->SendData(frames.data(), static_cast<uint32_t>(frames.size()), &format, YqNowMs32());
 }
 
 void COpenDevices::Stream::Play(std::span<int16_t> mix, uint32_t uMixRate, float fPlaybackGain) {

@@ -1,6 +1,7 @@
 #include "backends/audio/ZubSendChannel.h"
 
 #include "backends/audio/ZubTaps.h"
+#include "platform/util/YqClock.h"
 
 namespace zub {
 namespace {
@@ -60,7 +61,7 @@ void CSendChannel::Send(std::span<const int16_t> samples) {
     m_level.Measure(samples);
 
     ZubAudioPacket packet;
-    packet.uCaptureTimeMs = NowMs() - kPacketMs;
+    packet.uCaptureTimeMs = YqNowMs32() - kPacketMs;
     packet.uRtpTimestamp = m_uTimestamp;
     packet.bMarker = std::exchange(m_bMarker, false);
     packet.uLength = static_cast<uint32_t>(samples.size());

@@ -1,5 +1,7 @@
 #include "backends/audio/ZubSender.h"
 
+#include "platform/util/YqClock.h"
+
 namespace zub {
 
 CSender::CSender(uint32_t uCallId, Taps& taps)
@@ -89,7 +91,7 @@ void CSender::SendSharing(uint32_t uRate) {
         m_taps.Listen(ZubTapPoint_Sharing, block, uRate);
         if (channel.Encode(block, uRate)) {
             sharingSync.Call([&](AudioSyncInterface& sync) {
-                if (uint32_t uDelay = 0; sync.GetTimestampDelay(NowMs(), &uDelay) == ZUB_OK) {
+                if (uint32_t uDelay = 0; sync.GetTimestampDelay(YqNowMs32(), &uDelay) == ZUB_OK) {
                     m_uSharingDelay = uDelay;
                 }
             });

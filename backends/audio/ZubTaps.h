@@ -8,9 +8,6 @@
 
 namespace zub {
 
-/// The engine's clock in the form that packets and blocks carry.
-uint32_t NowMs();
-
 /// The adapters of one kind, each registered once, at a point from 1 to kLastPoint. Any thread.
 template <typename Adapter, int32_t kLastPoint>
 class CAdapterSet {

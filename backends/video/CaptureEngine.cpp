@@ -4,6 +4,7 @@
 #include "backends/video/Sample.h"
 #include "backends/video/Stage.h"
 #include "backends/video/Worker.h"
+#include "platform/util/YqClock.h"
 
 namespace tolan {
 namespace {
@@ -207,7 +208,7 @@ private:
     RefPtr<IDaxVideoSample> Capture() {
         VideoFormat format = m_format.Load();
         const KroVideoRawType eType = std::exchange(format.eRawType, KroI420);
-        format.uTimestamp = static_cast<uint32_t>(YqNowMs());
+        format.uTimestamp = YqNowMs32();
         const std::optional<MappedSample> sensor = m_samples.Get(format);
         if (!sensor) {
             return nullptr;

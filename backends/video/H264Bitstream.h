@@ -18,9 +18,12 @@ enum NalType : uint8_t {
     Nal_Delimiter = 9,
 };
 
+/// The bits of a NAL unit's first byte that hold its type.
+inline constexpr uint8_t kNalTypeMask = 0x1F;
+
 /// The type of a NAL unit, which must not be empty.
 inline NalType TypeOf(Bytes nal) {
-    return static_cast<NalType>(nal[0] & 0x1F);
+    return static_cast<NalType>(nal[0] & kNalTypeMask);
 }
 
 /// Replaces `nals` by the non-empty NAL units of an Annex B stream; they point into `stream`.

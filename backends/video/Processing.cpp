@@ -1,3 +1,5 @@
+#include <utility>
+
 #include "backends/video/Sample.h"
 #include "backends/video/Stage.h"
 
@@ -92,7 +94,7 @@ private:
         RefPtr<IDaxVideoSample> pSample = converted ? converted->pSample : nullptr;
         for (const RefPtr<IDaxVideoFilter>& pFilter : {m_pGesture.Load(), m_pPortrait.Load()}) {
             if (pFilter && pSample) {
-                const RefPtr<IDaxVideoSample> pBefore = std::move(pSample);
+                const RefPtr<IDaxVideoSample> pBefore = std::exchange(pSample, {});
                 pFilter->Filter(pBefore.Get(), pSample.Receive());
             }
         }

@@ -1,5 +1,8 @@
 #include "backends/video/SourceFeedback.h"
 
+#include <algorithm>
+#include <cmath>
+
 #include "kro/KroVideoStatistics.h"
 
 namespace tolan {
@@ -28,7 +31,7 @@ void CSourceFeedback::OnStopped() {
 
 void CSourceFeedback::OnEncoded(const h264::EncodedPicture& picture, float fFrameRate, bool bSent) {
     const int64_t iNowMs = YqNowMs();
-    const auto uFrameRate = static_cast<uint32_t>(std::clamp(fFrameRate, 1.0F, kMaxFrameRate) + 0.5F);
+    const auto uFrameRate = static_cast<uint32_t>(std::lround(std::clamp(fFrameRate, 1.0F, kMaxFrameRate)));
     const auto progress = m_progress.Lock();
     if (progress->uWidth == 0) {
         progress->iFirstMs = progress->iNextPeriodMs = iNowMs;

@@ -1,4 +1,4 @@
-// Sends five bytes of application data. A real host's transport writes to a socket.
+// A complete host: it sends five bytes of application data. A real host's transport writes to a socket.
 #include <cstdio>
 #include <kro/Kro.h>
 
@@ -9,25 +9,21 @@ struct Transport : IKroMediaTransport {
         return std::printf("an RTP packet of %u bytes\n", uSize) > 0 ? KRO_S_OK : KRO_E_FAIL;
     }
     KroResult SendRTCPPacket(const uint8_t*, uint32_t) override { return KRO_S_OK; }
-};
+} transport;
 
 int main() {
-    Transport transport;
     IKroMediaEngine* pRoot = nullptr;
     IKroMediaSession* pSession = nullptr;
     IKroGamestateTrack* pTrack = nullptr;
-    if (KroFailed(KroInit(0)) || KroFailed(KroCreateMediaEngine(&pRoot))) {
-        return 1;
-    }
-    auto* pEngine = static_cast<IKroMediaEngineInternal*>(pRoot);
-    if (KroFailed(pEngine->CreateMediaSession(KroSessionType_Gamestate, &pSession)) ||
-        KroFailed(pEngine->CreateLocalGamestateTrack(&pTrack))) {
-        return 1;
-    }
+    KroInit(0);  // Each call but Release answers a KroResult: test it with KroFailed. This host tests the last.
+    KroCreateMediaEngine(&pRoot);
+    auto* pEngine = static_cast<IKroMediaEngineInternal*>(pRoot);  // The engine has both interfaces.
+    pEngine->CreateMediaSession(KroSessionType_Gamestate, &pSession);
+    pEngine->CreateLocalGamestateTrack(&pTrack);
     pSession->SetTransport(&transport);
     pSession->AddTrack(pTrack);
     const KroResult result = pTrack->SendMediaData(reinterpret_cast<const uint8_t*>("hello"), 5, 0);
-    pSession->Release();
+    pSession->Release();  // This also takes the track out of the session.
     pTrack->Release();
     pEngine->Uninit();
     pEngine->Release();

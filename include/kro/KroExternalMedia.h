@@ -56,7 +56,8 @@ public:
 /// Takes a track's or a device's media. Override what you need: every operation has a default.
 ///
 /// The library holds no reference, so remove a renderer before destroying it. Media arrives on the engines' own
-/// threads; return quickly, and do not remove the renderer from inside such a call.
+/// threads; return quickly, and remove the renderer from inside such a call only where its track allows it (a video
+/// track does).
 class KRO_INTERFACE IKroExternalRenderer : public IKroExtendHandler {
 public:
     KroExtendHandlerType GetExtendHandlerType() override { return KroExtendHandlerType_Renderer; }

@@ -32,14 +32,14 @@ protected:
 enum KroOption : uint32_t {
     KroOption_TraceSink = 0,          ///< The value pointer IS the IKroTraceSink*, or null; any size.
     KroOption_TraceMaxLevel = 1,      ///< int32_t, as for KroSetTraceMaxLevel.
-    KroOption_Reserved2 = 2,          ///< Answers KRO_E_NOTIMPL.
+    KroOption_Reserved2 = 2,          ///< Any value, not read; answers KRO_E_NOTIMPL.
     KroOption_DataDumpFlag = 3,       ///< uint32_t, the video engine's dump mask; see KroDataDump_ScreenShare.
     KroOption_DataDumpPath = 4,       ///< Path of the directory for those dumps.
     KroOption_ClientLogPath = 5,      ///< Path of the directory of the host's logs.
     KroOption_FenraLibPath = 6,       ///< Path of the machine-learning library.
-    KroOption_Reserved7 = 7,          ///< Answers KRO_E_FAIL.
-    KroOption_Reserved9 = 9,          ///< Answers KRO_E_FAIL.
-    KroOption_BundleIdentifier = 10,  ///< Accepted and not read.
+    KroOption_Reserved7 = 7,          ///< Any value, not read; answers KRO_E_FAIL.
+    KroOption_Reserved9 = 9,          ///< Any value, not read; answers KRO_E_FAIL.
+    KroOption_BundleIdentifier = 10,  ///< A text of any size, which is only logged.
     /// One byte (set: any size; can be read): engines created from now on use the system's voice processing.
     KroOption_IOSCaptureVPIO = 11,
     /// One byte, any size: engines created from now on leave the system's audio session to the host.

@@ -9,7 +9,9 @@ class IKroAudioTrackStatusSink;
 class IKroExternalInputter;
 
 KRO_DECLARE_IID(IKroLocalAudioTrack, "0A2842BE-4A50-4899-9F0A-F7A264CFC312");
-/// Only the host-fed track answers this id; what it hands out is its IKroLocalAudioTrack.
+/// The value of KROIID_IKroMediaEventNotifier. Of the local audio tracks only the host-fed one answers it, with its
+/// IKroLocalAudioTrack; many other objects, video tracks among them, answer it with their own interface. So it tells a
+/// host-fed track from a microphone or sharing track, not from an object of another kind.
 KRO_DECLARE_IID(IKroLocalAudioExternalTrack, "218280E9-33E3-4719-AABA-D636024EC854");
 
 /// A track that sends audio: the microphone, samples that the host pushes in, or what the computer plays.

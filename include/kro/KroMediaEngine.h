@@ -305,7 +305,7 @@ public:
     virtual KroResult ProcessMultiMicVbztToken(uint64_t uAbsDecodeTimeMs, uint8_t uSeqNumber) = 0;
     /// These two answer KRO_E_NOTIMPL.
     virtual KroResult Reserved103() = 0;
-    virtual KroResult Reserved104() = 0;
+    virtual KroResult Reserved104() = 0;  // NOLINT(bugprone-virtual-near-miss): a slot of its own, not Reserved14
 };
 
 }  // namespace kro

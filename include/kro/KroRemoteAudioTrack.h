@@ -61,8 +61,8 @@ KRO_DECLARE_IID(IKroRemoteAudioTrack, "A8E20D36-DFFF-4A03-9317-1634CE1283AE");
 /// removing one ends the pulling for all. Once the media engine is uninitialised RemoveExternalRenderer answers
 /// KRO_E_FAIL, but still parts the renderer from the track.
 ///
-/// An engine keeps its ten tracks and hands them out again as they were left. So Stop a track and remove the renderers
-/// before releasing it.
+/// An engine keeps the tracks that it makes, and once it has made ten hands released ones out again as they were left.
+/// So Stop a track and remove the renderers before releasing it.
 class KRO_INTERFACE IKroRemoteAudioTrack : public IKroAudioTrack {
 public:
     /// Makes a new object with a reference for the caller. It does not depend on this track.

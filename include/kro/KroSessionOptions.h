@@ -8,7 +8,10 @@ namespace kro {
 
 /// Ids for IKroMediaSession::SetOption and GetOption, each with the type of its value. A flag is one byte. The size
 /// must be that of the type, unless it says "or larger". An option can only be set unless it says "get", and every
-/// type of session takes it unless it names some. docs/backends.md says what the RTP library makes of each.
+/// type of session takes it unless it names some; the others answer KRO_E_INVALIDARG. Getting an option that cannot
+/// be got answers KRO_E_INVALIDARG too, but KRO_E_NOTIMPL for RTPFecInfo, RTPExtension, CodecPayloadTypeMap,
+/// SecurityConfiguration, RTPExtensionEx, MaxFecOverhead and FecProbing. docs/backends.md says what the RTP library
+/// makes of each.
 enum KroSessionOption : uint32_t {
     KroSessionOption_EnableRTCP = 0,  ///< flag; set, get. Only remembered: RTCP is always on.
     /// KroSessionQosSwitch to set; get gives its enable byte alone. Off at first.

@@ -7,9 +7,13 @@
 namespace kro {
 
 /// The size given with a value must be exactly that of its type. A track copies what it needs during the call.
-/// "Sending video tracks" are the camera, host-fed video and screen-share tracks.
+/// "Sending video tracks" are the camera, host-fed video and screen-share tracks. A video track answers
+/// KRO_E_INVALIDARG for an event that it does not take, the other tracks answer KRO_E_NOTIMPL, and the mixed-playback
+/// track accepts and ignores every event.
 enum KroTrackEvent : uint32_t {
-    /// The state of the uplink; the session sends it. Value: KroUpLinkStat. Sending video tracks, local audio.
+    /// The state of the uplink; the session sends it. Value: KroUpLinkStat. Sending video tracks, local audio. Local
+    /// audio takes it only while its adaptive bandwidth is on (KroTrackOption_AdaptiveBandwidthConfig), else it answers
+    /// KRO_E_NOTIMPL; it accepts a larger size and a null value.
     KroTrackEvent_UpLinkStat = 0,
     /// Which frames the sender dropped; the session sends it. Value: KroSendingFilterInfo. Sending video tracks.
     KroTrackEvent_SendingFilterInfo = 2,

@@ -17,6 +17,11 @@ inline int64_t YqNowMs() {
     return tick_policy::now() / 1000;
 }
 
+/// The same time line in milliseconds, as the 32-bit value that packets, blocks and timestamps carry; it wraps.
+inline uint32_t YqNowMs32() {
+    return static_cast<uint32_t>(YqNowMs());
+}
+
 /// A length of time.
 class CYqTimeValue {
 public:

@@ -38,6 +38,8 @@ public:
         // An odd order has its centre between two taps. An even one belongs to a whole ratio: there is no fraction.
         const float fDelay = m_iOrder % 2 != 0 ? fPosition - static_cast<float>(iWhole) - 0.5F : 0.0F;
         const auto fPhases = static_cast<float>(m_iPhases);
+        // The sum is never negative, so adding a half and truncating rounds it to the nearest phase.
+        // NOLINTNEXTLINE(bugprone-incorrect-roundings)
         const auto iFilter = static_cast<int32_t>(2.0F * fDelay * fPhases + fPhases + 0.5F);
         return {iWhole - m_iOrder / 2, m_filters.Data() + iFilter * Taps()};
     }

@@ -3,8 +3,8 @@
 #include <algorithm>
 
 #include "platform/audio/ZubAudioEngine.h"
+#include "platform/util/YqClock.h"
 #include "track/KroAudioEngineRef.h"
-#include "track/KroAudioStatisticsTimer.h"
 
 namespace kro {
 namespace {
@@ -21,7 +21,7 @@ KroResult CKroAudioDumps::SetAll(IZubAudioEngine& engine, bool bEnable) {
     }
     // The clock comes first: a tick must not judge the new dump by the old one's start.
     if (bEnable) {
-        m_uAudioDumpDataTimeBase = NowMs32();
+        m_uAudioDumpDataTimeBase = YqNowMs32();
     }
     m_bDumpAllEnabled = bEnable;
     return KRO_S_OK;
@@ -33,7 +33,7 @@ KroResult CKroAudioDumps::SetKey(IZubAudioEngine& engine, int32_t iDurationMs) {
         return KRO_E_FAIL;
     }
     const bool bEnable = iDurationMs > 0;
-    m_uKeyDumpTimeBase = NowMs32();
+    m_uKeyDumpTimeBase = YqNowMs32();
     m_uKeyDumpDuration = static_cast<uint32_t>(std::min(iDurationMs, kMaxKeyDumpMs));
     m_bKeyDumpEnabled = bEnable;
     return SwitchDumpGroup(engine, {ZubDumpModule_AEC, ZubDumpModule_Capture, ZubDumpModule_PlaybackOutput}, bEnable);
@@ -56,14 +56,14 @@ KroResult CKroAudioDumps::SetLongTerm(IZubAudioEngine& engine, uint32_t uModules
 void CKroAudioDumps::EndExpired() {
     if (m_bKeyDumpEnabled) {
         const uint32_t uStart = m_uKeyDumpTimeBase;
-        if (NowMs32() - uStart >= m_uKeyDumpDuration) {
+        if (YqNowMs32() - uStart >= m_uKeyDumpDuration) {
             KRO_INFO("CKroLocalAudioTrack:OnTimer, stop dumpfile, reach to Max dump duration" << m_tag);
             EndKeyDump();
         }
     }
     if (m_bDumpAllEnabled && !m_bDumpForever) {
         const uint32_t uStart = m_uAudioDumpDataTimeBase;
-        if (const uint32_t uNow = NowMs32(); uNow - uStart >= kMaxDumpAllMs) {
+        if (const uint32_t uNow = YqNowMs32(); uNow - uStart >= kMaxDumpAllMs) {
             KRO_INFO("CKroLocalAudioTrack:OnTimer, stop dumpallfile, reach to Max dump duration, tempdumptime: "
                      << uNow << ", m_uAudioDumpDataTimeBase: " << uStart << ", gap:" << uNow - uStart << m_tag);
             EndAllDump();

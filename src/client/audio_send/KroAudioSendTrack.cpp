@@ -164,7 +164,9 @@ std::optional<int32_t> CKroAudioSendTrack::ChoosePayloadType(IKroMediaCodec* pCo
     }
     const RefPtr<IKroMediaCodec> pKept = m_pCodec.Load();
     const std::optional<int32_t> payloadType = pKept ? PayloadTypeOf(*pKept) : ZubPayloadType_Opus;
-    if (!m_bEnablePellit && (payloadType == ZubPayloadType_PellitHP || payloadType == ZubPayloadType_PellitULP)) {
+    const bool bPellit =
+        payloadType && (*payloadType == ZubPayloadType_PellitHP || *payloadType == ZubPayloadType_PellitULP);
+    if (!m_bEnablePellit && bPellit) {
         SEND_TRACE(KroTraceLevel_Warning, "SetCodec, failed to set codec because Pellit is disabled");
         return std::nullopt;
     }

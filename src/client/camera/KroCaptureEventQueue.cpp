@@ -32,6 +32,11 @@ bool CKroCaptureEventQueue::Claim() {
     return true;
 }
 
+bool CKroCaptureEventQueue::IsBusyElsewhere() {
+    const std::lock_guard lock(m_mutex);
+    return m_deliveringThread != std::thread::id() && m_deliveringThread != std::this_thread::get_id();
+}
+
 void CKroCaptureEventQueue::Deliver() {
     std::unique_lock lock(m_mutex);
     while (!m_events.empty()) {

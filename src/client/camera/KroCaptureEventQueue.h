@@ -32,6 +32,9 @@ public:
     [[nodiscard]] bool Claim();
     void Deliver();
 
+    /// Whether another thread is delivering, which Close would wait for.
+    bool IsBusyElsewhere();
+
 private:
     tolan::IDaxVideoCapEngineSink& m_owner;
     std::mutex m_mutex;

@@ -34,6 +34,19 @@ bool CKroObserverManager::IsDelivering() {
     return t_uDeliveries != 0;
 }
 
+bool CKroObserverManager::IsDeliveringElsewhere() {
+    const std::lock_guard lock(m_turnMutex);
+    return m_uTurns != 0 && m_deliveringThread != std::this_thread::get_id();
+}
+
+CKroObserverManager::HostCall::HostCall() {
+    ++t_uDeliveries;
+}
+
+CKroObserverManager::HostCall::~HostCall() {
+    --t_uDeliveries;
+}
+
 KroResult CKroObserverManager::AddGroup(ObserverKind kind) {
     const std::lock_guard lock(m_mutex);
     if (FindGroup(kind)) {

@@ -51,8 +51,21 @@ public:
     /// KRO_S_FALSE when the event was dropped.
     KroResult Deliver(ObserverKind kind, Visitor pVisit, void* pContext);
 
-    /// Whether this thread is inside an observer, of any notifier. Other threads may be waiting for it to leave.
+    /// Whether another thread is inside an observer of this manager's.
+    bool IsDeliveringElsewhere();
+
+    /// Whether this thread is inside an observer, of any notifier, or inside a host's renderer. Other threads may be
+    /// waiting for it to leave.
     static bool IsDelivering();
+
+    /// While one lives, IsDelivering holds on this thread: for calls into the host that are not an observer's.
+    class HostCall {
+    public:
+        HostCall();
+        HostCall(const HostCall&) = delete;
+        HostCall& operator=(const HostCall&) = delete;
+        ~HostCall();
+    };
 
     /// Deliver with a callable that takes an IObserver&.
     template <typename IObserver, typename F>

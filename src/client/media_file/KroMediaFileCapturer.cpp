@@ -1,6 +1,7 @@
 #include "media_file/KroMediaFileCapturer.h"
 
 #include "core/KroOutValue.h"
+#include "platform/util/YqClock.h"
 
 namespace kro {
 namespace {
@@ -162,7 +163,7 @@ KroResult CKroMediaFileCapturer::CaptureOneFrameData() {
 KroResult CKroMediaFileCapturer::DeliverFrame() {
     static CallCounter s_calls;
     const bool bTrace = s_calls.Every(kCaptureTracePeriod);
-    const auto uNow = static_cast<uint32_t>(YqNowMs());
+    const auto uNow = YqNowMs32();
     const uint32_t uLast = std::exchange(m_uLastCaptureTimestamp, uNow);
     if (bTrace) {
         KRO_DETAIL_THIS("CKroMediaFileCapturer::CaptureOneFrameData, m_nReadingBufferLen="

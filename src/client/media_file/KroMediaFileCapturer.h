@@ -62,7 +62,7 @@ private:
     KroResult SetAudioWavFormat(const void* pValue, uint32_t uSize);
     KroResult SetAudioFormat(const char* pConfig, KroMediaFormatType eFormatType, const KroAudioRawFormat& format);
     void SetGoLoop(uint8_t uValue);
-    void SetTimestampMode(bool bEnable);
+    void SetTimestampMode(uint8_t uValue);
     KroResult SetFPS(uint32_t uFps);
 
     const MediaFileSetter m_setter{"CKroMediaFileCapturer", {this}};

@@ -28,7 +28,7 @@ KroResult CKroMediaFileCapturer::SetConfig(KroMediaFileConfig eConfig, void* pVa
         {KRO_OPTION(KroMediaFileConfig_AudioRawFormat), Exactly<KroAudioRawFormat>(Method<&Self::SetAudioRawFormat>)},
         {KRO_OPTION(KroMediaFileConfig_AudioWavFormat), Unchecked(Method<&Self::SetAudioWavFormat>)},
         {KRO_OPTION(KroMediaFileConfig_GoLoop), Exactly<uint8_t>(Method<&Self::SetGoLoop>)},
-        {KRO_OPTION(KroMediaFileConfig_TimestampMode), Exactly<bool>(Method<&Self::SetTimestampMode>)},
+        {KRO_OPTION(KroMediaFileConfig_TimestampMode), Exactly<uint8_t>(Method<&Self::SetTimestampMode>)},
         {KRO_OPTION(KroMediaFileConfig_SetFPS), Exactly<uint32_t>(Method<&Self::SetFPS>)},
     };
     return m_setter.Apply(kRows, *this, eConfig, pValue, uSize);
@@ -105,10 +105,10 @@ void CKroMediaFileCapturer::SetGoLoop(uint8_t uValue) {
     KRO_INFO_THIS("CKroMediaFileCapturer::SetConfig(KroMediaFileConfig_GoLoop), loop=" << uValue);
 }
 
-void CKroMediaFileCapturer::SetTimestampMode(bool bEnable) {
+void CKroMediaFileCapturer::SetTimestampMode(uint8_t uValue) {
     const std::lock_guard lock(m_dataMutex);
-    m_bTimestampMode = bEnable;
-    KRO_INFO_THIS("CKroMediaFileCapturer::SetConfig(KroMediaFileConfig_TimestampMode), loop=" << bEnable);
+    m_bTimestampMode = uValue != 0;
+    KRO_INFO_THIS("CKroMediaFileCapturer::SetConfig(KroMediaFileConfig_TimestampMode), loop=" << uValue);
 }
 
 KroResult CKroMediaFileCapturer::SetFPS(uint32_t uFps) {

@@ -50,8 +50,9 @@ KroResult CKroMediaFileRenderer::SetConfig(KroMediaFileConfig eConfig, void* pVa
     constexpr uint32_t kOddNullLine = MediaFileSetter::kNullLineNamesCapturer;
     static constexpr OptionRow<Self> kRows[] = {
         {KRO_OPTION(KroMediaFileConfig_AudioRawFormat), Exactly<KroAudioRawFormat>(Method<&Self::SetAudioRawFormat>)},
-        {KRO_OPTION(KroMediaFileConfig_DumpWithFormat), Exactly<bool>(Method<&Self::SetDumpWithFormat>), kOddNullLine},
-        {KRO_OPTION(KroMediaFileConfig_SaveToFile), Exactly<bool>(Method<&Self::SetSaveToFile>), kOddNullLine},
+        {KRO_OPTION(KroMediaFileConfig_DumpWithFormat), Exactly<uint8_t>(Method<&Self::SetDumpWithFormat>),
+         kOddNullLine},
+        {KRO_OPTION(KroMediaFileConfig_SaveToFile), Exactly<uint8_t>(Method<&Self::SetSaveToFile>), kOddNullLine},
     };
     const std::lock_guard lock(m_mutex);
     return m_setter.Apply(kRows, *this, eConfig, pValue, uSize);
@@ -72,14 +73,14 @@ KroResult CKroMediaFileRenderer::SetAudioRawFormat(const KroAudioRawFormat& form
     return KRO_S_OK;
 }
 
-void CKroMediaFileRenderer::SetDumpWithFormat(bool bDump) {
-    KRO_INFO_THIS("CKroMediaFileRenderer::SetConfig(KroMediaFileConfig_DumpWithFormat), m_bDumpWithFormat=" << bDump);
-    m_writer.SetDumpWithFormat(bDump);
+void CKroMediaFileRenderer::SetDumpWithFormat(uint8_t uValue) {
+    KRO_INFO_THIS("CKroMediaFileRenderer::SetConfig(KroMediaFileConfig_DumpWithFormat), m_bDumpWithFormat=" << uValue);
+    m_writer.SetDumpWithFormat(uValue != 0);
 }
 
-void CKroMediaFileRenderer::SetSaveToFile(bool bSave) {
-    KRO_INFO_THIS("CKroMediaFileRenderer::SetConfig(KroMediaFileConfig_SaveToFile), m_bSaveToFile=" << bSave);
-    m_writer.SetSaveToFile(bSave);
+void CKroMediaFileRenderer::SetSaveToFile(uint8_t uValue) {
+    KRO_INFO_THIS("CKroMediaFileRenderer::SetConfig(KroMediaFileConfig_SaveToFile), m_bSaveToFile=" << uValue);
+    m_writer.SetSaveToFile(uValue != 0);
 }
 
 KroResult CKroMediaFileRenderer::SetRenderSink(IKroMediaFileRenderSink* pSink) {

@@ -36,8 +36,8 @@ private:
     void OnTimer() override;
 
     KroResult SetAudioRawFormat(const KroAudioRawFormat& format);
-    void SetDumpWithFormat(bool bDump);
-    void SetSaveToFile(bool bSave);
+    void SetDumpWithFormat(uint8_t uValue);
+    void SetSaveToFile(uint8_t uValue);
 
     /// False when there is an answerer already.
     bool StartTimer(IKroExternalRenderAnswerer* pAnswerer);

@@ -241,7 +241,7 @@ private:
     KroResult SetShareOption(const KroShareTrackOptionData& record);
     KroResult _HandleKroShareTrackOptionData(const KroShareTrackOptionData& record);
     void SetMaxResolution(uint32_t uResolution);
-    KroResult SwitchToModuleCapturer(bool bSwitch);
+    KroResult SwitchToModuleCapturer(uint8_t bSwitch);
 
     CYqGuarded<RefPtr<Engine>> m_pScreenCapturer;
     std::atomic<bool> m_bExternalCapturer{false};

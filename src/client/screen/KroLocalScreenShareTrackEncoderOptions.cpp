@@ -264,10 +264,10 @@ private:
         }
     }
 
-    KroResult EnableHighFidelity(bool bOn) const {
-        LogCheckpoint("m_bEnableHighFidelityHfpsShare", bOn);
+    KroResult EnableHighFidelity(uint8_t uByte) const {
+        LogCheckpoint("m_bEnableHighFidelityHfpsShare", uByte);
         return Offer("SetParams(DAX_HIGH_FIDELITY_HFPS, lEnableHighFidelityHfps, NULL, 0)",
-                     {tolan::DAX_HIGH_FIDELITY_HFPS, bOn});
+                     {tolan::DAX_HIGH_FIDELITY_HFPS, uByte != 0});
     }
 };
 
@@ -305,7 +305,7 @@ std::optional<KroResult> CKroLocalScreenShareTrackNew::EncoderSetter::Apply(KroT
          Exactly<eKroContentType>(Method<&Self::SetContentType>)},
         {KRO_OPTION(KroTrackOption_TemporalLayerNum), Exactly<uint32_t>(Method<&Self::SetTemporalLayers>)},
         {KRO_OPTION(KroTrackOption_AV1_ENCODER_SPEED), Exactly<int32_t>(Method<&Self::SetAV1Speed>)},
-        {KRO_OPTION(KroTrackOption_EnableHighFidelityHfpsShare), Exactly<bool>(Method<&Self::EnableHighFidelity>)},
+        {KRO_OPTION(KroTrackOption_EnableHighFidelityHfpsShare), Exactly<uint8_t>(Method<&Self::EnableHighFidelity>)},
     };
     return Run<Self>(kRows, eOption, pValue, uSize);
 }

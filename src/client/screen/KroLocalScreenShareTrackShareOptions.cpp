@@ -58,7 +58,7 @@ KroResult CKroLocalScreenShareTrackNew::_HandleKroShareTrackOptionData(const Kro
             SetMaxResolution(ReadValue<uint32_t>(record.pData));
             break;
         case SHARE_CONFIG_SWITCH_LOCAL_TRACK_CAPTURER:
-            return SwitchToModuleCapturer(ReadValue<bool>(record.pData));
+            return SwitchToModuleCapturer(ReadValue<uint8_t>(record.pData));
     }
     return KRO_S_OK;
 }
@@ -71,9 +71,9 @@ void CKroLocalScreenShareTrackNew::SetMaxResolution(uint32_t uResolution) {
     KRO_INFO_THIS("CKroLocalScreenShareTrackNew::SHARE_CONFIG_SET_MAX_RESOLUTION,uResolution=" << uResolution);
 }
 
-KroResult CKroLocalScreenShareTrackNew::SwitchToModuleCapturer(bool bSwitch) {
+KroResult CKroLocalScreenShareTrackNew::SwitchToModuleCapturer(uint8_t bSwitch) {
     constexpr TrackOperation kSwitch = Own("_HandleKroShareTrackOptionData SHARE_CONFIG_SWITCH_LOCAL_TRACK_CAPTURER");
-    if (const KroTrackState eState = m_eState; !bSwitch || eState != KroTrackState_Ready) {
+    if (const KroTrackState eState = m_eState; bSwitch == 0 || eState != KroTrackState_Ready) {
         KRO_INFO_THIS(kSwitch << ",Can't switch, bSwitch=" << bSwitch << ",TrackState=" << eState);
     } else if (!m_bExternalCapturer.exchange(false)) {
         KRO_INFO_THIS(kSwitch << ", need not switch!");

@@ -18,7 +18,7 @@ struct ShareCameraChoice {
 
 /// Estimates a camera's frames from its rate, because none of them passes through the track.
 struct CameraFrameCount {
-    void Start() { uStartTime = static_cast<uint32_t>(YqNowMs()); }
+    void Start() { uStartTime = YqNowMs32(); }
 
     /// Counts the whole seconds since the period began, drops the rest and begins the next.
     void ClosePeriod() {

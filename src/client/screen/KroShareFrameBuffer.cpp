@@ -117,7 +117,7 @@ KroResult FillShareSampleFormat(const ShareFrameLayout& layout, tolan::VideoSamp
     pFormat->format.eRawType = PixelFormatOf(layout.eFormat).eRawType;
     pFormat->format.iWidth = static_cast<int32_t>(layout.uWidth);
     pFormat->format.iHeight = static_cast<int32_t>(layout.uHeight);
-    pFormat->format.uTimestamp = layout.uTimestamp != 0 ? layout.uTimestamp : static_cast<uint32_t>(YqNowMs());
+    pFormat->format.uTimestamp = layout.uTimestamp != 0 ? layout.uTimestamp : YqNowMs32();
     pFormat->uStride = layout.uStride;
     return pFormat->format.eRawType != KroVideoUnknown ? KRO_S_OK : KRO_E_FAIL;
 }

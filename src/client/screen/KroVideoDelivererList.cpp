@@ -108,7 +108,7 @@ bool CKroVideoDelivererList::TakeTurn(IDaxVideoDeliverer* pDeliverer) {
     if (m_uRemovals != 0 || it == m_entries.end()) {
         return false;
     }
-    const int64_t iNowMs = low_tick_policy::now() / 1000;
+    const int64_t iNowMs = YqNowMs();
     if (it->iLastDeliveryMs != 0 && iNowMs - it->iLastDeliveryMs < it->uIntervalMs) {
         return false;
     }

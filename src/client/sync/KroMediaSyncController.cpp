@@ -27,10 +27,6 @@ constexpr uint32_t kStatisticsPeriod = 10000;
 constexpr int32_t kMinUnnoticedOffset = -370;
 constexpr int32_t kMaxUnnoticedOffset = 180;
 
-uint32_t Tick() {
-    return static_cast<uint32_t>(YqNowMs());
-}
-
 void Raise(uint32_t& uPeak, uint32_t uValue) {
     uPeak = std::max(uPeak, uValue);
 }
@@ -80,7 +76,7 @@ CKroMediaSyncController::~CKroMediaSyncController() {
 
 KroResult CKroMediaSyncController::SetCommonTimestamp(uint32_t uTimestamp) {
     const std::lock_guard lock(m_lock);
-    const uint32_t uNow = Tick();
+    const uint32_t uNow = YqNowMs32();
     if (m_source.bUpdateFlag) {
         const uint32_t uElapsed = uNow - m_source.uLastUpdateTick;
         NoteLongInterval(uTimestamp, uElapsed);
@@ -142,7 +138,7 @@ KroResult CKroMediaSyncController::DecidePlay(uint32_t uTimestamp, KroDecidedPla
         return KRO_E_INVALIDARG;
     }
     const std::lock_guard lock(m_lock);
-    const uint32_t uNow = Tick();
+    const uint32_t uNow = YqNowMs32();
     const uint32_t uElapsed = uNow - m_source.uLastUpdateTick;
     const uint32_t uCurrent = CommonTimeAt(uNow);
     if (uElapsed > kSourceLostAfter) {
@@ -255,7 +251,7 @@ void CKroMediaSyncController::CloseWindow(uint32_t uNow) {
 
 KroResult CKroMediaSyncController::GetTimestampDelay(uint32_t uTimestamp, uint32_t* puDelay) {
     const std::lock_guard lock(m_lock);
-    return m_source.bUpdateFlag ? WriteOut(puDelay, uTimestamp - CommonTimeAt(Tick())) : KRO_E_NOTREADY;
+    return m_source.bUpdateFlag ? WriteOut(puDelay, uTimestamp - CommonTimeAt(YqNowMs32())) : KRO_E_NOTREADY;
 }
 
 KroResult CKroMediaSyncController::GetStatistics(KroMediaSyncStatistics* pStat) {

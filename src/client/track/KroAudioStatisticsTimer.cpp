@@ -1,5 +1,7 @@
 #include "track/KroAudioStatisticsTimer.h"
 
+#include "platform/util/YqClock.h"
+
 namespace kro {
 namespace {
 
@@ -47,7 +49,7 @@ KroResult CKroAudioStatisticsTimer::StartTimer() {
         return KRO_S_OK;
     }
     const KroResult result = m_timer.Schedule(this, CYqTimeValue::FromMs(kIntervalMs));
-    m_uLastTimerTick = NowMs32();
+    m_uLastTimerTick = YqNowMs32();
     m_bTimerStarted = result == KRO_S_OK;
     if (!m_bTimerStarted) {
         LogFailure(m_texts.pSchedule, result);
@@ -69,7 +71,7 @@ KroResult CKroAudioStatisticsTimer::StopTimer() {
 }
 
 void CKroAudioStatisticsTimer::OnTimer() {
-    const uint32_t uNow = NowMs32();
+    const uint32_t uNow = YqNowMs32();
     const uint32_t uPrevious = std::exchange(m_uLastTimerTick, uNow);
     m_tick(uPrevious < uNow ? uNow - uPrevious : kIntervalMs);
 }

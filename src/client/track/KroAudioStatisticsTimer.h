@@ -52,11 +52,6 @@ private:
     uint32_t m_uLastTimerTick = 0;
 };
 
-/// The clock in milliseconds, as the 32-bit value that audio tracks compute with; it wraps.
-inline uint32_t NowMs32() {
-    return static_cast<uint32_t>(YqNowMs());
-}
-
 constexpr uint32_t BitsPerSecond(uint32_t uBytes, uint32_t uElapsedMs) {
     return static_cast<uint32_t>(uint64_t{uBytes} * 8 * 1000 / uElapsedMs);
 }

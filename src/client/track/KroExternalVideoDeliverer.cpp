@@ -1,6 +1,7 @@
 #include "track/KroExternalVideoDeliverer.h"
 
 #include "core/KroGlobals.h"
+#include "core/KroObserverManager.h"
 #include "core/KroTrace.h"
 #include "core/KroVideoSamplePackage.h"
 #include "kro/KroExternalMedia.h"
@@ -94,6 +95,7 @@ KroResult CKroExternalVideoDeliverer::DeliverImage(tolan::IDaxVideoSample* pSamp
         return KRO_E_OUTOFMEMORY;
     }
     pPackage->AttachPackage(InPreferredType(*pSample).Get());
+    const CKroObserverManager::HostCall rendering;
     m_pRender->RenderMediaData(pPackage.Get());
     if (pPackage == m_pPackage && pPackage->GetReference() == 2) {
         pPackage->AttachPackage(nullptr);  // The renderer has not kept it: the picture goes back to its pool.
@@ -128,6 +130,7 @@ KroResult CKroExternalVideoDeliverer::SendEncodedFrame(const tolan::VideoFormat*
     }
     const KroVideoEncodedFrameInfo info = DescribeEncodedFrame(*pDescription, uFlags);
     const std::lock_guard lock(m_renderLock);
+    const CKroObserverManager::HostCall rendering;
     m_pRender->RenderMediaData(info.uTimestamp, KroMediaFormatType_VideoEncoded, &info, pData, uLength);
     return KRO_S_OK;
 }

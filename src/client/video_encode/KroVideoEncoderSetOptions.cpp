@@ -118,9 +118,9 @@ private:
         return Require("SetParams(DAX_P2P_PARAM, p2p_enable, NULL, 0)", {tolan::DAX_P2P_PARAM, bPeerToPeer});
     }
 
-    KroResult SetCabac(bool bCabacSupport) {
+    KroResult SetCabac(uint8_t bCabacSupport) {
         KRO_CALL_LOG(Info, ", bCabacSupport=" << bCabacSupport);
-        return Require("SetParams(DAX_ENTROPY_MODE, ulValue, NULL, 0)", {tolan::DAX_ENTROPY_MODE, bCabacSupport});
+        return Require("SetParams(DAX_ENTROPY_MODE, ulValue, NULL, 0)", {tolan::DAX_ENTROPY_MODE, bCabacSupport != 0});
     }
 
     KroResult SetMaxCapability(const KroVideoCapabilityRecord& given) {
@@ -352,7 +352,7 @@ std::optional<KroResult> CKroVideoEncoder::SetOptionCall::Apply(KroTrackOption e
          Exactly<KroVideoEncodeConfiguration>(Method<&Self::SetEncodeConfiguration>), kEveryEncoder},
         {KRO_OPTION(KroTrackOption_VideoEncodeLayerType), Exactly<uint32_t>(Method<&Self::SetLayerType>),
          kEveryEncoder},
-        {KRO_OPTION(KroTrackOption_VideoEncoderCabacSupport), Exactly<bool>(Method<&Self::SetCabac>), kEveryEncoder},
+        {KRO_OPTION(KroTrackOption_VideoEncoderCabacSupport), Exactly<uint8_t>(Method<&Self::SetCabac>), kEveryEncoder},
         {KRO_OPTION(KroTrackOption_VideoEncodeMaxCapability),
          Exactly<KroVideoCapabilityRecord>(Method<&Self::SetMaxCapability>), kEveryEncoder},
         {KRO_OPTION(KroTrackOption_VideoMultiStreamSubscribe),

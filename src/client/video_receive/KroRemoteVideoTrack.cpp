@@ -23,6 +23,10 @@ CKroRemoteVideoTrack::~CKroRemoteVideoTrack() {
     KRO_INFO_CID("CKroRemoteVideoTrack::~CKroRemoteVideoTrack end");
 }
 
+KroResult CKroRemoteVideoTrack::QueryInterface(const _tagUUID& iid, void** ppInterface) {
+    return ppInterface ? CKroObject::QueryInterface(iid, ppInterface) : KRO_E_INVALIDARG;
+}
+
 KroResult CKroRemoteVideoTrack::EnterErrorState(KroResult result) {
     m_eState = KroTrackState_Error;
     return result;

@@ -26,6 +26,9 @@ public:
     /// With `eType` 0 the listen channel is asked for a thread of its own.
     KroResult Init(uint32_t eType, uint32_t uCallId);
 
+    /// A null out-pointer is refused with KRO_E_INVALIDARG, whatever the id.
+    KroResult QueryInterface(const _tagUUID& iid, void** ppInterface) override;
+
     KroResult SetCodec(IKroMediaCodec* pCodec) override;
     KroResult GetCodec(IKroMediaCodec** ppCodec) override;
     KroResult SendEvent(KroTrackEvent eEvent, void* pValue, uint32_t uSize) override;

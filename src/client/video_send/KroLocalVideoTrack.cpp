@@ -22,7 +22,11 @@ CKroLocalVideoTrack::CKroLocalVideoTrack() : CKroObject("IKroLocalVideoTrack", k
 CKroLocalVideoTrack::~CKroLocalVideoTrack() {
     UnsubscribeAll();
     KRO_DETAIL_CID("CKroLocalVideoTrack::~CKroLocalVideoTrack begin");
-    Uninit();
+    {
+        // OnReferenceDestory has seen to it that this does not wait inside an observer.
+        const std::lock_guard lock(m_pControl->mutex);
+        UninitUnderLock();
+    }
     KRO_INFO_CID("CKroLocalVideoTrack::~CKroLocalVideoTrack end");
 }
 
@@ -31,10 +35,11 @@ void CKroLocalVideoTrack::OnReferenceDestory() {
     const auto destroy = [](CKroLocalVideoTrack* pTrack) { pTrack->CKroEncodingVideoTrack::OnReferenceDestory(); };
     if (!CKroObserverManager::IsDelivering()) {
         destroy(this);
-    } else if (const auto lock = LockControl()) {
+    } else if (const auto lock = LockControlToStop()) {
         destroy(this);
     } else {
-        // A posted action holds the lock and may be waiting for this observer. The track goes with the next event.
+        // A posted action holds the lock, or another thread reports to the track, and may be waiting for this
+        // observer. The track goes with the next event.
         PostInvokeEvent(GetThread(0), [pLast = std::shared_ptr<CKroLocalVideoTrack>(this, destroy)] {});
     }
 }
@@ -78,6 +83,20 @@ std::unique_lock<CYqMutexThreadRecursive> CKroLocalVideoTrack::LockControl() con
     return std::unique_lock(m_pControl->mutex);
 }
 
+std::unique_lock<CYqMutexThreadRecursive> CKroLocalVideoTrack::LockControlToStop() {
+    auto lock = LockControl();
+    if (!lock || !CKroObserverManager::IsDelivering()) {
+        return lock;
+    }
+    // A camera report may be on its way to the observers, or they may be hearing one, for instance inside a picture.
+    const auto pCamera = CaptureInstance();
+    if ((pCamera && pCamera->Events().IsBusyElsewhere()) ||
+        (m_pObserverManager && m_pObserverManager->IsDeliveringElsewhere())) {
+        lock.unlock();
+    }
+    return lock;
+}
+
 KroResult CKroLocalVideoTrack::Start(bool) {
     const uint32_t uStops = m_uStops;
     if (const auto lock = LockControl()) {
@@ -118,7 +137,7 @@ KroResult CKroLocalVideoTrack::StartUnderLock() {
 }
 
 KroResult CKroLocalVideoTrack::Stop() {
-    if (const auto lock = LockControl()) {
+    if (const auto lock = LockControlToStop()) {
         const KroResult result = StopUnderLock();
         ++m_uStops;
         return result;
@@ -156,8 +175,14 @@ KroResult CKroLocalVideoTrack::StopUnderLock() {
 }
 
 KroResult CKroLocalVideoTrack::Uninit() {
+    if (const auto lock = LockControlToStop()) {
+        return UninitUnderLock();
+    }
+    return PostAction([](CKroLocalVideoTrack& track) { track.UninitUnderLock(); });
+}
+
+KroResult CKroLocalVideoTrack::UninitUnderLock() {
     KRO_INFO_CID("CKroLocalVideoTrack::Uninit begin");
-    const std::lock_guard lock(m_pControl->mutex);
     const CKroObserverManager::DropOtherEvents dropping(m_pObserverManager);
     m_pControl->pTrack = nullptr;
     if (StopUnderLock() != KRO_S_OK) {

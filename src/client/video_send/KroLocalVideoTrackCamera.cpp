@@ -80,7 +80,7 @@ KroResult CKroLocalVideoTrack::SetCaptureDevice(IKroMediaDevice* pDevice) {
     if (!pDevice) {
         return NullArgument("CKroLocalVideoTrack::SetCaptureDevice", "pDevice");
     }
-    if (const auto lock = LockControl()) {
+    if (const auto lock = LockControlToStop()) {
         return ChangeCameraUnderLock(pDevice);
     }
     return PostAction(

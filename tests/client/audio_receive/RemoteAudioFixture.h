@@ -58,7 +58,7 @@ protected:
         data.pData = m_payload.data();
         data.uSSRC = kSSRC;
         data.audio.uSequence = static_cast<uint16_t>(m_uPackets++);
-        data.audio.uReceiveTimeMs = static_cast<uint32_t>(YqNowMs());
+        data.audio.uReceiveTimeMs = YqNowMs32();
         return data;
     }
 

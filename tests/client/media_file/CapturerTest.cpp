@@ -80,7 +80,7 @@ protected:
 
 TEST_F(FileCapturer, LoopsWholeFramesAtTheFrameRate) {
     ASSERT_OK(Video());
-    const auto uStart = static_cast<uint32_t>(YqNowMs());
+    const auto uStart = YqNowMs32();
     ASSERT_OK(m_pCapturer->Start());
     EXPECT_THAT(Play(32ms), IsEmpty());
     RunFor(1ms, 1ms);
@@ -141,6 +141,8 @@ TEST_F(FileCapturer, ChecksItsArguments) {
         trace.Has("CKroMediaFileCapturer::SetConfig(KroMediaFileConfig_GoLoop), Not expected size, uSize: 4, "
                   "expected: 1 [this="));
     EXPECT_EQ(m_pCapturer->SetConfig(KroMediaFileConfig_GoLoop, nullptr, 1), KRO_E_INVALIDARG);
+    EXPECT_OK(Configure(m_pCapturer, KroMediaFileConfig_TimestampMode, uint8_t{2}));
+    EXPECT_TRUE(trace.Has("CKroMediaFileCapturer::SetConfig(KroMediaFileConfig_TimestampMode), loop=2 [this="));
     EXPECT_EQ(Fps(0), KRO_E_INVALIDARG);
     EXPECT_EQ(m_pCapturer->SetCaptureFile(nullptr, 1), KRO_E_INVALIDARG);
     EXPECT_EQ(m_pCapturer->SetCaptureFile("a", -1), KRO_E_INVALIDARG);

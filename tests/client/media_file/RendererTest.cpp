@@ -206,6 +206,8 @@ TEST_F(FileRenderer, ReportsBadArgumentsAndFilesThatCannotBeCreated) {
     EXPECT_EQ(Configure(m_pRenderer, KroMediaFileConfig_SaveToFile, 1), KRO_E_FAIL);
     EXPECT_EQ(m_pRenderer->SetConfig(KroMediaFileConfig_SaveToFile, nullptr, 1), KRO_E_INVALIDARG);
     EXPECT_TRUE(trace.Has("CKroMediaFileCapturer::SetConfig(KroMediaFileConfig_SaveToFile), Invalid argument, pValue"));
+    EXPECT_OK(Configure(m_pRenderer, KroMediaFileConfig_SaveToFile, uint8_t{2}));
+    EXPECT_TRUE(trace.Has("CKroMediaFileRenderer::SetConfig(KroMediaFileConfig_SaveToFile), m_bSaveToFile=2 [this="));
     EXPECT_EQ(Audio(Pcm(1, -8000)), KRO_E_FAIL);
     EXPECT_EQ(m_pRenderer->SetTargetFile("a", -1), KRO_E_INVALIDARG);
 

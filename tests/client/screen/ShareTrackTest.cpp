@@ -180,8 +180,8 @@ TEST_F(ShareTrackTest, ANewInputterEndsTheOldOneWithoutAnEvent) {
     EXPECT_EQ(picture.PushInto(*pOld), KRO_E_FAIL);
     EXPECT_EQ(picture.PushInto(*pNew), KRO_E_FAIL);
 
-    ASSERT_OK(SetShare(SHARE_CONFIG_SWITCH_LOCAL_TRACK_CAPTURER, true));
-    EXPECT_TRUE(trace.Has("Can't switch, bSwitch=1,TrackState=3"));
+    ASSERT_OK(SetShare(SHARE_CONFIG_SWITCH_LOCAL_TRACK_CAPTURER, uint8_t{2}));
+    EXPECT_TRUE(trace.Has("Can't switch, bSwitch=2,TrackState=3"));
     ASSERT_OK(pTrack->Stop());
     ASSERT_OK(pTrack->Start());
     EXPECT_OK(picture.PushInto(*pNew));

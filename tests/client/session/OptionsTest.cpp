@@ -160,6 +160,8 @@ TEST_F(SessionOptions, ValuesReadBack) {
 TEST_F(SessionOptions, OnlyTheByteOneEnablesQosAndSendQueueFeedback) {
     EXPECT_OK(pSession->InitKroConfig(9, KroSessionType_Application));
     probe.Clear();
+    // An unknown mode counts as both; the default label counts its terminator.
+    EXPECT_OK(Set(pSession, KroSessionOption_EnableQOS, KroSessionQosSwitch{KroQosMode{7}, 1, 0, 0, 0}));
     char label[] = {'a', '\0'};
     EXPECT_OK(pSession->SetOption(KroSessionOption_SetQosLabel, label, 2));
     EXPECT_OK(Set(pSession, KroSessionOption_SetQosPriority, int8_t{-3}));
@@ -167,8 +169,8 @@ TEST_F(SessionOptions, OnlyTheByteOneEnablesQosAndSendQueueFeedback) {
     EXPECT_OK(Set(pSession, KroSessionOption_PauseQOS, KroSessionQosPause{KroQosMode_ReceiverBased, 5, {}}));
     EXPECT_OK(Set(pSession, KroSessionOption_EnableQOS, KroSessionQosSwitch{KroQosMode_Both, 2, 0, 0, 0}));
     EXPECT_OK(Set(pSession, KroSessionOption_EnableSendingFilterFeedback, uint8_t{2}));
-    EXPECT_THAT(TakeCalls(),
-                ElementsAre("EnableQoS(2, -3, 0, 9, 2)", "PauseQoS(1)", "DisableQoS()", "SetSendingFilterSink(0)"));
+    EXPECT_THAT(TakeCalls(), ElementsAre("EnableQoS(3, 0, 0, 9, 15)", "EnableQoS(2, -3, 0, 9, 2)", "PauseQoS(1)",
+                                         "DisableQoS()", "SetSendingFilterSink(0)"));
     EXPECT_EQ(Get<uint8_t>(pSession, KroSessionOption_EnableQOS), 2);
 }
 

@@ -259,5 +259,33 @@ TEST_F(PreviewTrack, HasNoCameraAfterUninitUntilItIsGivenOne) {
     EXPECT_OK(m_pTrack->Start());
 }
 
+// A preview has no processed-video output and does not pace its renderers.
+TEST_F(PreviewTrack, TakesNoProcessedVideoRendererAndNoMinimumInterval) {
+    VideoRecorder processed(KroRenderKind_ProcessedVideo);
+    EXPECT_EQ(m_pTrack->AddExternalRenderer(&processed, nullptr), KRO_E_NOTIMPL);
+    EXPECT_EQ(m_pTrack->RemoveExternalRenderer(&processed), KRO_E_INVALIDARG);
+    EXPECT_EQ(m_pTrack->SetExternalRenderMinInterval(&processed, 40), KRO_E_INVALIDARG);
+
+    EXPECT_OK(m_pTrack->AddExternalRenderer(&m_renderer, nullptr));
+    EXPECT_EQ(m_pTrack->SetExternalRenderMinInterval(&m_renderer, 40), KRO_E_NOTIMPL);
+    const KroRenderWindowInfo info{640, 360, 1.0F};
+    EXPECT_OK(m_pTrack->SetRenderWindowInfo(&m_renderer, &info));
+
+    void* pWindow = daxControl::CreateSurface(160, 90);
+    void* pOtherWindow = daxControl::CreateSurface(160, 90);
+    EXPECT_OK(m_pTrack->AddRenderWindow(pWindow));
+    EXPECT_EQ(m_pTrack->SetWindowRenderMinInterval(pWindow, 40), KRO_E_NOTIMPL);
+    EXPECT_EQ(m_pTrack->SetWindowRenderMinInterval(pOtherWindow, 40), KRO_E_INVALIDARG);
+
+    EXPECT_OK(m_pTrack->Start());
+    ASSERT_TRUE(RunUntil([&] { return m_renderer.pictures.Count() != 0; }));
+    EXPECT_EQ(processed.pictures.Count(), 0U);
+    EXPECT_OK(m_pTrack->RemoveRenderWindow(pWindow));
+    EXPECT_OK(m_pTrack->RemoveExternalRenderer(&m_renderer));
+    m_pTrack.Reset();
+    daxControl::DestroySurface(pWindow);
+    daxControl::DestroySurface(pOtherWindow);
+}
+
 }  // namespace
 }  // namespace kro::test

@@ -7,6 +7,7 @@
 #include "RemoteVideoFixture.h"
 #include "kro/KroMediaCodec.h"
 #include "kro/KroMediaSync.h"
+#include "kro/KroVideoRender.h"
 #include "support/FakeRTPChannel.h"
 
 namespace kro::test {
@@ -59,6 +60,9 @@ TEST_F(RemoteVideoTrack, TheFactoriesSetUpCodecAndDecoder) {
     EXPECT_THAT(CodecFacts(), ElementsAre(101, 97, 90000));
     EXPECT_EQ(State(), KroTrackState_Ready);
     EXPECT_TRUE(Query<IKroRemoteVideoTrack>(m_pTrack) && Query<IKroMediaEventNotifier>(m_pTrack));
+    // Also for an id that the track does not offer.
+    EXPECT_EQ(m_pTrack->QueryInterface(KROIID_IKroVideoRender, nullptr), KRO_E_INVALIDARG);
+    EXPECT_EQ(m_pTrack->QueryInterface(KROIID_IKroRemoteVideoTrack, nullptr), KRO_E_INVALIDARG);
     EXPECT_FALSE(Channel().params.contains(tolan::DAX_SCREEN_SHARE_DECODING));
 
     const TraceRecorder trace;

@@ -1,4 +1,8 @@
+#include <condition_variable>
+#include <cstdio>
+#include <cstdlib>
 #include <future>
+#include <mutex>
 #include <thread>
 
 #include "SendingTest.h"
@@ -68,6 +72,43 @@ private:
     std::promise<void> m_release;
 };
 
+/// Where two observers on two threads wait for each other, so that each acts while the other is inside its report.
+class Meeting {
+public:
+    void Arrive() {
+        std::unique_lock lock(m_mutex);
+        ++m_uArrived;
+        m_arrived.notify_all();
+        EXPECT_TRUE(m_arrived.wait_for(lock, kWaitLimit, [this] { return m_uArrived >= 2; }));
+    }
+
+private:
+    std::mutex m_mutex;
+    std::condition_variable m_arrived;
+    uint32_t m_uArrived = 0;
+};
+
+/// Threads that wait for each other cannot be undone, so the test program ends when the condition does not hold.
+void EndUnless(bool bHolds, const char* pWhat) {
+    if (!bHolds) {
+        ADD_FAILURE() << pWhat;
+        std::fflush(stdout);
+        std::abort();
+    }
+}
+
+/// Runs the calls on threads of their own, and ends the test program unless all return in time.
+void RunTogether(std::initializer_list<std::function<void()>> calls) {
+    std::vector<std::future<void>> running;
+    for (const auto& call : calls) {
+        running.push_back(std::async(std::launch::async, call));
+    }
+    const auto deadline = std::chrono::steady_clock::now() + kWaitLimit;
+    for (auto& call : running) {
+        EndUnless(call.wait_until(deadline) == std::future_status::ready, "the calls wait for each other");
+    }
+}
+
 class CameraTrackTest : public SendingTest {
 protected:
     CameraTrackTest() {
@@ -113,6 +154,31 @@ protected:
 
     static daxControl::StageState Engine() { return daxControl::CaptureEngines().back(); }
 
+    /// The camera reports an eviction on its thread. Once the observer has heard it, `host` runs on another thread, and
+    /// `inside` in the observer as soon as that thread is stopping a source channel.
+    void EvictWhileStopping(CaptureObserver& observer, const std::function<KroResult()>& inside,
+                            const std::function<KroResult()>& host) {
+        m_probe.Clear();
+        std::promise<void> reported;
+        observer.onCall = [&](const std::string& call) {
+            if (call == "evicted") {
+                reported.set_value();
+                EXPECT_TRUE(WaitFor([&] { return m_probe.Count("SourceChannel::StopSend") != 0; }));
+                EXPECT_OK(inside());
+            }
+        };
+        RunTogether({[] {
+                         daxControl::RaiseOnCaptureEngines(
+                             [](CameraSink& sink, auto* pCamera) { sink.OnCameraErrorEvicted(pCamera); });
+                     },
+                     [&] {
+                         reported.get_future().wait();
+                         EXPECT_OK(host());
+                     }});
+        yqControl::Settle();
+        observer.onCall = nullptr;
+    }
+
     CaptureObserver m_capture;
     Window m_window{64, 36};
     RefPtr<IKroLocalVideoTrack> m_pTrack = NewCameraTrack();
@@ -155,6 +221,23 @@ TEST_F(CameraTrackTest, SendsAndShowsTheDefaultCameraUntilItIsStopped) {
     EXPECT_OK(m_pTrack->Uninit());
     EXPECT_EQ(StateOf(m_pTrack), KroTrackState_Stopped);
     EXPECT_GT(selfView.uPictures, uFrames);
+}
+
+TEST_F(CameraTrackTest, PacesNoRendererAndTakesSizesOnlyOfItsOwn) {
+    CountingRenderer selfView(KroRenderKind_Default);
+    const Window other{64, 36};
+    ASSERT_OK(m_pTrack->AddRenderWindow(m_window.pHandle));
+    ASSERT_OK(m_pTrack->AddExternalRenderer(&selfView, nullptr));
+    EXPECT_EQ(m_pTrack->SetWindowRenderMinInterval(m_window.pHandle, 40), KRO_E_NOTIMPL);
+    EXPECT_EQ(m_pTrack->SetWindowRenderMinInterval(other.pHandle, 40), KRO_E_INVALIDARG);
+    EXPECT_EQ(m_pTrack->SetExternalRenderMinInterval(&selfView, 40), KRO_E_NOTIMPL);
+
+    const KroRenderWindowInfo info{640, 360, 1.0F};
+    EXPECT_OK(m_pTrack->SetRenderWindowInfo(&selfView, &info));
+    CountingRenderer stranger(KroRenderKind_Default);
+    EXPECT_EQ(m_pTrack->SetRenderWindowInfo(&stranger, &info), KRO_E_INVALIDARG);
+    EXPECT_OK(m_pTrack->RemoveExternalRenderer(&selfView));
+    EXPECT_OK(m_pTrack->RemoveRenderWindow(m_window.pHandle));
 }
 
 TEST_F(CameraTrackTest, AFormatMustBeOfferedAndNoLargerThanTheEncodersChoice) {
@@ -347,6 +430,60 @@ TEST_F(CameraTrackTest, AnObserverDoesNotWaitForAThreadThatWaitsForTheObserver) 
     EXPECT_EQ(pDevice, pOther);
 }
 
+TEST_F(CameraTrackTest, AnObserverMayUninitTheTrackWhileAnotherThreadStopsIt) {
+    ASSERT_OK(m_pTrack->Start());
+    yqControl::Settle();
+    EvictWhileStopping(
+        m_capture, [&] { return m_pTrack->Uninit(); }, [&] { return m_pTrack->Stop(); });
+    EXPECT_EQ(StateOf(m_pTrack), KroTrackState_Stopped);
+    EXPECT_EQ(m_probe.Count("Engine::DeleteVideoSourceChannel"), 1U);
+    EXPECT_EQ(m_pTrack->AddObserver(static_cast<IKroMediaCaptureObserver*>(&m_capture)), KRO_E_NOTFOUND);
+}
+
+TEST_F(CameraTrackTest, ARendererMayStopTheTrackWhileAnotherThreadStopsIt) {
+    /// Calls back on its first picture.
+    class FirstPictureRenderer final : public IKroExternalRenderer {
+    public:
+        explicit FirstPictureRenderer(std::function<void()> onFirst) : m_onFirst(std::move(onFirst)) {}
+
+        KroRenderKind GetRenderKind() override { return KroRenderKind_Default; }
+
+        KroResult RenderMediaData(IKroMediaPackage*) override {
+            if (!m_bRendered.exchange(true)) {
+                m_onFirst();
+            }
+            return KRO_S_OK;
+        }
+
+        KroResult RenderMediaData(uint32_t, KroMediaFormatType, const void*, const uint8_t*, uint32_t) override {
+            return KRO_S_OK;
+        }
+
+    private:
+        const std::function<void()> m_onFirst;
+        std::atomic<bool> m_bRendered{false};
+    };
+
+    std::promise<void> rendering;
+    FirstPictureRenderer renderer([&] {
+        rendering.set_value();
+        EXPECT_TRUE(WaitFor([&] { return m_probe.Count("SourceChannel::StopSend") != 0; }));
+        EXPECT_OK(m_pTrack->Stop());
+    });
+    ASSERT_OK(m_pTrack->AddExternalRenderer(&renderer, nullptr));
+    ASSERT_OK(m_pTrack->Start());
+    yqControl::Settle();
+    m_probe.Clear();
+    RunTogether({[] { RunFor(100ms); },
+                 [&] {
+                     rendering.get_future().wait();
+                     EXPECT_OK(m_pTrack->Stop());
+                 }});
+    yqControl::Settle();
+    EXPECT_EQ(StateOf(m_pTrack), KroTrackState_Ready);
+    EXPECT_THAT(daxControl::CaptureEngines(), IsEmpty());
+}
+
 TEST_F(CameraTrackTest, AnObserverMayReleaseTheTrackForGood) {
     const TraceRecorder trace;
     EXPECT_OK(m_endpoint.Remove(m_pTrack));
@@ -392,6 +529,123 @@ TEST_F(CameraTrackTest, TwoTracksShareOneEngineFromTwoThreads) {
     EXPECT_EQ(Engine().uConsumers, 2U);
     EXPECT_OK(pOther->Stop());
     EXPECT_TRUE(Sends());
+}
+
+TEST_F(CameraTrackTest, ObserversOfTwoTracksMayStopEachOthersTrack) {
+    daxControl::SetCameras({SmallCamera(0), SmallCamera(1)});
+    const auto pOther = NewCameraTrack();
+    CaptureObserver otherCapture;
+    EXPECT_OK(pOther->AddObserver(static_cast<IKroMediaCaptureObserver*>(&otherCapture)));
+    const struct {
+        const char* pName;
+        int32_t iOtherCamera;
+        /// Asynchronous starts report on the camera's thread, others inside Start on the host's thread.
+        bool bFirstAsync;
+        bool bSecondAsync;
+        /// The second track joins a running camera, and so hears its report inside Start.
+        bool bSecondJoins;
+    } kCases[] = {
+        {"one camera, both reports inside the starts", 0, false, false, false},
+        {"one camera, the first report on the camera's thread", 0, true, false, true},
+        {"two cameras, each report on its camera's thread", 1, true, true, false},
+    };
+    for (const auto& reports : kCases) {
+        SCOPED_TRACE(reports.pName);
+        ASSERT_OK(m_pTrack->SetCaptureDevice(Device(0).Get()));
+        ASSERT_OK(pOther->SetCaptureDevice(Device(reports.iOtherCamera).Get()));
+        EXPECT_OK(Set(m_pTrack, KroTrackOption_CaptureStartAsync, reports.bFirstAsync));
+        EXPECT_OK(Set(pOther, KroTrackOption_CaptureStartAsync, reports.bSecondAsync));
+        // Reports on the cameras' threads are acted on once both host threads have left Start, so that each stop can
+        // go ahead at once.
+        const bool bAfterStarts = reports.bFirstAsync && reports.bSecondAsync;
+        Meeting meeting;
+        std::promise<void> firstReported;
+        std::atomic<uint32_t> uStarted{0};
+        const auto stopOnStart = [&](IKroLocalVideoTrack* pStopped) {
+            return [&, pStopped](const std::string& call) {
+                if (call == "started 0") {
+                    meeting.Arrive();
+                    EXPECT_TRUE(!bAfterStarts || WaitFor([&] { return uStarted == 2; }));
+                    EXPECT_OK(pStopped->Stop());
+                }
+            };
+        };
+        m_capture.onCall = [&, stop = stopOnStart(pOther.Get())](const std::string& call) {
+            if (call == "started 0") {
+                firstReported.set_value();
+            }
+            stop(call);
+        };
+        otherCapture.onCall = stopOnStart(m_pTrack.Get());
+        const auto start = [&](IKroLocalVideoTrack* pTrack) {
+            EXPECT_OK(pTrack->Start());
+            ++uStarted;
+        };
+        RunTogether({[&] { start(m_pTrack.Get()); },
+                     [&] {
+                         if (reports.bSecondJoins) {
+                             firstReported.get_future().wait();
+                         }
+                         start(pOther.Get());
+                     }});
+        EndUnless(
+            WaitFor([&] { return StateOf(m_pTrack) == KroTrackState_Ready && StateOf(pOther) == KroTrackState_Ready; }),
+            "the stops wait for each other");
+        yqControl::Settle();
+        EXPECT_THAT(daxControl::CaptureEngines(), IsEmpty());
+        m_capture.onCall = otherCapture.onCall = nullptr;
+    }
+}
+
+TEST_F(CameraTrackTest, ObserversInsidePicturesOfTwoCamerasMayStopEachOthersTrack) {
+    daxControl::SetCameras({SmallCamera(0), SmallCamera(1)});
+    const auto pOther = NewCameraTrack();
+    EncoderObserver otherObserver;
+    EXPECT_OK(pOther->AddObserver(&otherObserver));
+    ASSERT_OK(m_pTrack->SetCaptureDevice(Device(0).Get()));
+    ASSERT_OK(pOther->SetCaptureDevice(Device(1).Get()));
+    ASSERT_OK(m_pTrack->Start());
+    ASSERT_OK(pOther->Start());
+    yqControl::Settle();
+    // The processing stages report their first picture's size while that picture is on its way to the encoder.
+    Meeting meeting;
+    const auto stopOnOutput = [&](IKroLocalVideoTrack* pStopped) {
+        return [&, pStopped](const std::string& call) {
+            if (call == "output 64 36") {
+                meeting.Arrive();
+                EXPECT_OK(pStopped->Stop());
+            }
+        };
+    };
+    m_observer.onCall = stopOnOutput(pOther.Get());
+    otherObserver.onCall = stopOnOutput(m_pTrack.Get());
+    RunTogether({[] { RunFor(100ms); }});
+    EndUnless(
+        WaitFor([&] { return StateOf(m_pTrack) == KroTrackState_Ready && StateOf(pOther) == KroTrackState_Ready; }),
+        "the stops wait for each other");
+    yqControl::Settle();
+    EXPECT_THAT(daxControl::CaptureEngines(), IsEmpty());
+    m_observer.onCall = otherObserver.onCall = nullptr;
+}
+
+TEST_F(CameraTrackTest, AnObserverStopsItsTrackWhileAnotherThreadStopsTheOther) {
+    const auto pOther = NewCameraTrack();
+    CaptureObserver otherCapture;
+    EXPECT_OK(pOther->AddObserver(static_cast<IKroMediaCaptureObserver*>(&otherCapture)));
+    for (CaptureObserver* pObserver : {&m_capture, &otherCapture}) {
+        const bool bFirst = pObserver == &m_capture;
+        SCOPED_TRACE(bFirst ? "the first track's observer" : "the second track's observer");
+        IKroLocalVideoTrack* pOwn = bFirst ? m_pTrack.Get() : pOther.Get();
+        IKroLocalVideoTrack* pStopped = bFirst ? pOther.Get() : m_pTrack.Get();
+        ASSERT_OK(m_pTrack->Start());
+        ASSERT_OK(pOther->Start());
+        yqControl::Settle();
+        EvictWhileStopping(
+            *pObserver, [&] { return pOwn->Stop(); }, [&] { return pStopped->Stop(); });
+        EXPECT_EQ(StateOf(m_pTrack), KroTrackState_Ready);
+        EXPECT_EQ(StateOf(pOther), KroTrackState_Ready);
+        EXPECT_THAT(daxControl::CaptureEngines(), IsEmpty());
+    }
 }
 
 TEST_F(CameraTrackTest, CameraReportsReachTheObservers) {

@@ -96,7 +96,7 @@ TEST_F(SyncControllerTest, RecordsIrregularReportsAndTakesThemAllTheSame) {
 
     const auto statistics = Statistics();
     EXPECT_EQ(statistics.uCommonTimestamp, kStart + 1801);
-    EXPECT_EQ(statistics.uLastUpdateTick, static_cast<uint32_t>(YqNowMs()));
+    EXPECT_EQ(statistics.uLastUpdateTick, YqNowMs32());
     EXPECT_EQ(statistics.uMaxUpdateInterval, 1001u);
     EXPECT_EQ(statistics.uRollbackNumber, 2u);
     EXPECT_EQ(statistics.uMinRollbackInterval, 50u);
