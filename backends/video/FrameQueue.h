@@ -43,6 +43,8 @@ public:
         CRateMeter bitRate;
     };
 
+    CFrameQueue() { m_state.Lock()->spares.reserve(kSpareFrames); }
+
     void Push(const nasp::RTPMediaData& data);
     std::optional<ReceivedFrame> Pop();
     /// Takes a frame's buffers back, for the next one.
