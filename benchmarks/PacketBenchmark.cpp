@@ -1,6 +1,9 @@
 // What the library adds to a packet's way, beside what the operating system charges for it.
+#include <algorithm>
 #include <arpa/inet.h>
 #include <array>
+#include <numeric>
+#include <span>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -21,11 +24,12 @@ struct Wire final : IKroMediaTransport, IKroRemoteGamestateTrackObserver {
         return pFarSession->ReceiveRTPPacket(pReceiver.Get(), pData, uSize, 0);
     }
     KroResult SendRTCPPacket(const uint8_t*, uint32_t) override { return KRO_S_OK; }
-    KroResult OnRecvMediaData(const uint8_t*, uint32_t uSize, uint32_t, uint32_t) override {
-        uDelivered += uSize == kPayloadSize ? 1 : 0;
+    KroResult OnRecvMediaData(const uint8_t* pData, uint32_t uSize, uint32_t, uint32_t) override {
+        uDelivered += uSize == sent.size() && std::equal(sent.begin(), sent.end(), pData) ? 1 : 0;
         return KRO_S_OK;
     }
 
+    std::span<const uint8_t> sent;
     IKroMediaSession* pFarSession = nullptr;
     RefPtr<IKroGamestateTrack> pReceiver;
     uint32_t uDelivered = 0;
@@ -49,7 +53,9 @@ void ThroughLibrary(benchmark::State& state, uint32_t uTracks) {
     call.a->SetTransport(&wire);
     call.b->SetTransport(&wire);
 
-    const std::array<uint8_t, kPayloadSize> payload{};
+    std::array<uint8_t, kPayloadSize> payload{};
+    std::iota(payload.begin(), payload.end(), uint8_t{1});
+    wire.sent = payload;
     uint32_t uSent = 0;
     const auto sendOne = [&] { pSender->SendMediaData(payload.data(), kPayloadSize, uSent++); };
     WarmUp(sendOne);
@@ -59,7 +65,7 @@ void ThroughLibrary(benchmark::State& state, uint32_t uTracks) {
     }
     allocations.Report(state);
     if (wire.uDelivered != uSent) {
-        state.SkipWithError("packets were lost");
+        state.SkipWithError("packets were lost or changed");
     }
 }
 

@@ -5,6 +5,7 @@
 #include <mutex>
 
 #include "Allocations.h"
+#include "WarmUp.h"
 #include "kro/KroLocalVideoTrack.h"
 #include "support/Endpoints.h"
 #include "support/Engine.h"
@@ -16,7 +17,7 @@ namespace {
 constexpr uint32_t kWidth = 1280;
 constexpr uint32_t kHeight = 720;
 constexpr uint32_t kFrameMs = 33;
-constexpr int kWarmUpFrames = 4;
+constexpr int kWarmUpFramesPerRound = 2;
 
 /// Hands each RTP packet straight to the far session, and signals each picture that comes out of its track.
 struct VideoWire final : IKroMediaTransport, IKroExternalRenderer {
@@ -96,9 +97,7 @@ void Call720p(benchmark::State& state, test::VideoPicture (*pMakePicture)(uint32
         return picture.PushInto(*pInputter) == KRO_S_OK && wire.WaitForPictures(uSent);
     };
     bool bArrived = true;
-    for (int i = 0; i < kWarmUpFrames; ++i) {
-        bArrived = bArrived && sendOne();
-    }
+    WarmUp([&] { bArrived = bArrived && sendOne(); }, kWarmUpFramesPerRound);
     const AllocationCounter allocations;
     for ([[maybe_unused]] auto iteration : state) {
         bArrived = bArrived && sendOne();

@@ -9,11 +9,10 @@ namespace kro::bench {
 /// Brings a call to its steady state. The buffers of RTCP reports and statistics grow when their timers first fire,
 /// seconds into a call, so the clock is moved on between the rounds.
 template <typename Work>
-void WarmUp(Work work) {
+void WarmUp(Work work, int iPacketsPerRound = 100) {
     constexpr int kRounds = 12;
-    constexpr int kPacketsPerRound = 100;
     for (int iRound = 0; iRound < kRounds; ++iRound) {
-        for (int i = 0; i < kPacketsPerRound; ++i) {
+        for (int i = 0; i < iPacketsPerRound; ++i) {
             work();
         }
         yqControl::AdvanceClock(std::chrono::seconds(1));

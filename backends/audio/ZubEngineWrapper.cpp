@@ -132,11 +132,14 @@ std::shared_ptr<CZubAudioEngineWrapper> CZubAudioEngineWrapperManager::CreateIns
         return nullptr;
     }
     const auto wrappers = zub::TheWrappers().Lock();
-    zub::Shared& shared = (*wrappers)[uCallId];
-    if (shared.uShares++ == 0) {
-        shared.pWrapper = std::make_shared<zub::CWrapper>(std::make_shared<zub::CEngineCore>(uCallId));
+    if (const auto it = wrappers->find(uCallId); it != wrappers->end()) {
+        ++it->second.uShares;
+        return it->second.pWrapper;
     }
-    return shared.pWrapper;
+    // Listed only once it is made: without memory, nothing is left behind.
+    auto pWrapper = std::make_shared<zub::CWrapper>(std::make_shared<zub::CEngineCore>(uCallId));
+    wrappers->emplace(uCallId, zub::Shared{pWrapper, 1});
+    return pWrapper;
 }
 
 void CZubAudioEngineWrapperManager::ReleaseInstance(const uint32_t& uCallId) {

@@ -13,6 +13,12 @@ constexpr uint8_t kTypeDelimiter = 9;
 constexpr uint8_t kTypeStapA = 24;
 constexpr uint8_t kTypeFuA = 28;
 
+/// A NAL unit and an RTP payload begin with a header of one byte; a fragment's own header follows it.
+constexpr size_t kUnitHeaderSize = 1;
+constexpr size_t kFragmentHeaderAt = kUnitHeaderSize;
+/// An aggregation packet's first unit follows its header and the unit's 16-bit size.
+constexpr size_t kFirstAggregatedUnitAt = kUnitHeaderSize + sizeof(uint16_t);
+
 constexpr uint8_t kFragmentStart = 0x80;
 constexpr uint8_t kFragmentEnd = 0x40;
 constexpr size_t kFragmentHeaderSize = 2;
@@ -56,7 +62,7 @@ bool BeginsWithStartCode(Bytes stream) {
 /// Gives each unit of an aggregation packet; false when their sizes do not add up.
 template <class Visit>
 bool ForEachAggregatedUnit(Bytes payload, Visit visit) {
-    WireReader reader(payload.subspan(1));
+    WireReader reader(payload.subspan(kUnitHeaderSize));
     do {
         const Bytes unit = reader.Take(reader.Read<uint16_t>());
         if (unit.empty()) {
@@ -126,7 +132,7 @@ std::optional<PayloadPiece> H264Packetizer::Next() {
     PayloadPiece piece{{}, m_unit, false};
     if (m_unit.size() > m_uMaxPayloadSize) {
         // The unit's own header byte travels in the two bytes that lead each fragment.
-        const Bytes unsent = m_unit.subspan(1 + m_uSentOfUnit);
+        const Bytes unsent = m_unit.subspan(kUnitHeaderSize + m_uSentOfUnit);
         const bool bEnd = unsent.size() <= FragmentSize();
         const auto uFlags = static_cast<uint8_t>((m_uSentOfUnit == 0 ? kFragmentStart : 0) | (bEnd ? kFragmentEnd : 0));
         m_fragmentHeader = {WithType(m_unit[0], kTypeFuA), WithType(uFlags, m_unit[0])};
@@ -152,7 +158,7 @@ bool IsValidH264Payload(Bytes payload) {
         case kTypeStapA:
             return ForEachAggregatedUnit(payload, [](Bytes) {});
         case kTypeFuA:
-            return payload.size() >= kFragmentHeaderSize && IsUnitHeader(payload[1]);
+            return payload.size() >= kFragmentHeaderSize && IsUnitHeader(payload[kFragmentHeaderAt]);
         default:
             return IsUnitHeader(payload[0]);
     }
@@ -160,15 +166,16 @@ bool IsValidH264Payload(Bytes payload) {
 
 bool CanBeginH264Picture(Bytes payload) {
     if (TypeOf(payload[0]) == kTypeFuA) {
-        return (payload[1] & kFragmentStart) != 0 && CanBeginPicture(payload[1], payload.subspan(kFragmentHeaderSize));
+        return (payload[kFragmentHeaderAt] & kFragmentStart) != 0 &&
+               CanBeginPicture(payload[kFragmentHeaderAt], payload.subspan(kFragmentHeaderSize));
     }
-    const Bytes unit = TypeOf(payload[0]) == kTypeStapA ? payload.subspan(1 + sizeof(uint16_t)) : payload;
-    return CanBeginPicture(unit[0], unit.subspan(1));
+    const Bytes unit = TypeOf(payload[0]) == kTypeStapA ? payload.subspan(kFirstAggregatedUnitAt) : payload;
+    return CanBeginPicture(unit[0], unit.subspan(kUnitHeaderSize));
 }
 
 bool H264Depacketizer::Append(Bytes payload, std::vector<uint8_t>& stream) {
     const uint8_t uType = TypeOf(payload[0]);
-    const bool bContinues = uType == kTypeFuA && (payload[1] & kFragmentStart) == 0;
+    const bool bContinues = uType == kTypeFuA && (payload[kFragmentHeaderAt] & kFragmentStart) == 0;
     if (bContinues != m_bInsideUnit) {
         return false;
     }
@@ -178,10 +185,10 @@ bool H264Depacketizer::Append(Bytes payload, std::vector<uint8_t>& stream) {
     };
     if (uType == kTypeFuA) {
         if (!bContinues) {
-            appendUnit(std::array{WithType(payload[0], payload[1])});
+            appendUnit(std::array{WithType(payload[0], payload[kFragmentHeaderAt])});
         }
         AppendBytes(stream, payload.subspan(kFragmentHeaderSize));
-        m_bInsideUnit = (payload[1] & kFragmentEnd) == 0;
+        m_bInsideUnit = (payload[kFragmentHeaderAt] & kFragmentEnd) == 0;
     } else if (uType == kTypeStapA) {
         ForEachAggregatedUnit(payload, appendUnit);
     } else {

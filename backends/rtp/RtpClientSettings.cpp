@@ -7,6 +7,9 @@ using namespace kro;
 namespace nasp {
 namespace {
 
+/// The crypto suite and the security services that ask for no protection.
+constexpr uint32_t kNoProtection = 0;
+
 bool Sends(uint32_t uDirections) {
     return (uDirections & KroStreamDirection_Send) != 0;
 }
@@ -273,8 +276,9 @@ KroResult RtpClientSettings::SetPacketProtection(const char* pName, Direction Se
     const bool bHasEkt = configuration.pEKTConfiguration != nullptr;
     YQ_PROBE(pName, configuration.eCryptoSuiteType, configuration.eRTPSecurityService,
              configuration.eRTCPSecurityService, bHasEkt);
-    const bool bAsked = configuration.eCryptoSuiteType != 0 || configuration.eRTPSecurityService != 0 ||
-                        configuration.eRTCPSecurityService != 0 || bHasEkt;
+    const bool bAsked = configuration.eCryptoSuiteType != kNoProtection ||
+                        configuration.eRTPSecurityService != kNoProtection ||
+                        configuration.eRTCPSecurityService != kNoProtection || bHasEkt;
     const auto state = m_pSession->Lock();
     Direction& direction = (*state).*pDirection;
     direction.bPacketProtectionAsked = bAsked;

@@ -29,7 +29,7 @@ std::shared_ptr<Object> Take(std::vector<std::shared_ptr<Object>> Contents::*lis
     return pTaken;
 }
 
-/// Answers 1 when the window exists, else 0.
+/// Answers kAffinityDone when the window exists, else kAffinityFailed.
 template <class Function>
 int32_t WithWindow(void* pWindow, Function function) {
     return Module::With([&](Contents& contents) {
@@ -38,7 +38,7 @@ int32_t WithWindow(void* pWindow, Function function) {
         if (pFound) {
             function(*pFound);
         }
-        return pFound ? 1 : 0;
+        return pFound ? kAffinityDone : kAffinityFailed;
     });
 }
 
@@ -103,7 +103,8 @@ ShareResult ZubEnumWindows(WindowCallback* pCallback, ShareWindowOption eOption)
 }
 
 int32_t AsGetWindowDisplayAffinity(void* pWindow, uint32_t* pAffinity) {
-    return pAffinity ? WithWindow(pWindow, [&](VirtualWindow& window) { *pAffinity = window.uAffinity; }) : 0;
+    return pAffinity ? WithWindow(pWindow, [&](VirtualWindow& window) { *pAffinity = window.uAffinity; })
+                     : kAffinityFailed;
 }
 
 int32_t AsSetWindowDisplayAffinity(void* pWindow, uint32_t uAffinity) {

@@ -20,6 +20,16 @@ OpenLoops& TheOpenLoops() {
     return *s_loops;
 }
 
+/// Destroys an event that has not been queued, also when queueing runs out of memory.
+struct UnqueuedEvent {
+    IYqEvent* pEvent;
+    ~UnqueuedEvent() {
+        if (pEvent) {
+            pEvent->OnDestorySelf();
+        }
+    }
+};
+
 }  // namespace
 
 std::shared_ptr<CYqEventLoop> CYqEventLoop::Current() {
@@ -79,10 +89,12 @@ KroResult CYqEventLoop::PostEvent(IYqEvent* pEvent, uint32_t uPriority) {
 }
 
 KroResult CYqEventLoop::SendEvent(IYqEvent* pEvent) {
+    UnqueuedEvent unqueued{pEvent};
     const auto pSelf = shared_from_this();  // The event may destroy the thread.
     const auto pResult = std::make_shared<std::promise<KroResult>>();
     std::future<KroResult> result = pResult->get_future();
-    const KroResult queued = Enqueue({pEvent, kYqNormalPriority, tick_policy::now(), pResult});
+    const KroResult queued =
+        Enqueue({std::exchange(unqueued.pEvent, nullptr), kYqNormalPriority, tick_policy::now(), pResult});
     if (KroFailed(queued)) {
         return queued;
     }
@@ -128,10 +140,9 @@ KroResult CYqEventLoop::Enqueue(Event event) {
     if (!event.pEvent) {
         return KRO_E_INVALIDARG;
     }
+    UnqueuedEvent unqueued{event.pEvent};  // Destroyed after the lock is released.
     Lock lock(m_mutex);
     if (m_bStopped) {
-        lock.unlock();
-        event.pEvent->OnDestorySelf();
         return KRO_E_NOTREADY;
     }
     auto it = m_events.end();
@@ -139,6 +150,7 @@ KroResult CYqEventLoop::Enqueue(Event event) {
         --it;
     }
     m_events.insert(it, std::move(event));
+    unqueued.pEvent = nullptr;
     m_work.notify_one();
     return KRO_S_OK;
 }

@@ -27,11 +27,14 @@ public:
                 YqNameThisThread(pLoop->Name());
                 pLoop->Run();
             });
-        } catch (const std::system_error&) {
+            m_pLoop->Open();
+        } catch (const std::exception&) {  // No thread, or no memory to list it.
             m_pLoop->Stop();
+            if (m_thread.joinable()) {
+                m_thread.join();
+            }
             return KRO_E_FAIL;
         }
-        m_pLoop->Open();
         return KRO_S_OK;
     }
 

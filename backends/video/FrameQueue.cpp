@@ -19,7 +19,11 @@ void CFrameQueue::Push(const nasp::RTPMediaData& data) {
     counts.frameRate.Add(1, iNowMs);
     counts.bitRate.Add(uint64_t{data.uLength} * 8, iNowMs);
 
-    ReceivedFrame frame = std::exchange(state->spare, {});
+    ReceivedFrame frame;
+    if (!state->spares.empty()) {
+        frame = std::move(state->spares.back());
+        state->spares.pop_back();
+    }
     frame.stream.assign(data.pData, data.pData + data.uLength);
     frame.uSsrc = data.uSSRC;
     frame.uRtpTimestamp = data.uRTPTimestamp;
@@ -50,28 +54,36 @@ std::optional<ReceivedFrame> CFrameQueue::Pop() {
     if (state->frames.empty()) {
         return std::nullopt;
     }
-    ReceivedFrame frame = std::move(state->frames.front());
-    state->frames.pop_front();
+    ReceivedFrame frame = TakeFirst(state->frames);
     state->uBytes -= frame.stream.capacity();
     return frame;
 }
 
 void CFrameQueue::Recycle(ReceivedFrame frame) {
-    std::swap(m_state.Lock()->spare, frame);
+    const auto state = m_state.Lock();
+    if (state->spares.size() < kSpareFrames) {
+        state->spares.push_back(std::move(frame));
+    }
 }
 
 void CFrameQueue::Clear() {
     const auto state = m_state.Lock();
     state->frames.clear();
     state->uBytes = 0;
-    state->spare = {};
+    state->spares.clear();
 }
 
 KroVideoCacheMetrics CFrameQueue::Depth() const {
     return DepthOf(m_state.Lock()->frames);
 }
 
-KroVideoCacheMetrics DepthOf(const std::deque<ReceivedFrame>& frames) {
+ReceivedFrame TakeFirst(FrameList& frames) {
+    ReceivedFrame frame = std::move(frames.front());
+    frames.erase(frames.begin());
+    return frame;
+}
+
+KroVideoCacheMetrics DepthOf(const FrameList& frames) {
     if (frames.empty()) {
         return {};
     }

@@ -1,7 +1,5 @@
 #pragma once
 
-#include <deque>
-
 #include "backends/video/H264Bitstream.h"
 #include "backends/video/Stage.h"
 #include "platform/rtp/RTPMediaData.h"
@@ -23,12 +21,20 @@ struct ReceivedFrame {
     uint32_t uTimestampMs = 0;
 };
 
+/// Frames in order. A vector, as a deque takes a heap block every few frames that pass; the lists are short.
+using FrameList = std::vector<ReceivedFrame>;
+
+/// Takes the oldest frame, which must be there.
+ReceivedFrame TakeFirst(FrameList& frames);
+
 /// The frames between the network and a listen channel's thread, and the counts of what has passed. When the thread
 /// falls too far behind, everything that waits is given up as lost. Any thread may call it; it has one leaf lock.
 class CFrameQueue {
 public:
     static constexpr size_t kMaxFrames = 512;
     static constexpr size_t kMaxBytes = size_t{64} << 20;
+    /// The thread may hand back a frame's buffers before or after the network has taken them for the next frame.
+    static constexpr size_t kSpareFrames = 2;
 
     struct Counts {
         KroVideoCommonMetrics totals{};
@@ -36,6 +42,8 @@ public:
         CRateMeter frameRate;
         CRateMeter bitRate;
     };
+
+    CFrameQueue() { m_state.Lock()->spares.reserve(kSpareFrames); }
 
     void Push(const nasp::RTPMediaData& data);
     std::optional<ReceivedFrame> Pop();
@@ -50,9 +58,9 @@ public:
 
 private:
     struct State {
-        std::deque<ReceivedFrame> frames;
+        FrameList frames;
         size_t uBytes = 0;
-        ReceivedFrame spare;
+        std::vector<ReceivedFrame> spares;
         Counts counts;
     };
 
@@ -62,6 +70,6 @@ private:
 };
 
 /// How many frames there are and how much time they span.
-KroVideoCacheMetrics DepthOf(const std::deque<ReceivedFrame>& frames);
+KroVideoCacheMetrics DepthOf(const FrameList& frames);
 
 }  // namespace tolan

@@ -1,5 +1,6 @@
 #include "backends/video/H264Bitstream.h"
 
+#include <algorithm>
 #include <bit>
 #include <cstring>
 
@@ -44,6 +45,7 @@ void Append(Bytes bytes, std::vector<uint8_t>& target) {
 using Word = uint64_t;
 static_assert(std::endian::native == std::endian::little);
 constexpr Word kEveryByte = ~Word{0} / 0xFF;
+constexpr Word kHighBits = kEveryByte << 7;
 /// What must be there to see all three bytes of a sequence that begins anywhere in a word.
 constexpr size_t kWindow = sizeof(Word) + 2;
 constexpr uint8_t kEscapedZeroWord[] = {0, 0, kEscape, 0, 0, kEscape, 0, 0, kEscape, 0, 0, kEscape};
@@ -58,7 +60,7 @@ Word LoadWord(const uint8_t* pBytes) {
 /// both pointers on and answers whether there was such a pair. Needs a window of input and as much room.
 [[gnu::always_inline]] inline bool CopyThroughZeroPair(const uint8_t*& pIn, uint8_t*& pOut, Word third) {
     const Word misses = LoadWord(pIn) | LoadWord(pIn + 1) | third;
-    const Word hits = (misses - kEveryByte) & ~misses & kEveryByte << 7;  // exact up to the first zero byte
+    const Word hits = (misses - kEveryByte) & ~misses & kHighBits;  // exact up to the first zero byte
     std::memcpy(pOut, pIn, sizeof(Word));
     if (hits == 0) {
         pIn += sizeof(Word);
@@ -96,13 +98,15 @@ Bytes AppendEscaped(Bytes bytes, std::vector<uint8_t>& stream) {
 }
 
 Bytes Unescape(Bytes escaped, std::vector<uint8_t>& scratch) {
-    if (FindAfterTwoZeros(escaped, 0, kEscape) == escaped.size()) {
+    const size_t uFirstEscape = FindAfterTwoZeros(escaped, 0, kEscape);
+    if (uFirstEscape == escaped.size()) {
         return escaped;
     }
     scratch.resize(escaped.size());
-    uint8_t* pOut = scratch.data();
-    const uint8_t* pIn = escaped.data();
-    const uint8_t* const pEnd = pIn + escaped.size();
+    std::memcpy(scratch.data(), escaped.data(), uFirstEscape);
+    uint8_t* pOut = scratch.data() + uFirstEscape;
+    const uint8_t* pIn = escaped.data() + uFirstEscape + 1;
+    const uint8_t* const pEnd = escaped.data() + escaped.size();
     const auto hasEnough = [&] { return static_cast<size_t>(pEnd - pIn) >= sizeof(kEscapedZeroWord); };
     while (hasEnough()) {
         if (CopyThroughZeroPair(pIn, pOut, LoadWord(pIn + 2) ^ kEveryByte * kEscape)) {
@@ -141,6 +145,24 @@ void SplitAnnexB(Bytes stream, std::vector<Bytes>& nals) {
 void AppendAnnexB(Bytes nal, std::vector<uint8_t>& stream) {
     Append(kStartCode, stream);
     Append(nal, stream);
+}
+
+size_t MostEscapes(Bytes bytes) {
+    // Each byte of `zeros` counts the zeros in its place of the words, up to the most that a byte holds.
+    constexpr size_t kMostWords = 0xFF;
+    size_t uZeros = 2;
+    size_t i = 0;
+    while (i + sizeof(Word) <= bytes.size()) {
+        Word zeros = 0;
+        for (size_t uWords = 0; uWords < kMostWords && i + sizeof(Word) <= bytes.size(); ++uWords, i += sizeof(Word)) {
+            const Word word = LoadWord(bytes.data() + i);
+            const Word nonZeroLow = (word & ~kHighBits) + ~kHighBits;  // exact for every byte
+            zeros += (~(nonZeroLow | word) & kHighBits) >> 7;
+        }
+        uZeros += static_cast<size_t>(zeros * kEveryByte >> (8 * (sizeof(Word) - 1)));
+    }
+    uZeros += static_cast<size_t>(std::count(bytes.begin() + static_cast<ptrdiff_t>(i), bytes.end(), 0));
+    return uZeros / 2;
 }
 
 void CNalWriter::Begin(NalType eType) {

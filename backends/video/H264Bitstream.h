@@ -32,6 +32,10 @@ void SplitAnnexB(Bytes stream, std::vector<Bytes>& nals);
 /// Appends a four-byte start code and the NAL unit.
 void AppendAnnexB(Bytes nal, std::vector<uint8_t>& stream);
 
+/// The most bytes that escaping adds to these, wherever they are written: each escape follows two zeros of its own,
+/// and the zeros written before may lend it two.
+size_t MostEscapes(Bytes bytes);
+
 /// Appends NAL units to an Annex B stream, escaping as it goes so that the size on the wire is always known.
 class CNalWriter {
 public:

@@ -50,9 +50,12 @@ private:
         return m_uMaxNalSize == 0 || bFirstOfSlice || m_writer.NalSize() + uBytes + kSliceTailSize <= m_uMaxNalSize;
     }
 
-    // Escaping can add half as much again, so only writing tells whether a macroblock fits.
+    // Escaping can add half as much again, so only writing tells whether a macroblock fits. The zeros of a block
+    // bound its escapes, which spares the writing of most blocks that cannot fit.
     bool TryWrite(const Macroblock& block) {
-        if (!HasRoomFor(block.size())) {
+        const bool bMayFit = HasRoomFor(block.size()) && (HasRoomFor(block.size() + block.size() / 2) ||
+                                                          HasRoomFor(block.size() + MostEscapes(block)));
+        if (!bMayFit) {
             return false;
         }
         const CNalWriter::Position before = m_writer.Mark();

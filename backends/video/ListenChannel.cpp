@@ -73,12 +73,7 @@ KroResult CListenChannel::OnRecvMediaData(nasp::RTPMediaData* pData, void*, cons
 }
 
 void CListenChannel::WakeUp() {
-    if (!m_bWorkPosted.exchange(true)) {
-        m_worker.Post([this] {
-            m_bWorkPosted = false;
-            Work();
-        });
-    }
+    m_worker.WakeAt(YqNowMs());  // The alarm, unlike a posted task, costs no heap call.
 }
 
 void CListenChannel::Work() {

@@ -61,7 +61,6 @@ private:
 
     ListenState m_state;
     std::atomic<bool> m_bClosed{false};
-    std::atomic<bool> m_bWorkPosted{false};
     std::atomic<bool> m_bKeyFrameWanted{false};
     std::atomic<uint32_t> m_uCallId{0};
     CYqGuarded<RefPtr<nasp::IRTPChannel>> m_pRtpChannel;

@@ -151,8 +151,7 @@ void CReceiver::PlayDueFrames() {
         if (eDecision == PlayDecision_Buffer) {
             return;
         }
-        ReceivedFrame frame = std::move(m_held.front());
-        m_held.pop_front();
+        ReceivedFrame frame = TakeFirst(m_held);
         m_uHeldBytes -= frame.stream.capacity();
         Decode(frame, eDecision != PlayDecision_Drop);
         m_state.queue.Recycle(std::move(frame));

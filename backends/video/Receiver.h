@@ -110,7 +110,7 @@ private:
     /// Whether every frame since the last key frame has come.
     bool m_bUnbroken = false;
     std::optional<KeyFrameWait> m_wait;
-    std::deque<ReceivedFrame> m_held;
+    FrameList m_held;
     size_t m_uHeldBytes = 0;
     uint32_t m_uDecodedSize = 0;
     uint32_t m_uRenderedSize = 0;

@@ -59,8 +59,8 @@ public:
 ///
 /// Start begins a raw file anew, and answers KRO_E_INVALIDPOINTER for a file that cannot be opened and KRO_E_FAIL for
 /// one shorter than a frame. A WAV file begins with one silent chunk, and after Stop goes on from where it stood. A
-/// paused capturer must be resumed before Stop; a call in the wrong status answers KRO_E_FAIL. An observer may release
-/// the capturer; the inputter must not.
+/// paused capturer must be resumed before Stop; a call in the wrong status answers KRO_E_FAIL. An observer or the
+/// inputter may release the capturer, which then ends when the callback returns.
 class KRO_INTERFACE IKroMediaFileCapturer : public IKroExternalCaptureEngine {
 public:
     /// Takes up to `iLength` bytes of the path. A WAV file is opened at once: KRO_S_FALSE when that fails.
@@ -81,8 +81,8 @@ public:
 class KRO_INTERFACE IKroMediaFileRenderSink {
 public:
     /// Takes pushed media in place of the files, and sees pulled audio before it is written. The pointers are valid
-    /// during the call, from which the renderer's answerer must not be registered or unregistered, nor the renderer
-    /// released.
+    /// during the call, from which the renderer's answerer must not be registered or unregistered. The sink, like the
+    /// answerer, may release the renderer, which then ends when the call returns.
     virtual KroResult OnRenderData(uint32_t uTimestamp, KroMediaFormatType eFormatType, const void* pFormat,
                                    const uint8_t* pData, uint32_t uLength) = 0;
     virtual ~IKroMediaFileRenderSink() = default;

@@ -63,16 +63,20 @@ namespace audio_jitter_buffer {
 
 /// Concealment over all playback channels of an engine. The numbered words are the engine's own figures.
 struct AudioConcealmentInfo {
+    /// What GetConcealBuckets answers.
+    static constexpr int32_t kBucketsTold = 0;
+    static constexpr int32_t kTooFewValues = -1;
+
     /// Without a buffer, writes the number of buckets; with one of at least that many values, fills it too.
     int32_t GetConcealBuckets(uint32_t* pValues, uint64_t& uCount) const {
         if (pValues) {
             if (uCount < concealBuckets.size()) {
-                return -1;
+                return kTooFewValues;
             }
             std::copy(concealBuckets.begin(), concealBuckets.end(), pValues);
         }
         uCount = concealBuckets.size();
-        return 0;
+        return kBucketsTold;
     }
     void GetBurstLossCount(std::vector<uint32_t>& counts) const { counts = burstLossCounts; }
     uint32_t GetAbnormalConcealed() const { return uAbnormalConcealed; }

@@ -58,7 +58,9 @@ KRO_SHARE_ENTRY ShareResult EnableChangeAeroMode(bool bEnable);
 KRO_SHARE_ENTRY ShareResult ShareConfig(uint32_t uOption, const void* pValue, uint32_t uSize);
 KRO_SHARE_ENTRY ShareResult LaunchRYLHost();
 KRO_SHARE_ENTRY ShareResult StopRYLHost();
-/// The two affinity calls answer 0 for failure.
+/// What the two affinity calls answer: kAffinityFailed when there is no such window or no place for the value.
+inline constexpr int32_t kAffinityFailed = 0;
+inline constexpr int32_t kAffinityDone = 1;
 KRO_SHARE_ENTRY int32_t AsGetWindowDisplayAffinity(void* pWindow, uint32_t* pAffinity);
 KRO_SHARE_ENTRY int32_t AsSetWindowDisplayAffinity(void* pWindow, uint32_t uAffinity);
 KRO_SHARE_ENTRY ShareResult GetGPUDetectorResult();

@@ -84,7 +84,7 @@ int32_t CKroAudioDataProvider::PullData(float* pOutput, uint32_t uSamples) {
         return kFailed;
     }
     if (m_ring.IsLoopMode() ? m_ring.LoopRead(pOutput, uSamples) : m_ring.Read(pOutput, uSamples)) {
-        return 0;
+        return kPulled;
     }
     if (m_ring.LoopsLeft() < 2 && m_pDataStatusSink && std::exchange(m_bNotify, false)) {
         m_pDataStatusSink->OnPlayEnd();
@@ -113,7 +113,7 @@ int32_t CKroAudioDataProvider::FetchMediaData(float* pOutput, uint32_t uSamples,
         return DoResample(pOutput, uSamples);
     }
     const int32_t iResult = PullData(pOutput, uSamples);
-    return iResult == 0 ? static_cast<int32_t>(uSamples) : iResult;
+    return iResult == kPulled ? static_cast<int32_t>(uSamples) : iResult;
 }
 
 void CKroAudioDataProvider::SetLoopCount(int32_t iCount) {
@@ -173,7 +173,7 @@ bool CKroAudioDataProvider::ResampleNextBlock() {
     SampleBuffer& input = m_conversion->input;
     auto uCount = static_cast<uint32_t>(input.Size());
     std::fill_n(input.Data(), uCount, 0.0F);  // A short pull must not leave the previous block's end behind.
-    if (PullData(input.Data(), uCount) != 0) {
+    if (PullData(input.Data(), uCount) != kPulled) {
         return false;  // The sink may have been called, and may have replaced m_conversion.
     }
     SampleBuffer& output = m_conversion->output;

@@ -15,6 +15,8 @@ class IKroPlayStatusSink;
 /// A buffer of mono audio between a producer and a consumer that pulls at its own pace and sample rate.
 class IKroAudioDataProvider : public IKroExtendHandler {
 public:
+    /// What PullData answers when it delivers.
+    static constexpr int32_t kPulled = 0;
     /// What FetchMediaData and PullData answer when they deliver nothing.
     static constexpr int32_t kFailed = -1;
     static constexpr int32_t kUnsupportedRate = -2;
@@ -29,7 +31,7 @@ public:
     /// fit. A new sample rate drops what was stored before.
     virtual KroResult StoreData(const EngineAudioFormat* pFormat, const void* pData, uint32_t uBytes) = 0;
     virtual void ClearData() = 0;
-    /// Takes up to `uSamples` samples at their stored rate and answers 0; the rest of `pOutput` is left alone.
+    /// Takes up to `uSamples` samples at their stored rate and answers kPulled; the rest of `pOutput` is left alone.
     virtual int32_t PullData(float* pOutput, uint32_t uSamples) = 0;
 };
 

@@ -27,7 +27,6 @@ public:
     /// Input samples per output sample.
     float Ratio() const { return m_fRatio; }
     int32_t Taps() const { return m_iOrder + 1; }
-    int32_t Phases() const { return m_iPhases; }
 
     /// The window of the output that lies at `fPosition`, counted in input samples.
     Window Locate(float fPosition) const {

@@ -10,7 +10,7 @@ namespace kro {
 
 int32_t SafeMemcpy(void* dest, size_t dmax, const void* src, size_t n) {
     const int32_t error = safe::memcpy_s(dest, dmax, src, n);
-    if (error == 0 && dest != src) {
+    if (error == safe::kOk && dest != src) {
         std::memcpy(dest, src, n);
     }
     return error;
@@ -46,7 +46,7 @@ int32_t Check(std::initializer_list<Rule> rules) {
             return Violation(rule.message);
         }
     }
-    return 0;
+    return kOk;
 }
 
 template <class Char>
@@ -107,7 +107,7 @@ int32_t strcpy_s(char* dest, size_t dmax, const char* src) {
                                      {!src, "strcpy_s: src is null"}})) {
         return error;
     }
-    return BoundedLength(src, dmax) < dmax ? 0 : Violation("strcpy_s: not enough space for src");
+    return BoundedLength(src, dmax) < dmax ? kOk : Violation("strcpy_s: not enough space for src");
 }
 
 int32_t strncpy_s(char* dest, size_t dmax, const char* src, size_t* n) {
@@ -127,7 +127,7 @@ int32_t strncpy_s(char* dest, size_t dmax, const char* src, size_t* n) {
         return Violation("strncpy_s: overlap undefined");
     }
     *n = count;
-    return 0;
+    return kOk;
 }
 
 int32_t strstr_s(char* s1, size_t s1max, const char* s2, size_t s2max, char** substring) {
@@ -145,14 +145,14 @@ int32_t strstr_s(char* s1, size_t s1max, const char* s2, size_t s2max, char** su
     }
     if (*s2 == '\0' || s2 == s1) {
         *substring = s1;
-        return 0;
+        return kOk;
     }
     if (const int32_t error = Check({{BoundedLength(s1, s1max) == s1max, "strstr_s: s1 is unterminated"},
                                      {BoundedLength(s2, s2max) == s2max, "strstr_s: s2 is unterminated"}})) {
         return error;
     }
     *substring = std::strstr(s1, s2);
-    return *substring ? 0 : kNotFound;
+    return *substring ? kOk : kNotFound;
 }
 
 int32_t strcmp_s(const char* s1, size_t s1max, const char* s2, int* indicator) {
@@ -170,7 +170,7 @@ int32_t strcmp_s(const char* s1, size_t s1max, const char* s2, int* indicator) {
         return Violation("strcmp_s: s1 is unterminated");
     }
     *indicator = std::clamp(std::strcmp(s1, s2), -1, 1);
-    return 0;
+    return kOk;
 }
 
 int32_t wcscpy_s(char16_t* dest, size_t dmax, const char16_t* src) {
@@ -190,7 +190,7 @@ int32_t wcscpy_s(char16_t* dest, size_t dmax, const char16_t* src) {
         }
         dest[i] = src[i];
         if (dest[i] == 0) {
-            return 0;
+            return kOk;
         }
     }
     return fail("wcscpy_s: not enough space for src");
@@ -208,11 +208,11 @@ int32_t wcscmp_s(const char16_t* dest, size_t dmax, const char16_t* src, int* in
     for (size_t i = 0; i < dmax; ++i) {
         if (dest[i] == 0 || dest[i] != src[i]) {
             *indicator = dest[i] - src[i];
-            return 0;
+            return kOk;
         }
     }
     // `dest` has no character left to read, but it is known to equal `src` when that ends here.
-    return src[dmax] == 0 ? 0 : Violation("wcscmp_s: dest is unterminated");
+    return src[dmax] == 0 ? kOk : Violation("wcscmp_s: dest is unterminated");
 }
 
 size_t wcsnlen_s(const char16_t* dest, size_t dmax) {
@@ -238,7 +238,7 @@ int32_t wcsstr_s(char16_t* dest, size_t dmax, const char16_t* src, size_t slen, 
     }
     if (*src == 0 || src == dest) {
         *substring = dest;
-        return 0;
+        return kOk;
     }
     for (size_t start = 0; start < dmax; ++start) {
         size_t matched = 0;
@@ -249,7 +249,7 @@ int32_t wcsstr_s(char16_t* dest, size_t dmax, const char16_t* src, size_t slen, 
         }
         if (src[matched] == 0) {
             *substring = dest + start;
-            return 0;
+            return kOk;
         }
         if (start + matched < dmax && dest[start + matched] == 0) {
             return kViolation;

@@ -5,16 +5,17 @@
 
 namespace kro {
 
-/// Copies `n` bytes once safe::memcpy_s has accepted the arguments. Answers 0, or that check's error with `dest`
-/// untouched.
+/// Copies `n` bytes once safe::memcpy_s has accepted the arguments. Answers safe::kOk, or that check's error with
+/// `dest` untouched.
 int32_t SafeMemcpy(void* dest, size_t dmax, const void* src, size_t n);
 
 /// Bounds-checked memory and string functions. They keep no state and run on any thread.
 ///
 /// Always qualify the names: the Windows C runtime declares the same ones with other meanings. A broken rule sets
-/// errno, writes one line to the standard error stream and answers kViolation; success is 0.
+/// errno, writes one line to the standard error stream and answers kViolation; success is kOk.
 namespace safe {
 
+inline constexpr int32_t kOk = 0;
 inline constexpr int32_t kNotFound = 3;
 inline constexpr int32_t kViolation = 22;
 /// Only ever reported to the handler, by strncpy_s.

@@ -1,5 +1,7 @@
 #include "engine/KroAudioEngineStart.h"
 
+#include <new>
+
 #include "engine/KroLibraryState.h"
 #include "platform/audio/ZubAudioEngine.h"
 #include "platform/audio/ZubChannelManager.h"
@@ -15,8 +17,15 @@ std::shared_ptr<CZubAudioEngineWrapper> CKroAudioEngineStart::InitAudioEngine() 
         KRO_ERROR("CKroMediaEngine::InitAudioEngine() Failed to create audio engine wrapper!" << m_owner);
         return nullptr;
     }
-    if (!Initialize(*pWrapper)) {
-        // Kept, the share would hand the next attempt this wrapper, which claims to be initialised already.
+    // Kept after a failure, the share would hand the next attempt this wrapper, which claims to be initialised already.
+    bool bInitialised = false;
+    try {
+        bInitialised = Initialize(*pWrapper);
+    } catch (const std::bad_alloc&) {
+        CZubAudioEngineWrapperManager::ReleaseInstance(m_call.uCallId);
+        throw;
+    }
+    if (!bInitialised) {
         CZubAudioEngineWrapperManager::ReleaseInstance(m_call.uCallId);
         return nullptr;
     }

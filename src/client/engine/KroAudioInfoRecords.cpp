@@ -80,7 +80,7 @@ void CopyBlock(const AudioEngineInfo4Block& source, AudioEngineInfo4Block& host)
 // A length that the field cannot hold would send the host reading beyond it.
 template <size_t kCapacity>
 void CopyText(const AudioEngineInfoText<kCapacity>& source, AudioEngineInfoText<kCapacity>& host) {
-    if (source.length != 0 && SafeMemcpy(host.text, kCapacity, source.text, source.length) == 0) {
+    if (source.length != 0 && SafeMemcpy(host.text, kCapacity, source.text, source.length) == safe::kOk) {
         host.length = source.length;
     }
 }
@@ -168,7 +168,8 @@ void ConvertConcealment(const audio_jitter_buffer::AudioConcealmentInfo& source,
     uint64_t uCount = 0;
     source.GetConcealBuckets(nullptr, uCount);
     host.concealBuckets.assign(uCount, 0);
-    if (source.GetConcealBuckets(host.concealBuckets.data(), uCount) != 0) {
+    if (source.GetConcealBuckets(host.concealBuckets.data(), uCount) !=
+        audio_jitter_buffer::AudioConcealmentInfo::kBucketsTold) {
         host.concealBuckets.clear();
     }
     const uint32_t values[] = {source.uWord0,

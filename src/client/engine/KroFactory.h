@@ -1,9 +1,11 @@
 // The two ways in which the library makes an object for the host: anew on every call, or once.
 #pragma once
 
+#include <new>
 #include <utility>
 
 #include "core/KroOutPointer.h"
+#include "core/KroTrace.h"
 
 namespace kro {
 
@@ -21,6 +23,18 @@ constexpr KroResult JudgeInit(InitRule eRule, KroResult result) {
     return result == KRO_S_OK || eRule == InitRule::FailurePassedOn ? KRO_S_OK : KRO_E_FAIL;
 }
 
+/// Answers what make() does, or KRO_E_OUTOFMEMORY when a standard container in it has run out of heap: no exception
+/// reaches the host. make() builds an object for the host or the state that it needs, which unwinding has undone.
+template <typename Make>
+KroResult AnswerLackOfMemory(Make make) {
+    try {
+        return make();
+    } catch (const std::bad_alloc&) {
+        KRO_ERROR("Out of memory, the call answers KRO_E_OUTOFMEMORY");
+        return KRO_E_OUTOFMEMORY;
+    }
+}
+
 /// The usual `init` of the two functions below: it calls the object's Init with these arguments.
 template <typename... Args>
 auto InitWith(Args... args) {
@@ -34,12 +48,14 @@ KroResult CreateObject(Interface** ppOut, InitRule eRule, Init init, Args&&... a
     if (!ppOut) {
         return KRO_E_INVALIDPOINTER;
     }
-    RefPtr<T> pObject = MakeRef<T>(std::forward<Args>(args)...);
-    if (!pObject) {
-        return KRO_E_OUTOFMEMORY;
-    }
-    const KroResult result = JudgeInit(eRule, init(*pObject));
-    return result == KRO_S_OK ? HandOut(std::move(pObject), ppOut) : result;
+    return AnswerLackOfMemory([&] {
+        RefPtr<T> pObject = MakeRef<T>(std::forward<Args>(args)...);
+        if (!pObject) {
+            return KRO_E_OUTOFMEMORY;
+        }
+        const KroResult result = JudgeInit(eRule, init(*pObject));
+        return result == KRO_S_OK ? HandOut(std::move(pObject), ppOut) : result;
+    });
 }
 
 /// Hands out `pKept`, first filling it with make() and running init(T&) when it is empty. After a failure it is empty
@@ -47,11 +63,15 @@ KroResult CreateObject(Interface** ppOut, InitRule eRule, Init init, Args&&... a
 template <typename T, typename Interface, typename Make, typename Init>
 KroResult HandOutKept(RefPtr<T>& pKept, Interface** ppOut, Make make, Init init) {
     if (!pKept) {
-        pKept = make();
-        if (pKept && init(*pKept) != KRO_S_OK) {
-            pKept.Reset();
-            return KRO_E_FAIL;
+        RefPtr<T> pMade;
+        const KroResult result = AnswerLackOfMemory([&] {
+            pMade = make();
+            return pMade && init(*pMade) != KRO_S_OK ? KRO_E_FAIL : KRO_S_OK;
+        });
+        if (result != KRO_S_OK) {
+            return result;
         }
+        pKept = std::move(pMade);
     }
     return HandOut(pKept, ppOut);
 }

@@ -5,6 +5,7 @@
 
 #include "core/KroGlobals.h"
 #include "core/KroPackageAllocatorRegistry.h"
+#include "engine/KroFactory.h"
 #include "engine/KroLibraryState.h"
 #include "engine/KroMediaEngine.h"
 #include "platform/rtp/RTPLibrary.h"
@@ -135,23 +136,19 @@ KroResult KroSetCrashEventFunc(KroCrashEventFunc pCallback) {
 
 KroResult KroCreateMediaEngineEx(IKroMediaEngine** ppEngine, bool bSharedEngine, uint32_t callId, bool bTrainUse) {
     KRO_ENTRY("kro::KroCreateMediaEngineEx", 274, KRO_PAIR(bSharedEngine) << KRO_PAIR(callId) << KRO_PAIR(bTrainUse));
-    if (!ppEngine) {
-        return KRO_E_INVALIDPOINTER;
-    }
-    RefPtr<CKroMediaEngine> pEngine = MakeRef<CKroMediaEngine>(bSharedEngine, callId);
-    if (!pEngine) {
-        return KRO_E_OUTOFMEMORY;
-    }
-    pEngine->SetCaptureRawDataEnable(false);
-    pEngine->SetPlaybackRawDataEnable(false);
-    pEngine->SetTrainSolutionFlag(bTrainUse);
-    pEngine->SetIOSVPIOEnable(g_bEnableIOSVPIO);
-    pEngine->SetIOSSessionControlDisable(g_bDisableIOSAudioSessionCtrl);
-    pEngine->SetQHAECEnable(g_bEnableQHAEC);
-    KRO_INFO("KroCreateMediaEngineEx, end. bSingleEngine=" << bSharedEngine << KRO_PAIR(callId) << KRO_PAIR(bTrainUse)
-                                                           << ",g_AndroidAudioMode= " << g_AndroidAudioMode);
-    *ppEngine = pEngine.Detach();
-    return KRO_S_OK;
+    const auto configure = [&](CKroMediaEngine& engine) {
+        engine.SetCaptureRawDataEnable(false);
+        engine.SetPlaybackRawDataEnable(false);
+        engine.SetTrainSolutionFlag(bTrainUse);
+        engine.SetIOSVPIOEnable(g_bEnableIOSVPIO);
+        engine.SetIOSSessionControlDisable(g_bDisableIOSAudioSessionCtrl);
+        engine.SetQHAECEnable(g_bEnableQHAEC);
+        KRO_INFO("KroCreateMediaEngineEx, end. bSingleEngine=" << bSharedEngine << KRO_PAIR(callId)
+                                                               << KRO_PAIR(bTrainUse)
+                                                               << ",g_AndroidAudioMode= " << g_AndroidAudioMode);
+        return KRO_S_OK;
+    };
+    return CreateObject<CKroMediaEngine>(ppEngine, InitRule::NonZeroFails, configure, bSharedEngine, callId);
 }
 
 KroResult KroCreateMediaEngine(IKroMediaEngine** ppEngine) {

@@ -10,6 +10,7 @@
 #include "audio_send/KroLocalAudioSharingTrack.h"
 #include "audio_send/KroLocalAudioTrackImp.h"
 #include "engine/KroAudioEngineStart.h"
+#include "engine/KroFactory.h"
 #include "platform/audio/ZubAudioEngine.h"
 #include "platform/audio/ZubDevices.h"
 
@@ -88,7 +89,7 @@ KroResult CKroMediaEngine::SetQHAECEnable(bool bEnable) {
 }
 
 KroResult CKroMediaEngine::EnsureAudioEnvironment() {
-    return m_audioPaths.IsOpen() ? KRO_S_OK : InitAudioEnvironment();
+    return m_audioPaths.IsOpen() ? KRO_S_OK : AnswerLackOfMemory([this] { return InitAudioEnvironment(); });
 }
 
 KroResult CKroMediaEngine::BeginAudioCall(const void* pArgument, KroResult ifNull) {

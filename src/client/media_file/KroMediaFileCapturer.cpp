@@ -141,12 +141,14 @@ KroResult CKroMediaFileCapturer::Resume() {
 }
 
 void CKroMediaFileCapturer::OnTimer() {
-    if (m_eStatus == kCapturing) {
+    // A tick that meets the destructor delivers nothing.
+    if (const RefPtr<CKroMediaFileCapturer> pSelf = TryRef(this); pSelf && m_eStatus == kCapturing) {
         CaptureOneFrameData();
     }
 }
 
 KroResult CKroMediaFileCapturer::CaptureOneFrameData() {
+    const RefPtr<CKroMediaFileCapturer> pSelf(this);  // The inputter may release the capturer, which then ends here.
     std::unique_lock lock(m_dataMutex);
     if (!m_pExternalInputter || !m_readingBuffer.Data()) {
         return KRO_E_INVALIDPOINTER;

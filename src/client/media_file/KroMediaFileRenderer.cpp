@@ -91,6 +91,7 @@ KroResult CKroMediaFileRenderer::SetRenderSink(IKroMediaFileRenderSink* pSink) {
 
 KroResult CKroMediaFileRenderer::RenderMediaData(uint32_t uTimestamp, KroMediaFormatType eFormatType,
                                                  const void* pFormat, const uint8_t* pData, uint32_t uLength) {
+    const RefPtr<CKroMediaFileRenderer> pSelf(this);  // The sink may release the renderer, which then ends here.
     const std::lock_guard lock(m_mutex);
     if (m_pRenderSink) {
         return m_pRenderSink->OnRenderData(uTimestamp, eFormatType, pFormat, pData, uLength);
@@ -105,6 +106,7 @@ KroResult CKroMediaFileRenderer::RenderMediaData(IKroMediaPackage* pPackage) {
         pPackage->GetFormatSize(&uFormatSize);
         const uint8_t* pFormat = uFormatSize >= sizeof(KroAudioRawFormat) ? contents.pFormat : nullptr;
 
+        const RefPtr<CKroMediaFileRenderer> pSelf(this);  // As in the call below.
         const std::lock_guard lock(m_mutex);
         const bool bWavAudio = m_writer.IsWav() && !IsVideo(contents.eFormatType);
         RenderMediaData(contents.uTimestamp, bWavAudio ? KroMediaFormatType_AudioWav : contents.eFormatType, pFormat,
@@ -160,6 +162,12 @@ void CKroMediaFileRenderer::StopTimer() {
 }
 
 void CKroMediaFileRenderer::OnTimer() {
+    // The answerer or the sink may release the renderer, which then ends here. A pull that meets the destructor does
+    // nothing.
+    const RefPtr<CKroMediaFileRenderer> pSelf = TryRef(this);
+    if (!pSelf) {
+        return;
+    }
     const std::lock_guard lock(m_mutex);
     if (!m_pAnswerer) {
         return;

@@ -28,6 +28,18 @@ struct Rows {
     uint32_t uStride = 0;
 };
 
+/// Copies the picture of `from`, of the format `inner`, into the middle of `to`, of the format `outer`.
+void CopyIntoMiddle(tolan::IDaxVideoSample& from, const tolan::VideoFormat& inner, tolan::IDaxVideoSample& to,
+                    const tolan::VideoFormat& outer, size_t uPixelSize) {
+    const Rows source(from);
+    const Rows target(to);
+    const int32_t iFirstRow = (outer.iHeight - inner.iHeight) / 2;
+    const size_t uIndent = static_cast<size_t>(outer.iWidth - inner.iWidth) / 2 * uPixelSize;
+    for (int32_t iRow = 0; iRow < inner.iHeight; ++iRow) {
+        std::memcpy(target[iFirstRow + iRow] + uIndent, source[iRow], static_cast<size_t>(inner.iWidth) * uPixelSize);
+    }
+}
+
 }  // namespace
 
 RefPtr<tolan::IDaxVideoSample> CenterCapturedSample(tolan::IDaxVideoSample& sample, int32_t iWidth, int32_t iHeight,
@@ -62,13 +74,7 @@ RefPtr<tolan::IDaxVideoSample> CenterCapturedSample(tolan::IDaxVideoSample& samp
     if (!pAllocator || !sample.CheckSample() || pAllocator->GetSample(&outer, pCentred.Receive(), true) != KRO_S_OK) {
         return nullptr;
     }
-    const Rows from(sample);
-    const Rows to(*pCentred);
-    const int32_t iFirstRow = (iHeight - inner.iHeight) / 2;
-    const size_t uIndent = static_cast<size_t>(iWidth - inner.iWidth) / 2 * uPixelSize;
-    for (int32_t iRow = 0; iRow < inner.iHeight; ++iRow) {
-        std::memcpy(to[iFirstRow + iRow] + uIndent, from[iRow], static_cast<size_t>(inner.iWidth) * uPixelSize);
-    }
+    CopyIntoMiddle(sample, inner, *pCentred, outer, uPixelSize);
     return pCentred;
 }
 

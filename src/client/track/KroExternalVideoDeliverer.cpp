@@ -83,7 +83,12 @@ KroResult CKroExternalVideoDeliverer::DeliverImage(tolan::IDaxVideoSample* pSamp
         return KRO_E_INVALIDPOINTER;
     }
     const std::lock_guard lock(m_renderLock);
-    const auto pPackage = MakeRef<CKroVideoSamplePackage>();
+    // The package of the last picture serves again unless someone holds it: the renderer, or this very call
+    // when the renderer delivers another picture from inside.
+    if (!m_pPackage || m_pPackage->GetReference() != 1) {
+        m_pPackage = MakeRef<CKroVideoSamplePackage>();
+    }
+    const RefPtr<CKroVideoSamplePackage> pPackage = m_pPackage;
     if (!pPackage) {
         KRO_INFO_THIS("CKroExternalVideoDeliverer::DeliverImage, new CKroVideoSamplePackage failed,ba="
                       << std::bad_alloc().what());
@@ -92,6 +97,9 @@ KroResult CKroExternalVideoDeliverer::DeliverImage(tolan::IDaxVideoSample* pSamp
     pPackage->AttachPackage(InPreferredType(*pSample).Get());
     const CKroObserverManager::HostCall rendering;
     m_pRender->RenderMediaData(pPackage.Get());
+    if (pPackage == m_pPackage && pPackage->GetReference() == 2) {
+        pPackage->AttachPackage(nullptr);  // The renderer has not kept it: the picture goes back to its pool.
+    }
     return KRO_S_OK;
 }
 

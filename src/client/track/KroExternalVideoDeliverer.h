@@ -9,6 +9,7 @@
 namespace kro {
 
 class IKroExternalRenderer;
+class CKroVideoSamplePackage;
 
 /// Stands for a host's renderer in the video engine, and gives it pictures in the layout that it asks for.
 ///
@@ -41,6 +42,8 @@ private:
 
     IKroExternalRenderer* const m_pRender;
     CYqMutexThreadRecursive m_renderLock;
+    /// Guarded by the render lock.
+    RefPtr<CKroVideoSamplePackage> m_pPackage;
     RefPtr<tolan::IDaxColorspaceConverter> m_pConverter;
     std::atomic<uint32_t> m_uRenderWidth{0};
     std::atomic<uint32_t> m_uRenderHeight{0};

@@ -55,7 +55,7 @@ KroResult Copy(const HostPicture& picture, tolan::IDaxVideoSample& sample, CYqTe
         fault << "Invalid argument, uDataLength=" << uDataLength << ", uLength=" << picture.uLength;
         return KRO_E_INVALIDARG;
     }
-    if (SafeMemcpy(pBuffer, uDataLength, picture.pData, picture.uLength) != 0) {
+    if (SafeMemcpy(pBuffer, uDataLength, picture.pData, picture.uLength) != safe::kOk) {
         fault << "copy fail";
         return KRO_E_FAIL;
     }

@@ -23,6 +23,8 @@ public:
     std::optional<KroResult> Apply(KroTrackOption eOption, void* pValue, uint32_t uSize);
 
 private:
+    static OptionTable<SetOptionCall> Rows();
+
     /// The tests and lines that come before those of the value.
     KroResult CheckState(KroTrackOption eOption) {
         const bool bLive = State() == KroTrackState_Live;
@@ -344,7 +346,7 @@ private:
     }
 };
 
-std::optional<KroResult> CKroVideoEncoder::SetOptionCall::Apply(KroTrackOption eOption, void* pValue, uint32_t uSize) {
+OptionTable<CKroVideoEncoder::SetOptionCall> CKroVideoEncoder::SetOptionCall::Rows() {
     using Self = SetOptionCall;
     static constexpr OptionRow<Self> kRows[] = {
         {KRO_OPTION(KroTrackOption_VideoQuality), Exactly<KroVideoQuality>(Method<&Self::SetQuality>), kEveryEncoder},
@@ -395,7 +397,11 @@ std::optional<KroResult> CKroVideoEncoder::SetOptionCall::Apply(KroTrackOption e
         {KRO_OPTION(KroTrackOption_DisableDenoise),
          Exactly<uint8_t>(Method<&Self::PassByte<tolan::DAX_DISABLE_DENOISE>>), kCameraEncoder},
     };
-    const auto* pRow = Select<Self>(kRows, eOption);
+    return kRows;
+}
+
+std::optional<KroResult> CKroVideoEncoder::SetOptionCall::Apply(KroTrackOption eOption, void* pValue, uint32_t uSize) {
+    const auto* pRow = Select<SetOptionCall>(Rows(), eOption);
     if (const KroResult result = pRow ? CheckState(eOption) : KRO_S_OK; result != KRO_S_OK) {
         return result;
     }

@@ -98,7 +98,7 @@ KroResult CKroRemoteScreenShareTrack::CopyToSample(const KroOcrFrame& frame,
     uint32_t uBufferSize = 0;
     pSample->GetBufferPointer(&pBuffer);
     pSample->GetBufferSize(&uBufferSize);
-    if (frame.uLength > uBufferSize || SafeMemcpy(pBuffer, uBufferSize, frame.pData, frame.uLength) != 0) {
+    if (frame.uLength > uBufferSize || SafeMemcpy(pBuffer, uBufferSize, frame.pData, frame.uLength) != safe::kOk) {
         KRO_ERROR_CID(kOcrOperation << ", Invalid argument, uLength = " << frame.uLength
                                     << ", uBufferSize = " << uBufferSize);
         return KRO_E_INVALIDARG;

@@ -8,6 +8,8 @@ namespace kro {
 namespace {
 
 constexpr CodecDescriptor kDefaultCodec = MakeCodecDescriptor(KroCodecType_SVC, "H264-SVC", 97);
+/// The engine's remote-video value with which a listen channel gets a thread of its own; any other shares one.
+constexpr uint32_t kOwnThreadType = 0;
 
 }  // namespace
 
@@ -85,7 +87,7 @@ KroResult CKroRemoteVideoTrack::CreateChannel(KroCodecType eCodecType, uint32_t 
         KRO_WARNING_CID("CKroRemoteVideoTrack::CreateChannel, m_pVideoListenChannel exists");
         return KRO_S_OK;
     }
-    const auto eThreadMode = eType == 0 ? tolan::ListenThreadMode_Own : tolan::ListenThreadMode_Shared;
+    const auto eThreadMode = eType == kOwnThreadType ? tolan::ListenThreadMode_Own : tolan::ListenThreadMode_Shared;
     tolan::IDaxVideoListenChannel* pChannel = nullptr;
     const KroResult result = m_pEngine->CreateVideoListenChannel(
         Label(), eThreadMode, KroI420, MapCodecTypeToEngine(eCodecType), tolan::DAX_REALTIME_APP, nullptr, &pChannel);

@@ -4,6 +4,7 @@
 #include <memory>
 
 #include "camera/KroCameraAssistant.h"
+#include "core/KroOptionTable.h"
 #include "kro/KroCaptureObservers.h"
 #include "video_encode/KroEncodingVideoTrack.h"
 #include "video_send/KroPortraitAttachment.h"
@@ -130,7 +131,8 @@ private:
     void SetPreviewHorizontalMirror(tolan::IDaxVideoDeliverer* pRender);
     void SetRenderOptionForImmersiveShare(tolan::IDaxVideoDeliverer* pRender);
 
-    // Handlers of the option tables.
+    // The option table of SetOption, and the handlers of the option tables.
+    static OptionTable<CKroLocalVideoTrack> SetRows();
     KroResult SetCameraOption(tolan::CapEngineOption eOption, const void* pValue, uint32_t uSize);
     template <tolan::CapEngineOption eOption>
     void ToCamera(void* pValue, uint32_t uSize);

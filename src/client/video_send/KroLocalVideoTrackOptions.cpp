@@ -109,7 +109,7 @@ KroResult CKroLocalVideoTrack::SetHostDefinedProcessing(void* pValue, uint32_t u
     return SetProcessingOption(tolan::DAX_PROCESSING_OPTION_HOST_DEFINED, pValue, uSize);
 }
 
-KroResult CKroLocalVideoTrack::SetOption(KroTrackOption eOption, void* pValue, uint32_t uSize) {
+OptionTable<CKroLocalVideoTrack> CKroLocalVideoTrack::SetRows() {
     using namespace tolan;
     static constexpr auto kIgnoredFlag = Exactly<uint8_t>([](Self&, uint8_t) {});
     static constexpr auto kIgnored = Unchecked([](Self&, void*, uint32_t) {});
@@ -192,7 +192,11 @@ KroResult CKroLocalVideoTrack::SetOption(KroTrackOption eOption, void* pValue, u
         {KRO_OPTION(KroTrackOption_Reserved39), kIgnored},
         {KRO_OPTION(KroTrackOption_Reserved185), kIgnored},
     };
-    const auto* pRow = FindOption(kRows, eOption);
+    return kRows;
+}
+
+KroResult CKroLocalVideoTrack::SetOption(KroTrackOption eOption, void* pValue, uint32_t uSize) {
+    const auto* pRow = FindOption(SetRows(), eOption);
     if (!pRow) {
         return CKroEncodingVideoTrack::SetOption(eOption, pValue, uSize);
     }

@@ -13,12 +13,16 @@ public:
     KroResult InputMediaData(uint32_t uTimestamp, KroMediaFormatType eType, const void* pFormat, const uint8_t* pData,
                              uint32_t uLength) override {
         blocks.Add({uTimestamp, eType, pFormat, pData, uLength});
+        if (action) {
+            action();
+        }
         return answer;
     }
     KroResult InputMediaData(IKroMediaPackage*) override { return KRO_E_NOTIMPL; }
 
     Recorder<MediaBlock> blocks;
     KroResult answer = KRO_S_OK;
+    std::function<void()> action;  ///< Runs after each block is recorded.
 };
 
 struct Observer final : IKroMediaFileCapturerObserver {
@@ -285,6 +289,30 @@ TEST_F(FileCapturer, AnObserverMayRemoveAnotherAndStopOrReleaseIt) {
     const size_t uThreads = yqControl::RunningThreads();
     ASSERT_OK(m_pCapturer.Detach()->Start());
     EXPECT_TRUE(RunUntil([&] { return m_pInputter->GetReference() == 1 && yqControl::RunningThreads() < uThreads; }));
+}
+
+TEST_F(FileCapturer, ItsInputterMayReleaseItOnTheTimerOrOnTheHostsThread) {
+    for (const bool bTimer : {true, false}) {
+        SCOPED_TRACE(bTimer ? "timer" : "host");
+        if (!m_pCapturer) {
+            ASSERT_OK(m_pEngine->CreateMediaFileCapturer(m_pCapturer.Receive()));
+            ASSERT_OK(m_pCapturer->SetExternalInputter(KroMediaType_MainAudio, m_pInputter.Get()));
+            ASSERT_OK(Source("in.yuv"));
+        }
+        ASSERT_OK(Video());
+        m_pCapturer->EnableTimer(bTimer);
+        ASSERT_OK(m_pCapturer->Start());
+        const size_t uThreads = yqControl::RunningThreads();
+        IKroMediaFileCapturer* pCapturer = m_pCapturer.Detach();
+        m_pInputter->action = [&pCapturer] { std::exchange(pCapturer, nullptr)->Release(); };
+        if (!bTimer) {
+            EXPECT_OK(pCapturer->CaptureOneFrameData());
+        }
+        EXPECT_TRUE(
+            RunUntil([&] { return m_pInputter->GetReference() == 1 && yqControl::RunningThreads() < uThreads; }));
+        m_pInputter->action = nullptr;
+        EXPECT_EQ(Take(&MediaBlock::data), std::vector<std::string>{"aaaaaa"});
+    }
 }
 
 TEST_F(FileCapturer, StopWaitsForAnObserverThatStopsToo) {

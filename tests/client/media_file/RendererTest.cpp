@@ -16,22 +16,30 @@ struct Answerer final : IKroExternalRenderAnswerer {
         *pType = KroMediaFormatType_AudioRaw;
         *pLength = static_cast<uint32_t>(data.copy(static_cast<char*>(pData), *pLength));
         *pLength = uClaimed != 0 ? uClaimed : *pLength;
+        if (action) {
+            action();
+        }
         return data.empty() ? KRO_E_FAIL : KRO_S_OK;
     }
 
     std::string data = "0123456789";
     uint32_t uClaimed = 0;
     Recorder<uint32_t> asked;
+    std::function<void()> action;
 };
 
 struct Sink final : IKroMediaFileRenderSink {
     KroResult OnRenderData(uint32_t uTimestamp, KroMediaFormatType eType, const void* pFormat, const uint8_t* pData,
                            uint32_t uLength) override {
         blocks.Add({uTimestamp, eType, pFormat, pData, uLength});
+        if (action) {
+            action();
+        }
         return KRO_S_FALSE;
     }
 
     Recorder<MediaBlock> blocks;
+    std::function<void()> action;
 };
 
 /// 4 by 2, with padded luma rows and the planes out of order.
@@ -198,6 +206,35 @@ TEST_F(FileRenderer, ASinkTakesPushesAndSeesPulls) {
     EXPECT_OK(Push(kPaddedFormat));
     RunFor(10ms);
     EXPECT_EQ(m_folder.Contents(), (Files{{"out", "ab"}, {"out_4x2.yuv", ""}}));
+}
+
+TEST_F(FileRenderer, ItsAnswererOrItsSinkMayReleaseIt) {
+    enum class Releaser { Answerer, SinkOfAPull, SinkOfAPush };
+    for (const Releaser eReleaser : {Releaser::Answerer, Releaser::SinkOfAPull, Releaser::SinkOfAPush}) {
+        SCOPED_TRACE(static_cast<int>(eReleaser));
+        if (!m_pRenderer) {
+            ASSERT_OK(m_pEngine->CreateMediaFileRenderer(m_pRenderer.Receive()));
+        }
+        ASSERT_OK(Target("out.pcm"));
+        ASSERT_OK(Audio());
+        const size_t uThreads = yqControl::RunningThreads();
+        IKroMediaFileRenderer* pRenderer = m_pRenderer.Detach();
+        const auto release = [&pRenderer] { std::exchange(pRenderer, nullptr)->Release(); };
+        (eReleaser == Releaser::Answerer ? m_answerer.action : m_sink.action) = release;
+        if (eReleaser != Releaser::Answerer) {
+            ASSERT_OK(pRenderer->SetRenderSink(&m_sink));
+        }
+        if (eReleaser == Releaser::SinkOfAPush) {
+            const uint8_t kSample[2] = {1, 2};
+            EXPECT_EQ(pRenderer->RenderMediaData(5, KroMediaFormatType_AudioRaw, nullptr, kSample, 2), KRO_S_FALSE);
+        } else {
+            ASSERT_OK(pRenderer->RegisterRequestAnswerer(&m_answerer));
+        }
+        EXPECT_TRUE(RunUntil([&] { return yqControl::RunningThreads() < uThreads; }));
+        m_answerer.action = m_sink.action = nullptr;
+        EXPECT_EQ(m_answerer.asked.Take().size(), eReleaser == Releaser::SinkOfAPush ? 0u : 1u);
+        EXPECT_EQ(m_sink.blocks.Take().size(), eReleaser == Releaser::Answerer ? 0u : 1u);
+    }
 }
 
 TEST_F(FileRenderer, ReportsBadArgumentsAndFilesThatCannotBeCreated) {

@@ -93,6 +93,8 @@ TEST(H264, WholeBlocksAreEscapedExactlyAsSingleBytesAre) {
         }
         byteWriter.End();
         ASSERT_EQ(inBlocks, singly);
+        constexpr size_t kStartCodeHeaderAndStopByte = 6;
+        ASSERT_LE(inBlocks.size(), payload.size() + MostEscapes(payload) + kStartCodeHeaderAndStopByte);
 
         Stream scratch;
         CNalReader reader(Split(inBlocks).at(0), scratch);

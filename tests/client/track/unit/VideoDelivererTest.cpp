@@ -63,6 +63,25 @@ TEST_F(VideoDeliverer, PassesThePictureWithoutACopyUnlessItCanAndMustConvert) {
     EXPECT_EQ(PixelsOf(Deliver(KroBGRA32)), pPixels);
 }
 
+TEST_F(VideoDeliverer, ServesAPackageAgainOnlyOnceTheRendererHasLetItGo) {
+    const tolan::VideoFormat format{KroI420, 4, 4};
+    RefPtr<tolan::IDaxVideoSample> pOther;
+    ASSERT_OK(GetVideoSampleAllocator()->GetSample(&format, pOther.Receive(), true));
+    RefPtr<IKroMediaPackage> pKept = Deliver(KroVideoUnknown);
+    IKroMediaPackage* pSeen = nullptr;
+    renderer.onPicture = [&](IKroMediaPackage& package) { pSeen = &package; };
+    EXPECT_OK(pDeliverer->DeliverImage(pOther.Get()));
+    EXPECT_NE(pSeen, pKept.Get());
+    EXPECT_EQ(PixelsOf(pKept), pPixels);
+    pKept = nullptr;
+
+    IKroMediaPackage* const pLetGo = pSeen;
+    EXPECT_OK(pDeliverer->DeliverImage(pWhite.Get()));
+    EXPECT_EQ(pSeen, pLetGo);
+    pWhite->AddRef();
+    EXPECT_EQ(pWhite->Release(), 1u) << "the package let go of the picture after the renderer";
+}
+
 TEST_F(VideoDeliverer, AConvertedPictureKeepsItsExtras) {
     const uint8_t plane[4] = {9, 8, 7, 6};
     const tolan::SampleRecord side{{1, 2, 3, 4}};
