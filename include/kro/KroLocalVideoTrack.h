@@ -67,11 +67,11 @@ KRO_DECLARE_IID(IKroLocalVideoTrack, "AEC6B482-0F71-4366-B98C-B8A1EDFE7796");
 /// The track holds its camera from SetCaptureDevice, GetCaptureDevice or Start until Stop. Start takes the default
 /// camera and the encoder's choice of format unless others are set; after a failure it can be tried again.
 ///
-/// An observer, an external renderer, or the session's transport while it sends this track's packets, may call Start,
-/// Stop, SetCaptureDevice and Uninit, and release the track. Should another thread be inside one of these calls just
-/// then, or (for all but Start) be reporting to this track's observers, the call answers KRO_S_OK and is carried out
-/// soon after, unless the host has stopped or started the track meanwhile. What other threads would report while such
-/// a call stops the camera is not reported.
+/// An observer or external renderer of this or another camera track, or the session's transport while it sends this
+/// track's packets, may call Start, Stop, SetCaptureDevice and Uninit, and release the track. Should another thread be
+/// inside one of these calls just then, or (for all but Start) be reporting to this track's observers or be inside one
+/// of its external renderers, the call answers KRO_S_OK and is carried out soon after, unless the host has stopped or
+/// started the track meanwhile. What other threads would report while such a call stops the camera is not reported.
 class KRO_INTERFACE IKroLocalVideoTrack : public IKroVideoTrack {
 public:
     /// Keeps a reference. A live track changes over at once, and also tells its capture observers of a failure.

@@ -48,6 +48,7 @@ KroVideoEncodedFrameInfo DescribeEncodedFrame(const tolan::VideoFormat& descript
 }  // namespace
 
 CKroExternalVideoDeliverer::CKroExternalVideoDeliverer(IKroExternalRenderer* pRender) : m_pRender(pRender) {
+    m_rendering.Open();
     // Without a converter the pictures go out as they come.
     tolan::TolanDaxCreateColorspaceConverter(m_pConverter.Receive());
     KRO_INFO_THIS("CKroExternalVideoDeliverer::Init, exrender=" << pRender);
@@ -95,8 +96,10 @@ KroResult CKroExternalVideoDeliverer::DeliverImage(tolan::IDaxVideoSample* pSamp
         return KRO_E_OUTOFMEMORY;
     }
     pPackage->AttachPackage(InPreferredType(*pSample).Get());
-    const CKroObserverManager::HostCall rendering;
-    m_pRender->RenderMediaData(pPackage.Get());
+    m_rendering.Pass([&] {
+        const CKroObserverManager::HostCall rendering;
+        m_pRender->RenderMediaData(pPackage.Get());
+    });
     if (pPackage == m_pPackage && pPackage->GetReference() == 2) {
         pPackage->AttachPackage(nullptr);  // The renderer has not kept it: the picture goes back to its pool.
     }
@@ -130,8 +133,10 @@ KroResult CKroExternalVideoDeliverer::SendEncodedFrame(const tolan::VideoFormat*
     }
     const KroVideoEncodedFrameInfo info = DescribeEncodedFrame(*pDescription, uFlags);
     const std::lock_guard lock(m_renderLock);
-    const CKroObserverManager::HostCall rendering;
-    m_pRender->RenderMediaData(info.uTimestamp, KroMediaFormatType_VideoEncoded, &info, pData, uLength);
+    m_rendering.Pass([&] {
+        const CKroObserverManager::HostCall rendering;
+        m_pRender->RenderMediaData(info.uTimestamp, KroMediaFormatType_VideoEncoded, &info, pData, uLength);
+    });
     return KRO_S_OK;
 }
 

@@ -2,6 +2,7 @@
 
 #include <atomic>
 
+#include "core/KroCallGate.h"
 #include "platform/util/RefPtr.h"
 #include "platform/util/YqReference.h"
 #include "platform/video/DaxDeliverer.h"
@@ -14,7 +15,8 @@ class CKroVideoSamplePackage;
 /// Stands for a host's renderer in the video engine, and gives it pictures in the layout that it asks for.
 ///
 /// The engine calls it on its delivery threads. The render lock is held during every call into the renderer, which
-/// therefore gets one frame at a time. The renderer is held without a reference.
+/// therefore gets one frame at a time. The renderer is held without a reference. m_rendering, whose lock is a leaf,
+/// tells which thread is inside the renderer.
 class CKroExternalVideoDeliverer final : public tolan::IDaxVideoDeliverer,
                                          public tolan::IDaxVideoTransport,
                                          public tolan::IDaxExternalRenderInfoSink,
@@ -34,6 +36,9 @@ public:
     KroResult SetRenderSize(uint32_t uWidth, uint32_t uHeight) override;
     KroResult GetRenderSize(uint32_t* pWidth, uint32_t* pHeight) override;
 
+    /// Whether another thread is inside the renderer.
+    bool IsRenderingElsewhere() const { return m_rendering.IsBusyElsewhere(); }
+
 private:
     ~CKroExternalVideoDeliverer() override;
 
@@ -42,6 +47,7 @@ private:
 
     IKroExternalRenderer* const m_pRender;
     CYqMutexThreadRecursive m_renderLock;
+    CKroCallGate m_rendering;  ///< Always open.
     /// Guarded by the render lock.
     RefPtr<CKroVideoSamplePackage> m_pPackage;
     RefPtr<tolan::IDaxColorspaceConverter> m_pConverter;

@@ -48,6 +48,9 @@ public:
         }
     }
 
+    /// Whether another thread is inside one of the host's renderers, which may be waiting for this one.
+    bool IsRenderingElsewhere() const;
+
     /// Null when there is none. Deliver to it with no lock held: it calls the render observers.
     RefPtr<tolan::IDaxVideoRenderer> WindowlessRender() const;
     /// That of the host's renderer with the lowest address; no size when there is none.

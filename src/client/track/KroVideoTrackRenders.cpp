@@ -1,3 +1,5 @@
+#include <algorithm>
+
 #include "track/KroExternalVideoDeliverer.h"
 #include "track/KroVideoTrackBase.h"
 
@@ -104,6 +106,14 @@ KroResult CKroVideoTrackBase::AddExternal(IKroExternalRenderer* pRenderer) {
     m_mapExternalRendersWindowParam.Lock()->insert_or_assign(pRenderer, KroRenderWindowInfo{});
     KRO_VIDEO_TRACK_LOG(Info, "AddExternalRenderer, OK, Label=" << m_track.Label() << ",pExternalRender=" << pRenderer);
     return KRO_S_OK;
+}
+
+bool CKroVideoTrackBase::IsRenderingElsewhere() const {
+    const std::lock_guard lock(m_ExternalRendersLock);
+    return std::ranges::any_of(m_mapExternalRenders, [](const auto& external) {
+        const auto* pDeliverer = dynamic_cast<const CKroExternalVideoDeliverer*>(external.second.pDeliverer.Get());
+        return pDeliverer && pDeliverer->IsRenderingElsewhere();
+    });
 }
 
 KroResult CKroVideoTrackBase::ObtainDeliverer(IKroExternalRenderer& renderer,

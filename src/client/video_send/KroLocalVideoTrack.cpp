@@ -88,10 +88,11 @@ std::unique_lock<CYqMutexThreadRecursive> CKroLocalVideoTrack::LockControlToStop
     if (!lock || !CKroObserverManager::IsDelivering()) {
         return lock;
     }
-    // A camera report may be on its way to the observers, or they may be hearing one, for instance inside a picture.
+    // A camera report may be on its way to the observers, or they may be hearing one, for instance inside a picture;
+    // or a renderer may be inside a picture of the camera.
     const auto pCamera = CaptureInstance();
     if ((pCamera && pCamera->Events().IsBusyElsewhere()) ||
-        (m_pObserverManager && m_pObserverManager->IsDeliveringElsewhere())) {
+        (m_pObserverManager && m_pObserverManager->IsDeliveringElsewhere()) || IsRenderingElsewhere()) {
         lock.unlock();
     }
     return lock;

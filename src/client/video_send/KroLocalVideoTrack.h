@@ -108,9 +108,9 @@ private:
     /// observer to return. A caller that is left without the lock posts its work instead.
     std::unique_lock<CYqMutexThreadRecursive> LockControl() const;
     /// The same for a call that may stop the camera, which waits for the reports and pictures on their way to this
-    /// track. Inside an observer it also leaves the caller without the lock while another thread is bringing a camera
-    /// report to this track or is inside one of its observers: that thread may be stopping the track whose observer
-    /// this thread is in.
+    /// track. Inside an observer or renderer it also leaves the caller without the lock while another thread is
+    /// bringing a camera report to this track or is inside one of its observers or external renderers: that thread may
+    /// be stopping the track whose observer or renderer this thread is in.
     std::unique_lock<CYqMutexThreadRecursive> LockControlToStop();
 
     /// Runs the action on thread 0, under the control lock, unless Uninit comes first.

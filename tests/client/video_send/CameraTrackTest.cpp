@@ -419,52 +419,6 @@ TEST_F(CameraTrackTest, AnObserverMayUninitTheTrackWhileAnotherThreadStopsIt) {
 }
 
 TEST_F(CameraTrackTest, ARendererOrTheTransportMayStopTheTrackWhileAnotherThreadStopsIt) {
-    /// Acts once, inside the first call that reaches it.
-    struct FirstCall {
-        void operator()() {
-            if (!bCalled.exchange(true)) {
-                act();
-            }
-        }
-
-        std::function<void()> act;
-        std::atomic<bool> bCalled{false};
-    };
-
-    class Renderer final : public IKroExternalRenderer {
-    public:
-        explicit Renderer(FirstCall& first) : m_first(first) {}
-
-        KroRenderKind GetRenderKind() override { return KroRenderKind_Default; }
-
-        KroResult RenderMediaData(IKroMediaPackage*) override {
-            m_first();
-            return KRO_S_OK;
-        }
-
-        KroResult RenderMediaData(uint32_t, KroMediaFormatType, const void*, const uint8_t*, uint32_t) override {
-            return KRO_S_OK;
-        }
-
-    private:
-        FirstCall& m_first;
-    };
-
-    class Transport final : public IKroMediaTransport {
-    public:
-        explicit Transport(FirstCall& first) : m_first(first) {}
-
-        KroResult SendRTPPacket(uint32_t, const uint8_t*, uint32_t) override {
-            m_first();
-            return KRO_S_OK;
-        }
-
-        KroResult SendRTCPPacket(const uint8_t*, uint32_t) override { return KRO_S_OK; }
-
-    private:
-        FirstCall& m_first;
-    };
-
     for (const bool bTransport : {false, true}) {
         SCOPED_TRACE(bTransport ? "the transport" : "a renderer");
         std::promise<void> inside;
@@ -473,8 +427,8 @@ TEST_F(CameraTrackTest, ARendererOrTheTransportMayStopTheTrackWhileAnotherThread
             EXPECT_TRUE(WaitFor([&] { return m_probe.Count("SourceChannel::StopSend") != 0; }));
             EXPECT_OK(m_pTrack->Stop());
         }};
-        Renderer renderer(first);
-        Transport transport(first);
+        FirstPictureRenderer renderer(first);
+        FirstPacketTransport transport(first);
         if (bTransport) {
             ASSERT_OK(m_endpoint->SetTransport(&transport));
         } else {
@@ -638,6 +592,40 @@ TEST_F(CameraTrackTest, ObserversInsidePicturesOfTwoCamerasMayStopEachOthersTrac
     yqControl::Settle();
     EXPECT_THAT(daxControl::CaptureEngines(), IsEmpty());
     m_observer.onCall = otherObserver.onCall = nullptr;
+}
+
+TEST_F(CameraTrackTest, RenderersOfTwoCamerasMayStopEachOthersTrack) {
+    daxControl::SetCameras({SmallCamera(0), SmallCamera(1)});
+    const auto pOther = NewCameraTrack();
+    ASSERT_OK(m_pTrack->SetCaptureDevice(Device(0).Get()));
+    ASSERT_OK(pOther->SetCaptureDevice(Device(1).Get()));
+    // Each renderer stops the other track while the other renderer is inside a picture of its own camera.
+    Meeting meeting;
+    FirstCall first{[&] {
+        meeting.Arrive();
+        EXPECT_OK(pOther->Stop());
+    }};
+    FirstCall otherFirst{[&] {
+        meeting.Arrive();
+        EXPECT_OK(m_pTrack->Stop());
+    }};
+    FirstPictureRenderer renderer(first);
+    FirstPictureRenderer otherRenderer(otherFirst);
+    ASSERT_OK(m_pTrack->AddExternalRenderer(&renderer, nullptr));
+    ASSERT_OK(pOther->AddExternalRenderer(&otherRenderer, nullptr));
+    ASSERT_OK(m_pTrack->Start());
+    ASSERT_OK(pOther->Start());
+    yqControl::Settle();
+    // In one step both cameras have a picture due, so that the second one's comes while the first one's is stuck.
+    RunTogether({[] { RunFor(500ms, 500ms); }});
+    EndUnless(
+        WaitFor([&] { return StateOf(m_pTrack) == KroTrackState_Ready && StateOf(pOther) == KroTrackState_Ready; }),
+        "the stops wait for each other");
+    yqControl::Settle();
+    EXPECT_TRUE(first.bCalled && otherFirst.bCalled);
+    EXPECT_THAT(daxControl::CaptureEngines(), IsEmpty());
+    EXPECT_OK(m_pTrack->RemoveExternalRenderer(&renderer));
+    EXPECT_OK(pOther->RemoveExternalRenderer(&otherRenderer));
 }
 
 TEST_F(CameraTrackTest, AnObserverStopsItsTrackWhileAnotherThreadStopsTheOther) {

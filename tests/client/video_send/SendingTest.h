@@ -13,6 +13,7 @@
 #include "backends/video/DaxControl.h"
 #include "kro/KroExternalMedia.h"
 #include "kro/KroLocalVideoTrack.h"
+#include "kro/KroMediaTransport.h"
 #include "kro/KroVideoEffect.h"
 #include "support/Endpoints.h"
 #include "support/Engine.h"
@@ -91,6 +92,54 @@ public:
 
 private:
     const KroRenderKind m_eKind;
+};
+
+/// Acts once, inside the first call that reaches it.
+struct FirstCall {
+    void operator()() {
+        if (!bCalled.exchange(true)) {
+            act();
+        }
+    }
+
+    std::function<void()> act;
+    std::atomic<bool> bCalled{false};
+};
+
+/// A renderer that hands its first picture to a FirstCall.
+class FirstPictureRenderer final : public IKroExternalRenderer {
+public:
+    explicit FirstPictureRenderer(FirstCall& first) : m_first(first) {}
+
+    KroRenderKind GetRenderKind() override { return KroRenderKind_Default; }
+
+    KroResult RenderMediaData(IKroMediaPackage*) override {
+        m_first();
+        return KRO_S_OK;
+    }
+
+    KroResult RenderMediaData(uint32_t, KroMediaFormatType, const void*, const uint8_t*, uint32_t) override {
+        return KRO_S_OK;
+    }
+
+private:
+    FirstCall& m_first;
+};
+
+/// A transport that hands its first RTP packet to a FirstCall, and drops every packet.
+class FirstPacketTransport final : public IKroMediaTransport {
+public:
+    explicit FirstPacketTransport(FirstCall& first) : m_first(first) {}
+
+    KroResult SendRTPPacket(uint32_t, const uint8_t*, uint32_t) override {
+        m_first();
+        return KRO_S_OK;
+    }
+
+    KroResult SendRTCPPacket(const uint8_t*, uint32_t) override { return KRO_S_OK; }
+
+private:
+    FirstCall& m_first;
 };
 
 /// A video session on a frozen clock, with one small camera.
