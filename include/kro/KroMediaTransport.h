@@ -11,8 +11,9 @@ namespace kro {
 /// the transport given to IKroMediaSession::SetTransport.
 ///
 /// Calls come on any thread, several at once, and often with a track's lock held. Send or copy the bytes before
-/// returning. A transport may stop the camera or microphone track whose packet it is sending, also while another thread
-/// stops that track, but a microphone track only while no other thread may stop the engine's other audio. It must not
+/// returning. A transport may stop the camera, host-fed video or microphone track whose packet it is sending, also
+/// while another thread stops that track, but a microphone track only while no other thread may stop the engine's other
+/// audio. It must not
 /// control other tracks or sessions. A transport that loops packets back into the same process should queue them:
 /// handing them straight to the far session can deadlock when both sides do it. Not reference counted.
 class KRO_INTERFACE IKroMediaTransport {

@@ -12,7 +12,8 @@ namespace kro {
 
 /// Hears what happens to a received stream. `uLabel` is the track's. Calls come one at a time on a thread of the video
 /// engine, which shows no picture meanwhile; their results are ignored. An observer may read the track's options and
-/// statistics, but must leave stopping and releasing the track to another thread.
+/// statistics, and stop the track, also while another thread stops it, but must leave releasing the track to another
+/// thread.
 class KRO_INTERFACE IKroRemoteVideoTrackObserver {
 public:
     /// No picture can be shown until a key frame comes; repeated while that lasts. The library asks for none by itself:

@@ -94,6 +94,9 @@ KroResult RemoteVideoObserver::Note(std::string line, std::initializer_list<uint
     for (const uint64_t uValue : values) {
         line.append(" ").append(std::to_string(uValue));
     }
+    if (onEvent) {
+        onEvent(line);
+    }
     events.Add(std::move(line));
     return KRO_S_OK;
 }

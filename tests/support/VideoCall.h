@@ -90,6 +90,7 @@ public:
     }
 
     Recorder<std::string> events;
+    std::function<void(const std::string&)> onEvent;  ///< Set it while nothing reports.
 
 private:
     KroResult Note(std::string line, std::initializer_list<uint64_t> values);

@@ -352,5 +352,42 @@ TEST_F(VideoCall, ARendererMayStopTheTrackOrRemoveItselfWhileAnotherThreadStopsI
     }
 }
 
+TEST_F(VideoCall, AnObserverMayStopTheTrackWhileAnotherThreadStopsIt) {
+    uint32_t uTimestamp = 1000;
+    uint32_t uSide = 16;
+    for (const char* pEvent : {"DecodeSize", "FirstPicture", "RenderSize"}) {
+        SCOPED_TRACE(pEvent);
+        const CYqProbe probe;
+        std::promise<void> inside;
+        std::atomic<bool> bArmed{true};
+        m_observer.onEvent = [&](const std::string& event) {
+            if (event.starts_with(pEvent) && bArmed.exchange(false)) {
+                inside.set_value();
+                EXPECT_TRUE(WaitFor([&] { return probe.Count("ListenChannel::Stop") != 0; }));
+                EXPECT_OK(m_pTrack->Stop());
+            }
+        };
+        ASSERT_OK(m_pTrack->Start());
+        KroKeyFrameRequest request{.bInstant = 1};
+        ASSERT_OK(m_pSender->SendEvent(KroTrackEvent_ForceKeyFrame, &request, sizeof(request)));
+        ASSERT_OK(NoisePicture(uSide, uSide, uTimestamp += 40).PushInto(*m_pInputter));
+        uSide += 8;  // A new size for each turn.
+        m_call.Pump();
+        RunTogether({[&] {
+            inside.get_future().wait();
+            EXPECT_OK(m_pTrack->Stop());
+        }});
+        yqControl::Settle();
+        m_observer.onEvent = nullptr;
+        EXPECT_EQ(State(), KroTrackState_Ready);
+        EXPECT_EQ(Channel().uConsumers, 0U);
+    }
+    m_renderer.pictures.Take();
+    ASSERT_OK(m_pTrack->Start());
+    KroKeyFrameRequest request{.bInstant = 1};
+    ASSERT_OK(m_pSender->SendEvent(KroTrackEvent_ForceKeyFrame, &request, sizeof(request)));
+    EXPECT_EQ(m_renderer.pictures.Take(), std::vector{SendNoise(uTimestamp + 40)});
+}
+
 }  // namespace
 }  // namespace kro::test

@@ -1,10 +1,12 @@
 #include <atomic>
 #include <cstring>
+#include <future>
 #include <thread>
 
 #include "SendingTest.h"
 #include "kro/KroMediaPackage.h"
 #include "support/FakeRTPChannel.h"
+#include "support/Together.h"
 
 namespace kro::test {
 namespace {
@@ -209,6 +211,30 @@ TEST_F(ExternalTrackTest, MayBeTakenDownWhileAnotherThreadFeedsIt) {
     bFeeding = false;
     feeder.join();
     EXPECT_THAT(daxControl::SourceChannels(), IsEmpty());
+}
+
+TEST_F(ExternalTrackTest, ItsTransportMayStopItWhileAnotherThreadStopsIt) {
+    StartTrack(Kro_SourceType_ExternalCamera);
+    std::promise<void> inside;
+    FirstCall first{[&] {
+        inside.set_value();
+        EXPECT_TRUE(WaitFor([&] { return m_probe.Count("SourceChannel::StopSend") != 0; }));
+        EXPECT_OK(m_pTrack->Stop());
+    }};
+    FirstPacketTransport transport(first);
+    ASSERT_OK(m_endpoint->SetTransport(&transport));
+    m_probe.Clear();
+    RunTogether({[&] { EXPECT_OK(Feed(Grey(kWhite))); },
+                 [&] {
+                     inside.get_future().wait();
+                     EXPECT_OK(m_pTrack->Stop());
+                 }});
+    EXPECT_EQ(StateOf(m_pTrack), KroTrackState_Ready);
+    EXPECT_EQ(Feed(Grey(kWhite)), KRO_E_FAIL);
+    ASSERT_OK(m_endpoint->SetTransport(&m_endpoint.transport));
+    ASSERT_OK(m_pTrack->Start());
+    ASSERT_OK(Feed(Grey(kWhite)));
+    EXPECT_TRUE(TakeSentShade(kWhite));
 }
 
 TEST_F(ExternalTrackTest, ThePortraitEffectChangesWhatIsSentButNotTheWindow) {
