@@ -61,6 +61,22 @@ bool CopyPath(const fs::path& path, char* pBuffer, size_t uSize) {
 
 }  // namespace
 
+#if defined(_WIN32)
+
+// The backends' process-wide state is never destroyed, so they stay loaded until the process ends, as they do on other
+// systems: a host that unloads and reloads the library would otherwise leak that state, and its handles, each time.
+// Pinning loads nothing and waits for nothing, as the loader lock requires.
+extern "C" BOOL WINAPI DllMain(HINSTANCE hModule, DWORD dwReason, LPVOID) {
+    if (dwReason == DLL_PROCESS_ATTACH) {
+        HMODULE hPinned = nullptr;
+        const DWORD dwFlags = GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS | GET_MODULE_HANDLE_EX_FLAG_PIN;
+        GetModuleHandleExW(dwFlags, reinterpret_cast<LPCWSTR>(hModule), &hPinned);
+    }
+    return TRUE;
+}
+
+#endif
+
 bool kro_get_module_path(const void* pAddress, char* pBuffer, size_t uSize) {
     return !YqJournal("kro_get_module_path") && CopyPath(ModuleFile(pAddress).parent_path(), pBuffer, uSize);
 }

@@ -98,7 +98,21 @@ int main(int argc, char** argv) {
     Require(argc == 2, "the one argument is the path of the library");
     const Path path = Path(argv[1]).make_preferred();
     const size_t uThreads = test::InitialThreadCount();
-    for (const bool bUse : {false, true, true, true}) {
+    // The first use leaves the backends' state behind, for they stay loaded, as do two handles and some forty kilobytes
+    // at each later use if they do not. With MinGW's thread library a standard mutex frees neither its lock nor the
+    // event of a contended one when it is destroyed, so there a use seems to leave some hundred bytes, and now and then
+    // one handle.
+    constexpr size_t kWarmUps = 2;
+    constexpr size_t kLeftPerUse = 4 * 1024;
+#if defined(_WIN32)
+    constexpr size_t kHandlesPerUse = 1;
+#else
+    constexpr size_t kHandlesPerUse = 0;
+#endif
+    size_t uUses = 0;
+    size_t uDescriptors = 0;
+    size_t uHeap = 0;
+    for (const bool bUse : {false, true, true, true, true, true, true, true}) {
         Require(!IsLoaded(path), "the library is not loaded yet");
         void* pLibrary = Load(path);
         Require(pLibrary != nullptr, "the library loads");
@@ -111,6 +125,15 @@ int main(int argc, char** argv) {
         Unload(pLibrary);
         Require(!IsLoaded(path), "the library unloads");
         Require(ThreadsFallTo(uThreads), "no thread is left");
+        if (bUse && ++uUses == kWarmUps) {
+            uDescriptors = test::DescriptorCount();
+            uHeap = test::HeapBytes();
+        } else if (bUse && uUses > kWarmUps) {
+            const size_t uLaterUses = uUses - kWarmUps;
+            Require(test::DescriptorCount() <= uDescriptors + uLaterUses * kHandlesPerUse, "no handle is left");
+            const size_t uAllowed = uHeap + test::HeapUncertainty() + uLaterUses * kLeftPerUse;
+            Require(test::HeapBytes() <= uAllowed, "no memory is left");
+        }
     }
     return EXIT_SUCCESS;
 }
