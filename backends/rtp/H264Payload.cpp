@@ -54,6 +54,19 @@ size_t FindStartCodeEnd(Bytes stream) {
     return stream.size();
 }
 
+/// Cuts the front of Annex B data off up to the end of the next start code, or all of it, and gives what came before
+/// that start code, less the zeros that lead it.
+Bytes TakeUnit(Bytes& rest) {
+    const size_t uEnd = FindStartCodeEnd(rest);
+    Bytes unit = rest.first(uEnd);
+    const bool bStartCodeFollows = uEnd < rest.size();
+    rest = rest.subspan(bStartCodeFollows ? uEnd + 1 : uEnd);
+    while (bStartCodeFollows && !unit.empty() && unit.back() == 0) {
+        unit = unit.first(unit.size() - 1);
+    }
+    return unit;
+}
+
 bool BeginsWithStartCode(Bytes stream) {
     const auto first = std::find_if(stream.begin(), stream.end(), [](uint8_t uByte) { return uByte != 0; });
     return first != stream.end() && *first == 1 && first - stream.begin() >= 2;
@@ -87,55 +100,47 @@ void AppendBytes(std::vector<uint8_t>& stream, Bytes bytes) {
 
 }  // namespace
 
-H264Packetizer::H264Packetizer(Bytes stream, size_t uMaxPayloadSize) : m_uMaxPayloadSize(uMaxPayloadSize) {
+H264Packetizer::H264Packetizer(Bytes stream, size_t uMaxPayloadSize, std::vector<Bytes>& units)
+    : m_uMaxPayloadSize(uMaxPayloadSize), m_units(units) {
+    m_units.clear();
     if (BeginsWithStartCode(stream)) {
-        m_rest = stream;
-        m_unit = TakeUnit();
-        m_nextUnit = TakeUnit();
+        for (Bytes rest = stream; !rest.empty();) {
+            const Bytes unit = TakeUnit(rest);
+            if (!unit.empty() && IsUnitHeader(unit[0])) {
+                m_units.push_back(unit);
+            }
+        }
     } else if (!stream.empty() && IsUnitHeader(stream[0])) {
-        m_unit = stream;
+        m_units.push_back(stream);
     }
-}
-
-Bytes H264Packetizer::TakeUnit() {
-    while (!m_rest.empty()) {
-        const size_t uEnd = FindStartCodeEnd(m_rest);
-        Bytes unit = m_rest.first(uEnd);
-        const bool bStartCodeFollows = uEnd < m_rest.size();
-        m_rest = m_rest.subspan(bStartCodeFollows ? uEnd + 1 : uEnd);
-        while (bStartCodeFollows && !unit.empty() && unit.back() == 0) {
-            unit = unit.first(unit.size() - 1);
-        }
-        if (!unit.empty() && IsUnitHeader(unit[0])) {
-            return unit;
-        }
-    }
-    return {};
 }
 
 size_t H264Packetizer::CountPackets(bool bMayFragment) const {
-    H264Packetizer walker = *this;
     size_t uCount = 0;
-    while (const std::optional<PayloadPiece> piece = walker.Next()) {
-        if (!bMayFragment && !piece->prefix.empty()) {
+    for (const Bytes unit : m_units) {
+        if (unit.size() <= m_uMaxPayloadSize) {
+            ++uCount;
+        } else if (bMayFragment) {
+            uCount += (unit.size() - kUnitHeaderSize + FragmentSize() - 1) / FragmentSize();
+        } else {
             return 0;
         }
-        ++uCount;
     }
     return uCount;
 }
 
 std::optional<PayloadPiece> H264Packetizer::Next() {
-    if (m_unit.empty()) {
+    if (m_uUnit == m_units.size()) {
         return std::nullopt;
     }
-    PayloadPiece piece{{}, m_unit, false};
-    if (m_unit.size() > m_uMaxPayloadSize) {
+    const Bytes unit = m_units[m_uUnit];
+    PayloadPiece piece{{}, unit, false};
+    if (unit.size() > m_uMaxPayloadSize) {
         // The unit's own header byte travels in the two bytes that lead each fragment.
-        const Bytes unsent = m_unit.subspan(kUnitHeaderSize + m_uSentOfUnit);
+        const Bytes unsent = unit.subspan(kUnitHeaderSize + m_uSentOfUnit);
         const bool bEnd = unsent.size() <= FragmentSize();
         const auto uFlags = static_cast<uint8_t>((m_uSentOfUnit == 0 ? kFragmentStart : 0) | (bEnd ? kFragmentEnd : 0));
-        m_fragmentHeader = {WithType(m_unit[0], kTypeFuA), WithType(uFlags, m_unit[0])};
+        m_fragmentHeader = {WithType(unit[0], kTypeFuA), WithType(uFlags, unit[0])};
         piece.prefix = m_fragmentHeader;
         piece.data = bEnd ? unsent : unsent.first(FragmentSize());
         m_uSentOfUnit += piece.data.size();
@@ -143,10 +148,9 @@ std::optional<PayloadPiece> H264Packetizer::Next() {
             return piece;
         }
     }
-    m_unit = m_nextUnit;
-    m_nextUnit = TakeUnit();
+    ++m_uUnit;
     m_uSentOfUnit = 0;
-    piece.bLast = m_unit.empty();
+    piece.bLast = m_uUnit == m_units.size();
     return piece;
 }
 

@@ -19,25 +19,24 @@ struct PayloadPiece {
 /// Cuts Annex B data, or one bare NAL unit, into single-unit packets and FU-A fragments.
 class H264Packetizer {
 public:
-    /// uMaxPayloadSize must leave room for a fragment's two header bytes and some data.
-    H264Packetizer(Bytes stream, size_t uMaxPayloadSize);
+    /// uMaxPayloadSize must leave room for a fragment's two header bytes and some data. The units of the stream are
+    /// found at once and listed in units, which must outlive the packetizer; a caller that keeps it for the next
+    /// stream spares the heap.
+    H264Packetizer(Bytes stream, size_t uMaxPayloadSize, std::vector<Bytes>& units);
 
     /// The number of packets, or 0 when there is no unit, or one is too large and may not be fragmented.
-    /// Ask before the first Next().
     size_t CountPackets(bool bMayFragment) const;
 
     /// The piece is valid until the next call.
     std::optional<PayloadPiece> Next();
 
 private:
-    Bytes TakeUnit();
     size_t FragmentSize() const { return m_uMaxPayloadSize - m_fragmentHeader.size(); }
 
-    Bytes m_rest;
     size_t m_uMaxPayloadSize;
-    Bytes m_unit;  ///< The unit being sent.
+    std::vector<Bytes>& m_units;
+    size_t m_uUnit = 0;  ///< The unit being sent.
     size_t m_uSentOfUnit = 0;
-    Bytes m_nextUnit;
     std::array<uint8_t, 2> m_fragmentHeader{};
 };
 

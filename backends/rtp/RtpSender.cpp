@@ -43,13 +43,22 @@ private:
     bool SendH264() {
         size_t uLimit = 0;
         bool bMayFragment = false;
+        std::vector<Bytes> units;
         {
             const auto state = m_session.Lock();
             uLimit = state->MaxPayloadSize();
             bMayFragment = state->ePacketizationMode == kro::KroPacketizationMode_Fragmented;
+            units.swap(m_channel.sent.unitRoom);  // Another thread that sends a frame meanwhile makes its own.
         }
-        H264Packetizer packetizer(m_frame, uLimit);
-        const size_t uPackets = packetizer.CountPackets(bMayFragment);
+        H264Packetizer packetizer(m_frame, uLimit, units);
+        const bool bSent = SendPackets(packetizer, packetizer.CountPackets(bMayFragment));
+        units.clear();
+        const auto state = m_session.Lock();
+        m_channel.sent.unitRoom = std::move(units);
+        return bSent;
+    }
+
+    bool SendPackets(H264Packetizer& packetizer, size_t uPackets) {
         if (auto state = m_session.Lock(); uPackets == 0 || !Begin(state, uPackets)) {
             return false;
         }

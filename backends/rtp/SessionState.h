@@ -66,6 +66,9 @@ struct SentStream {
     uint32_t uRtpTimestamp = 0;
     uint64_t uSentAt = 0;
     std::vector<uint8_t> vids;
+    /// Room for the units of a frame that is cut into packets, kept between frames so that sending needs no heap. A
+    /// sender takes it for the time of its frame and gives it back empty.
+    std::vector<Bytes> unitRoom;
 
     /// Reports carry the capture clock, so the round trip is measured from when each one left.
     RecentValues<ReportTime, 16> reportTimes;

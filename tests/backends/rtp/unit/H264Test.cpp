@@ -10,9 +10,10 @@ namespace {
 
 using Buffer = std::vector<uint8_t>;
 
-std::vector<Buffer> Packetize(const Buffer& stream, size_t uLimit) {
+/// The units may hold those of an earlier stream, as a sender's do.
+std::vector<Buffer> Packetize(const Buffer& stream, size_t uLimit, std::vector<Bytes>& units) {
     std::vector<Buffer> payloads;
-    H264Packetizer packetizer(stream, uLimit);
+    H264Packetizer packetizer(stream, uLimit, units);
     const size_t uCount = packetizer.CountPackets(true);
     while (const auto piece = packetizer.Next()) {
         Buffer& payload = payloads.emplace_back(piece->prefix.begin(), piece->prefix.end());
@@ -36,11 +37,12 @@ TEST(H264Packetizer, CutsAtStartCodesAndFragmentsWhatIsTooLarge) {
         {{0, 0, 1}, {}},
         {{0x7C, 0x85, 1}, {}},
     };
+    std::vector<Bytes> units;
     for (const auto& test : kCases) {
-        EXPECT_EQ(Packetize(test.stream, 4), test.payloads);
+        EXPECT_EQ(Packetize(test.stream, 4, units), test.payloads);
     }
-    EXPECT_EQ(H264Packetizer(kCases[0].stream, 4).CountPackets(false), 3U);
-    EXPECT_EQ(H264Packetizer(kCases[0].stream, 3).CountPackets(false), 0U);
+    EXPECT_EQ(H264Packetizer(kCases[0].stream, 4, units).CountPackets(false), 3U);
+    EXPECT_EQ(H264Packetizer(kCases[0].stream, 3, units).CountPackets(false), 0U);
 }
 
 TEST(H264Payload, RefusesWhatIsMalformed) {
