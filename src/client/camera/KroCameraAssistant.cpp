@@ -7,6 +7,16 @@
 #include "camera/KroCameraProperties.h"
 
 namespace kro {
+namespace {
+
+/// The video engine stays loaded when the library is unloaded, and would go on calling the assistant's notifier there.
+struct StopNotificationsAtUnload {
+    IKroMediaDeviceNotifier& notifier;
+
+    ~StopNotificationsAtUnload() { StopVideoCaptureDeviceNotifications(notifier); }
+};
+
+}  // namespace
 
 CKroCameraAssistant& CKroCameraAssistant::Instance() {
     static CYqNeverDestroyed<CKroCameraAssistant> s_assistant;
@@ -17,6 +27,8 @@ CKroCameraAssistant::CKroCameraAssistant() {
     KRO_INFO_THIS("CKroCameraAssistant::CKroCameraAssistant");
     if (CreateVideoCaptureDeviceNotifier(m_pNotifier.Receive()) == KRO_S_OK) {
         m_pNotifier->AddObserver(this);
+        // Runs when the library is unloaded, or at exit. The assistant itself is never destroyed.
+        static const StopNotificationsAtUnload s_stopAtUnload{*m_pNotifier};
     }
 }
 
