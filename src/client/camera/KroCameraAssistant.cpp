@@ -10,10 +10,10 @@ namespace kro {
 namespace {
 
 /// The video engine stays loaded when the library is unloaded, and would go on calling the assistant's notifier there.
-struct StopNotificationsAtUnload {
-    IKroMediaDeviceNotifier& notifier;
+struct StopAssistantAtUnload {
+    CKroCameraAssistant& assistant;
 
-    ~StopNotificationsAtUnload() { StopVideoCaptureDeviceNotifications(notifier); }
+    ~StopAssistantAtUnload() { assistant.StopAtUnload(); }
 };
 
 }  // namespace
@@ -28,7 +28,16 @@ CKroCameraAssistant::CKroCameraAssistant() {
     if (CreateVideoCaptureDeviceNotifier(m_pNotifier.Receive()) == KRO_S_OK) {
         m_pNotifier->AddObserver(this);
         // Runs when the library is unloaded, or at exit. The assistant itself is never destroyed.
-        static const StopNotificationsAtUnload s_stopAtUnload{*m_pNotifier};
+        static const StopAssistantAtUnload s_stopAtUnload{*this};
+    }
+}
+
+void CKroCameraAssistant::StopAtUnload() {
+    StopVideoCaptureDeviceNotifications(*m_pNotifier);
+    m_pNotifier.Reset();
+    const std::lock_guard lock(m_mutex);
+    if (m_cameras.empty()) {
+        m_cameras.shrink_to_fit();
     }
 }
 
