@@ -7,6 +7,16 @@
 #include "camera/KroCameraProperties.h"
 
 namespace kro {
+namespace {
+
+/// The video engine stays loaded when the library is unloaded, and would go on calling the assistant's notifier there.
+struct StopAssistantAtUnload {
+    CKroCameraAssistant& assistant;
+
+    ~StopAssistantAtUnload() { assistant.StopAtUnload(); }
+};
+
+}  // namespace
 
 CKroCameraAssistant& CKroCameraAssistant::Instance() {
     static CYqNeverDestroyed<CKroCameraAssistant> s_assistant;
@@ -17,6 +27,17 @@ CKroCameraAssistant::CKroCameraAssistant() {
     KRO_INFO_THIS("CKroCameraAssistant::CKroCameraAssistant");
     if (CreateVideoCaptureDeviceNotifier(m_pNotifier.Receive()) == KRO_S_OK) {
         m_pNotifier->AddObserver(this);
+        // Runs when the library is unloaded, or at exit. The assistant itself is never destroyed.
+        static const StopAssistantAtUnload s_stopAtUnload{*this};
+    }
+}
+
+void CKroCameraAssistant::StopAtUnload() {
+    StopVideoCaptureDeviceNotifications(*m_pNotifier);
+    m_pNotifier.Reset();
+    const std::lock_guard lock(m_mutex);
+    if (m_cameras.empty()) {
+        m_cameras.shrink_to_fit();
     }
 }
 

@@ -31,6 +31,10 @@ public:
 
     KroResult OnDeviceChanged(IKroMediaDeviceNotifier* pNotifier, const KroDeviceChangeEvent* pEvent) override;
 
+    /// Once, when the library is unloaded or the process exits: the video engine calls nothing here afterwards, and
+    /// what no track holds any more is freed. Records that a track still holds are kept.
+    void StopAtUnload();
+
 private:
     friend class ::CYqNeverDestroyed<CKroCameraAssistant>;
 

@@ -22,8 +22,8 @@ KroDeviceEventType ConvertCameraNotifyType(int32_t iType) {
     }
 }
 
-/// Tells its observers, on the video engine's thread, of cameras that come and go. Only the observers change after
-/// Init, under their manager's lock.
+/// Tells its observers, on the video engine's thread, of cameras that come and go. After Init only the observers
+/// change, under their manager's lock, until StopNotifications.
 class CKroVideoCaptureDeviceNotifier final
     : public CKroObject<Offers<IKroMediaEventNotifier>,
                         CKroMediaEventNotifier<IKroMediaDeviceNotifier, IKroMediaDeviceObserver>,
@@ -80,6 +80,9 @@ public:
         return result;
     }
 
+    /// The engine calls nothing here once this returns. Called once, when nothing else uses this object any more.
+    void StopNotifications() { m_pNotifier.Reset(); }
+
 private:
     RefPtr<tolan::IDaxVideoCapDevice> SearchVideoCapDevice(const char* pUniqueName) const {
         return pUniqueName ? SearchDaxCamera(pUniqueName, "CKroVideoCaptureDeviceNotifier::SearchVideoCapDevice", this)
@@ -104,6 +107,10 @@ KroResult CreateVideoCaptureDeviceNotifier(IKroMediaDeviceNotifier** ppNotifier)
     }
     const auto pNotifier = MakeRef<CKroVideoCaptureDeviceNotifier>();
     return pNotifier && pNotifier->Init() != KRO_S_OK ? KRO_E_FAIL : HandOut(pNotifier, ppNotifier);
+}
+
+void StopVideoCaptureDeviceNotifications(IKroMediaDeviceNotifier& notifier) {
+    static_cast<CKroVideoCaptureDeviceNotifier&>(notifier).StopNotifications();
 }
 
 }  // namespace kro

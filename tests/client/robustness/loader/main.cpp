@@ -5,7 +5,9 @@
 #include <filesystem>
 
 #include "../ProcessCensus.h"
+#include "backends/video/DaxControl.h"
 #include "kro/KroLibrary.h"
+#include "kro/KroLocalVideoTrack.h"
 #include "kro/KroMediaEngine.h"
 #include "kro/KroMediaSession.h"
 #include "kro/KroRemoteAudioTrack.h"
@@ -80,14 +82,17 @@ void UseEngine(void* pLibrary) {
     RefPtr<IKroMediaSession> pSession;
     RefPtr<IKroRemoteAudioTrack> pAudio;
     RefPtr<IKroVideoPreviewTrack> pPreview;
+    RefPtr<IKroLocalVideoTrack> pCamera;
     RefPtr<IKroScreenSourceEnumerator> pScreens;
     pEngine->CreateMediaSession(KroSessionType_Audio, pSession.Receive());
     pEngine->CreateRemoteAudioTrack(pAudio.Receive());
     pEngine->CreateVideoPreviewTrack(pPreview.Receive());
+    pEngine->CreateLocalVideoTrack(pCamera.Receive());
     pEngine->CreateScreenSourceEnumerator(pScreens.Receive(), KroScreenSourceType_Desktop, false);
-    Require(pSession && pAudio && pPreview && pScreens, "the engine makes its objects");
+    Require(pSession && pAudio && pPreview && pCamera && pScreens, "the engine makes its objects");
     Require(pSession->AddTrack(pAudio.Get()) == KRO_S_OK && pAudio->Start() == KRO_S_OK, "audio starts");
     Require(pPreview->Start() == KRO_S_OK, "the camera starts");
+    Require(pCamera->Start() == KRO_S_OK, "a camera track starts");
     uint32_t uScreens = 0;
     Require(pScreens->GetNumber(&uScreens) == KRO_S_OK && uScreens > 0, "the sharing module finds a screen");
 }
@@ -109,6 +114,7 @@ int main(int argc, char** argv) {
 #else
     constexpr size_t kHandlesPerUse = 0;
 #endif
+    const daxControl::Camera camera = daxControl::MakeCamera(1);
     size_t uUses = 0;
     size_t uDescriptors = 0;
     size_t uHeap = 0;
@@ -124,6 +130,9 @@ int main(int argc, char** argv) {
         }
         Unload(pLibrary);
         Require(!IsLoaded(path), "the library unloads");
+        // The video engine stays loaded: a camera that comes and goes now must reach nothing of the library.
+        daxControl::PlugCamera(camera);
+        daxControl::UnplugCamera(camera.uniqueName);
         Require(ThreadsFallTo(uThreads), "no thread is left");
         if (bUse && ++uUses == kWarmUps) {
             uDescriptors = test::DescriptorCount();
