@@ -5,6 +5,7 @@
 #include "camera/KroCameraFactories.h"
 #include "camera/KroCameraLookup.h"
 #include "camera/KroCameraProperties.h"
+#include "platform/util/YqTrace.h"
 
 namespace kro {
 namespace {
@@ -33,6 +34,8 @@ CKroCameraAssistant::CKroCameraAssistant() {
 }
 
 void CKroCameraAssistant::StopAtUnload() {
+    // At exit the host's trace sink may be gone already, and after an unload the forwarder to it is.
+    set_util_external_trace_sink(nullptr);
     StopVideoCaptureDeviceNotifications(*m_pNotifier);
     m_pNotifier.Reset();
     const std::lock_guard lock(m_mutex);

@@ -47,6 +47,14 @@ void WaitForOtherTraceCalls() {
     }
 }
 
+// The backends stay loaded when the library is unloaded; from then on they must not call TraceSinkForwarder.
+struct ForgetTraceSinkAtUnload {
+    ForgetTraceSinkAtUnload() = default;
+    ForgetTraceSinkAtUnload(const ForgetTraceSinkAtUnload&) = delete;
+    ForgetTraceSinkAtUnload& operator=(const ForgetTraceSinkAtUnload&) = delete;
+    ~ForgetTraceSinkAtUnload() { set_util_external_trace_sink(nullptr); }
+} g_forgetTraceSinkAtUnload;
+
 void TraceVersion() {
     CYqTextFormator version;
     version << kVersion.uMajor << "." << kVersion.uMinor << "." << kVersion.uPatch << "." << kVersion.uBuild;
