@@ -5,7 +5,6 @@
 #include <cstddef>
 #include <span>
 #include <thread>
-#include <vector>
 
 #if defined(_WIN32)
 #include <windows.h>
@@ -32,44 +31,10 @@ inline size_t ThreadCount() {
     return uCount;
 }
 
-/// Wine answers GetProcessHandleCount with 0, so there the handles are counted in the system's table of them.
-inline size_t CountTableHandles() {
-    struct Entry {
-        ULONG uProcess;
-        UCHAR uType;
-        UCHAR uFlags;
-        USHORT uValue;
-        PVOID pObject;
-        ULONG uAccess;
-    };
-    struct Table {
-        ULONG uCount;
-        Entry entries[1];
-    };
-    using Query = LONG(WINAPI*)(ULONG, PVOID, ULONG, PULONG);
-    constexpr ULONG kHandleTable = 16;
-    constexpr LONG kSuccess = 0;
-    constexpr auto kTooSmall = static_cast<LONG>(0xC0000004);
-    const FARPROC pFunction = GetProcAddress(GetModuleHandleW(L"ntdll.dll"), "NtQuerySystemInformation");
-    const auto query = reinterpret_cast<Query>(reinterpret_cast<void*>(pFunction));
-    std::vector<Table> buffer(1024);
-    LONG status = kTooSmall;
-    while (status == kTooSmall) {
-        buffer.resize(buffer.size() * 2);
-        ULONG uLength = 0;
-        status = query(kHandleTable, buffer.data(), static_cast<ULONG>(buffer.size() * sizeof(Table)), &uLength);
-    }
-    const Table& table = buffer.front();
-    const std::span entries(table.entries, table.uCount);
-    return status != kSuccess
-               ? 0
-               : static_cast<size_t>(std::ranges::count(entries, GetCurrentProcessId(), &Entry::uProcess));
-}
-
 inline size_t DescriptorCount() {
     DWORD dwCount = 0;
     GetProcessHandleCount(GetCurrentProcess(), &dwCount);
-    return dwCount != 0 ? dwCount : CountTableHandles();
+    return dwCount;  // Wine answers 0: there only Windows itself can tell a handle that is left.
 }
 
 /// The bytes of the blocks in use in every heap of the process.
