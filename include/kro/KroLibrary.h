@@ -138,8 +138,8 @@ KRO_API kro::KroResult KroSetMediaEngineOption(kro::KroOption eOption, void* pVa
 /// Reads a KroOption into a buffer of `*pSize` bytes, with the same errors.
 KRO_API kro::KroResult KroGetMediaEngineOption(kro::KroOption eOption, void* pValue, uint32_t* pSize);
 
-/// Installs the sink of the log; null removes it. It outlasts KroUninit. Returns when no other thread is writing a line
-/// to the old sink, which may then be destroyed; so a sink that waits for the caller must not be replaced.
+/// Installs the sink of the log; null removes it. It outlasts KroUninit. A line that another thread is writing may
+/// still reach the old sink, so destroy a sink only after KroUninit.
 KRO_API kro::KroResult KroSetTraceSink(kro::IKroTraceSink* pSink);
 /// Sets the highest KroTraceLevel that is written; below 0 nothing is.
 KRO_API kro::KroResult KroSetTraceMaxLevel(int32_t iLevel);

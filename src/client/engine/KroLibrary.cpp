@@ -1,8 +1,6 @@
 // The exports that start and end the library, install its sinks and make its root objects.
 #include "kro/KroLibrary.h"
 
-#include <atomic>
-
 #include "core/KroGlobals.h"
 #include "core/KroPackageAllocatorRegistry.h"
 #include "engine/KroFactory.h"
@@ -23,27 +21,10 @@ constexpr int32_t g_AndroidAudioMode = -1;
 
 uint32_t g_uGlobalRef = 0;  // Guarded by InitMutex().
 std::atomic<IKroTraceSink*> g_pTraceSink{nullptr};
-// The calls of TraceSinkForwarder in progress, on all threads and on this one. With the sink, they are read and written
-// in one order on all threads, so a call that a change of sink does not wait for finds the new sink.
-std::atomic<uint32_t> g_uTraceCalls{0};
-thread_local uint32_t t_uTraceCalls = 0;
 
 void TraceSinkForwarder(uint32_t uLevel, const char* pText) {
-    g_uTraceCalls.fetch_add(1);
-    ++t_uTraceCalls;
     if (IKroTraceSink* pSink = g_pTraceSink.load()) {
         pSink->OnTrace(uLevel, pText);
-    }
-    --t_uTraceCalls;
-    g_uTraceCalls.fetch_sub(1);
-    g_uTraceCalls.notify_all();
-}
-
-// The host may destroy the old sink once this returns. A sink that changes the sink from inside OnTrace does not wait
-// for itself.
-void WaitForOtherTraceCalls() {
-    for (uint32_t uCalls = g_uTraceCalls.load(); uCalls > t_uTraceCalls; uCalls = g_uTraceCalls.load()) {
-        g_uTraceCalls.wait(uCalls);
     }
 }
 
@@ -125,9 +106,7 @@ KroResult KroUninit() {
 }
 
 KroResult KroSetTraceSink(IKroTraceSink* pSink) {
-    if (g_pTraceSink.exchange(pSink) != pSink) {
-        WaitForOtherTraceCalls();
-    }
+    g_pTraceSink = pSink;
     set_util_external_trace_sink(pSink ? TraceSinkForwarder : nullptr);
     return KRO_S_OK;
 }

@@ -1,4 +1,3 @@
-#include <atomic>
 #include <cstring>
 #include <thread>
 
@@ -12,7 +11,6 @@
 #include "support/Engine.h"
 #include "support/Recorder.h"
 #include "support/TraceRecorder.h"
-#include "support/Wait.h"
 
 namespace kro::test {
 namespace {
@@ -101,57 +99,6 @@ TEST(Library, TraceSinkHearsLinesUpToTheLevelUntilItIsRemoved) {
     EXPECT_OK(KroSetTraceMaxLevel(KroTraceLevel_Info));
     KroUninit();
     EXPECT_THAT(sink.lines.Take(), IsEmpty());
-}
-
-TEST(Library, AReplacedSinkIsOutOfUseWhenTheCallReturns) {
-    // Holds the first line that it gets until it is released, and notes whether the removal has returned meanwhile.
-    struct HoldingSink final : IKroTraceSink {
-        void OnTrace(uint32_t, const char*) override {
-            if (++uCalls == 1) {
-                bInside = true;
-                EXPECT_TRUE(WaitFor([this] { return bReleased.load(); }));
-                bRemovedWhileInside = bRemoved.load();
-            }
-        }
-        std::atomic<uint32_t> uCalls{0};
-        std::atomic<bool> bInside{false};
-        std::atomic<bool> bReleased{false};
-        std::atomic<bool> bRemoved{false};
-        std::atomic<bool> bRemovedWhileInside{false};
-    } holding;
-
-    EXPECT_OK(KroSetTraceMaxLevel(KroTraceLevel_Info));
-    EXPECT_OK(KroSetTraceSink(&holding));
-    std::thread writer([] { KroUninit(); });
-    ASSERT_TRUE(WaitFor([&] { return holding.bInside.load(); }));
-    std::thread remover([&] {
-        EXPECT_OK(KroSetTraceSink(nullptr));
-        holding.bRemoved = true;
-    });
-    // Once a new line misses the sink, the removal has begun.
-    EXPECT_TRUE(WaitFor([&] {
-        const uint32_t uCalls = holding.uCalls;
-        KroUninit();
-        return holding.uCalls == uCalls;
-    }));
-    holding.bReleased = true;
-    writer.join();
-    remover.join();
-    EXPECT_TRUE(holding.bRemoved);
-    EXPECT_FALSE(holding.bRemovedWhileInside);
-
-    // A sink that removes itself does not wait for its own call.
-    struct LeavingSink final : IKroTraceSink {
-        void OnTrace(uint32_t, const char*) override {
-            ++uCalls;
-            EXPECT_OK(KroSetTraceSink(nullptr));
-        }
-        std::atomic<uint32_t> uCalls{0};
-    } leaving;
-    EXPECT_OK(KroSetTraceSink(&leaving));
-    KroUninit();
-    KroUninit();
-    EXPECT_EQ(leaving.uCalls, 1u);
 }
 
 TEST(Library, FailureCallbacksReachTheirEngines) {
