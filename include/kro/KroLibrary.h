@@ -1,5 +1,7 @@
 // The library's exported functions. A host calls KroInit, creates a media engine for each call, releases everything
-// and calls KroUninit. Any thread may call them. All but the factories also work before KroInit.
+// and calls KroUninit. Any thread may call them, and none refuses to run before KroInit, the factories included. But
+// until KroInit video works only in part: pictures pushed into a host-fed video track answer KRO_E_FAIL, a screen
+// share sends nothing, and renderers get pictures in the layout in which they come. So call KroInit first.
 #pragma once
 
 #include <cstddef>

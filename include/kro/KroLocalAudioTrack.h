@@ -19,7 +19,13 @@ KRO_DECLARE_IID(IKroLocalAudioExternalTrack, "218280E9-33E3-4719-AABA-D636024EC8
 /// Add it to a session, choose a codec (null stands for Opus) and start it. An engine has one microphone track and one
 /// sharing track and keeps handing those out, so do not Uninit one that is to be used again. Only the host-fed track
 /// that was made last for a call id sends; pushing into an older one answers KRO_E_FAIL. A track may outlive its
-/// engine; what needs the engine then fails.
+/// engine, but sends nothing more: then the microphone's and the sharing track's Start answer KRO_E_FAIL, a host-fed
+/// track's Start and Stop still answer KRO_S_OK while every block pushed into it answers KRO_E_FAIL, and SetCodec,
+/// GetStatistics and AddExternalRenderer fail on all three.
+///
+/// Push into a host-fed track at the pace of real time. Nothing holds the audio back on this side, so a block of
+/// seconds leaves as a burst, and the far end keeps only what its buffer holds (see IKroRemoteAudioTrack), with no
+/// error here.
 class KRO_INTERFACE IKroLocalAudioTrack : public IKroAudioTrack {
 public:
     /// Local audio tracks raise no events: adding answers KRO_E_NOTFOUND. Use the engine's status notifier.

@@ -61,6 +61,15 @@ KRO_DECLARE_IID(IKroRemoteAudioTrack, "A8E20D36-DFFF-4A03-9317-1634CE1283AE");
 /// removing one ends the pulling for all. Once the media engine is uninitialised RemoveExternalRenderer answers
 /// KRO_E_FAIL, but still parts the renderer from the track.
 ///
+/// The two playback kinds get each stream from its first packet on, as mono 16-bit PCM: blocks of 10 ms at 48 kHz while
+/// the track plays to the speaker (16 kHz after SetEnableHDAudio(false)), or at the pulled format's rate in pieces of
+/// at most 10 ms of each pull. Where a stream has no audio they get silence, as in the 40 ms before its first packet
+/// plays on the speaker. A renderer that pulls the mix gets silence until the first packet arrives.
+///
+/// Each stream waits in a buffer of 128 packets, which is 2.56 s of this library's 20 ms packets. A sender that runs
+/// further ahead of real time loses its oldest audio, and on the speaker a backlog that stays above 10 packets while
+/// 128 are played is cut down to 3. SetPlayBufferTime changes neither.
+///
 /// An engine keeps the tracks that it makes, and once it has made ten hands released ones out again as they were left.
 /// So Stop a track and remove the renderers before releasing it.
 class KRO_INTERFACE IKroRemoteAudioTrack : public IKroAudioTrack {

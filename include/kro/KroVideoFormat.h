@@ -10,7 +10,10 @@ namespace kro {
 /// The pixel layout of a picture. Letters give the byte order in memory; "Flip" layouts store the bottom row first.
 enum KroVideoRawType : uint32_t {
     KroVideoUnknown = 0,
-    KroI420 = 1,  ///< Planes Y, U, V; 1.5 bytes a pixel.
+    /// Planes Y, U, V, row after row without gaps: w x h bytes of Y, then (w / 2) x (h / 2) of U and of V, rounded
+    /// down, in a block of w * h * 3 / 2 bytes. Pictures of an odd side in the usual layout, which rounds the chroma up
+    /// (as ffmpeg's yuv420p), must be converted first.
+    KroI420 = 1,
     KroYV12 = 2,  ///< Planes Y, V, U.
     KroNV12 = 3,  ///< Plane Y, then U and V interleaved.
     KroNV21 = 4,  ///< Plane Y, then V and U interleaved.
