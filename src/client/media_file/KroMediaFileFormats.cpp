@@ -44,7 +44,8 @@ std::optional<uint32_t> GetAudioChunkSize(const KroAudioRawFormat& format) {
     }
     const int64_t iSampleBytes = static_cast<uint16_t>(format.iBitsPerSample) / 8;
     const int64_t iBytesPerSecond = iSampleBytes * static_cast<uint16_t>(format.iChannels) * format.iSampleRate;
-    if (iBytesPerSecond > INT32_MAX) {
+    // Fewer than 1000 make an empty chunk, which would never reach the end of a file.
+    if (iBytesPerSecond < 1000 || iBytesPerSecond > INT32_MAX) {
         return std::nullopt;
     }
     return static_cast<uint32_t>(iBytesPerSecond) / 1000 * kAudioChunkMs;

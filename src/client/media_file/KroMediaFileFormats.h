@@ -26,7 +26,7 @@ constexpr bool IsVideo(KroMediaFormatType eType) {
 /// The bytes of one frame; 0 for a layout that files cannot hold, a negative side or a size beyond int32_t.
 uint32_t GetRawFrameSize(const KroVideoRawFormat& format);
 
-/// The bytes of one chunk, which may be 0; nothing for a negative field or more bytes a second than int32_t holds.
+/// The bytes of one chunk; nothing for a negative field, or for fewer than 1000 or more than INT32_MAX bytes a second.
 std::optional<uint32_t> GetAudioChunkSize(const KroAudioRawFormat& format);
 
 /// Truncates a time that is not negative; one beyond uint32_t becomes its largest value.
