@@ -133,8 +133,9 @@ TEST_F(FileCapturer, SizesFramesAndChunksAndRefusesUnusableFormats) {
     EXPECT_EQ(sizeAfter(Audio(Pcm(2, 44100))), 1760u);
     EXPECT_EQ(sizeAfter(Audio(Pcm(0x10001, 16000, 0x10010))), 320u);
     EXPECT_EQ(sizeAfter(Audio(Pcm(1, 500))), 10u);
+    EXPECT_EQ(sizeAfter(Audio(Pcm(2, 37800))), 1508u) << "whole frames";
     for (const auto& format : {Pcm(-1, 8000), Pcm(1, -8000), Pcm(1, 8000, -16), Pcm(2, INT32_MAX), Pcm(1, 499),
-                               Pcm(0, 8000), Pcm(1, 8000, 7)}) {
+                               Pcm(0, 8000), Pcm(1, 8000, 7), Pcm(16, 32)}) {
         EXPECT_EQ(Audio(format), KRO_E_FAIL) << format.iChannels << " " << format.iSampleRate;
     }
 }
