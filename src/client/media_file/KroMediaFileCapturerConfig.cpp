@@ -82,8 +82,8 @@ KroResult CKroMediaFileCapturer::SetAudioWavFormat(const void*, uint32_t uSize) 
 
 KroResult CKroMediaFileCapturer::SetAudioFormat(const char* pConfig, KroMediaFormatType eFormatType,
                                                 const KroAudioRawFormat& format) {
-    const std::optional<uint32_t> size =
-        m_setter.ChunkSize(pConfig, format, ChunkEnd::WholeFrame);  // The track takes no part of one.
+    // The host-fed track takes no part of a frame.
+    const std::optional<uint32_t> size = m_setter.ChunkSize(pConfig, format, ChunkEnd::WholeFrame);
     if (!size) {
         return KRO_E_FAIL;
     }
