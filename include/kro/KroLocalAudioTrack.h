@@ -39,10 +39,13 @@ public:
 
     /// Hands out, with a reference, the inputter of a host-fed track; the others answer KRO_E_NOTAVAILABLE.
     ///
-    /// Push from one thread at a time, in blocks of any length, each with a KroAudioRawFormat and its capture time.
-    /// Samples are 16-bit, 8-bit unsigned, or 32-bit IN THE 16-BIT RANGE: integers with KroAudioRawType_PCM, floats
-    /// with any other raw type. Packets leave during the call. Set the codec first, or they do not follow the
-    /// timestamps. Other sample widths are not sent.
+    /// Push from one thread at a time, in blocks of whole frames (a sample of every channel), each with a
+    /// KroAudioRawFormat and its capture time. Samples are 16-bit, 8-bit unsigned, or 32-bit IN THE 16-BIT RANGE:
+    /// integers with KroAudioRawType_PCM, floats with any other raw type. Packets leave during the call. Set the codec
+    /// first, or they do not follow the timestamps. InputMediaData answers KRO_E_INVALIDARG, and sends nothing of the
+    /// block, for a null format or data, another sample width, or a length that is no whole number of frames; it
+    /// answers KRO_E_FAIL for an empty block, a format without channels or rate, or a track that can take no audio
+    /// (replaced by a newer one, or uninitialised).
     virtual KroResult GetExternalInputter(IKroExternalInputter** ppInputter) = 0;
 };
 

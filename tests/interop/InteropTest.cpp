@@ -181,6 +181,13 @@ TEST_F(Interop, SamplesTooWideForTheTrackAreRefused) {
     EXPECT_THAT(sender.Output(), HasSubstr("more than 16 bits"));
 }
 
+TEST_F(Interop, AWavTooSlowForAChunkIsRefusedAtOnce) {
+    ExpectSuccess(StartFfmpeg("-f lavfi -i sine=d=0.1:sample_rate=300 -c:a pcm_s16le in.wav"));
+    Program sender = StartCall("send --to 127.0.0.1:9 --wav in.wav");
+    EXPECT_EQ(sender.Finish(), 1);
+    EXPECT_THAT(sender.Output(), HasSubstr("cannot read in.wav as PCM WAV"));
+}
+
 TEST_F(Interop, ABusyPortIsRefusedBeforeTheFileIsTouched) {
     const std::string address = StartReceiver("--h264 first.h264");
     m_folder.Write("kept.h264", "precious");

@@ -207,11 +207,24 @@ KroResult CKroLocalAudioExternalTrack::InputMediaData(uint32_t uTimestamp, KroMe
     if (!pEngine) {
         return KRO_E_FAIL;
     }
-    if (const bool bSameFormat = m_format.Lock()->IsSameWaveFormat(format); !bSameFormat && HasChannel()) {
+    const bool bNewFormat = !m_format.Lock()->IsSameWaveFormat(format) && HasChannel();
+    if (bNewFormat) {
         ChangeFormat(pEngine, format);
+    }
+    if (!IsConvertibleWidth(format.wBitsPerSample)) {
+        if (!bNewFormat) {  // Else the change has said so.
+            KRO_ERROR_THIS(
+                "CKroLocalAudioExternalTrack::InputMediaData, not supported wBitsPerSample:" << format.wBitsPerSample);
+        }
+        return KRO_E_INVALIDARG;
     }
     if (uLength == 0 || format.nAvgBytesPerSec == 0) {
         return KRO_E_FAIL;
+    }
+    if (uLength % format.nBlockAlign != 0) {
+        KRO_ERROR_THIS("CKroLocalAudioExternalTrack::InputMediaData, Invalid arguments, uLength = "
+                       << uLength << " is no whole number of frames of " << format.nBlockAlign << " bytes");
+        return KRO_E_INVALIDARG;
     }
     if (m_drift.NeedsRebase(uTimestamp, static_cast<uint32_t>(uint64_t{uLength} * 1000 / format.nAvgBytesPerSec))) {
         RebaseTransport(uTimestamp);

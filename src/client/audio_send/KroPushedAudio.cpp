@@ -49,10 +49,9 @@ bool CKroPushedFormat::IsSameWaveFormat(const EngineAudioFormat& format) const {
 }
 
 bool CKroPushedFormat::CopyZubWaveFormat(const EngineAudioFormat& format) {
-    const bool bConverted = format.wBitsPerSample == 8 || format.wBitsPerSample == 32;
-    if (bConverted || format.wBitsPerSample == kEngineBits) {
+    if (IsConvertibleWidth(format.wBitsPerSample)) {
         m_stWaveFormat = DescribePcm(format.nChannels, format.nSamplesPerSec, kEngineBits);
-        m_bNeedChangeDataType |= bConverted;
+        m_bNeedChangeDataType |= format.wBitsPerSample != kEngineBits;
         return true;
     }
     // Unconverted, these samples reach the engine, which must not take them for the 16-bit ones that came before.

@@ -11,6 +11,11 @@
 
 namespace kro {
 
+/// 8, 16 and 32 bits: the widths that reach the audio engine as 16-bit samples.
+constexpr bool IsConvertibleWidth(uint16_t wBitsPerSample) {
+    return wBitsPerSample == 8 || wBitsPerSample == 16 || wBitsPerSample == 32;
+}
+
 /// A PCM record whose block size is rounded once, over all channels. The derived fields wrap for absurd arguments.
 EngineAudioFormat DescribePcm(uint16_t nChannels, uint32_t nSamplesPerSec, uint16_t wBitsPerSample);
 

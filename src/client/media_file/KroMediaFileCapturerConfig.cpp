@@ -82,7 +82,8 @@ KroResult CKroMediaFileCapturer::SetAudioWavFormat(const void*, uint32_t uSize) 
 
 KroResult CKroMediaFileCapturer::SetAudioFormat(const char* pConfig, KroMediaFormatType eFormatType,
                                                 const KroAudioRawFormat& format) {
-    const std::optional<uint32_t> size = m_setter.ChunkSize(pConfig, format);
+    // The host-fed track takes no part of a frame.
+    const std::optional<uint32_t> size = m_setter.ChunkSize(pConfig, format, ChunkEnd::WholeFrame);
     if (!size) {
         return KRO_E_FAIL;
     }

@@ -38,16 +38,21 @@ uint32_t GetRawFrameSize(const KroVideoRawFormat& format) {
     return static_cast<double>(fBytes) <= INT32_MAX ? static_cast<uint32_t>(fBytes) : 0;
 }
 
-std::optional<uint32_t> GetAudioChunkSize(const KroAudioRawFormat& format) {
+std::optional<uint32_t> GetAudioChunkSize(const KroAudioRawFormat& format, ChunkEnd eEnd) {
     if (format.iChannels < 0 || format.iSampleRate < 0 || format.iBitsPerSample < 0) {
         return std::nullopt;
     }
-    const int64_t iSampleBytes = static_cast<uint16_t>(format.iBitsPerSample) / 8;
-    const int64_t iBytesPerSecond = iSampleBytes * static_cast<uint16_t>(format.iChannels) * format.iSampleRate;
+    const uint32_t uFrameBytes =
+        static_cast<uint16_t>(format.iBitsPerSample) / 8 * uint32_t{static_cast<uint16_t>(format.iChannels)};
+    const int64_t iBytesPerSecond = int64_t{uFrameBytes} * format.iSampleRate;
     if (iBytesPerSecond > INT32_MAX) {
         return std::nullopt;
     }
-    return static_cast<uint32_t>(iBytesPerSecond) / 1000 * kAudioChunkMs;
+    uint32_t uChunk = static_cast<uint32_t>(iBytesPerSecond) / 1000 * kAudioChunkMs;
+    if (eEnd == ChunkEnd::WholeFrame && uChunk != 0) {
+        uChunk -= uChunk % uFrameBytes;
+    }
+    return uChunk != 0 ? std::optional(uChunk) : std::nullopt;
 }
 
 uint32_t WholeMilliseconds(float fMilliseconds) {

@@ -26,8 +26,12 @@ constexpr bool IsVideo(KroMediaFormatType eType) {
 /// The bytes of one frame; 0 for a layout that files cannot hold, a negative side or a size beyond int32_t.
 uint32_t GetRawFrameSize(const KroVideoRawFormat& format);
 
-/// The bytes of one chunk, which may be 0; nothing for a negative field or more bytes a second than int32_t holds.
-std::optional<uint32_t> GetAudioChunkSize(const KroAudioRawFormat& format);
+/// Where a chunk may end: the renderer pulls any bytes, the capturer hands an inputter whole frames of every channel.
+enum class ChunkEnd { AnyByte, WholeFrame };
+
+/// The bytes of one chunk; nothing for a negative field, more bytes a second than int32_t holds, or an empty chunk,
+/// which would never reach the end of a file.
+std::optional<uint32_t> GetAudioChunkSize(const KroAudioRawFormat& format, ChunkEnd eEnd);
 
 /// Truncates a time that is not negative; one beyond uint32_t becomes its largest value.
 uint32_t WholeMilliseconds(float fMilliseconds);

@@ -60,7 +60,7 @@ KroResult CKroMediaFileRenderer::SetConfig(KroMediaFileConfig eConfig, void* pVa
 
 KroResult CKroMediaFileRenderer::SetAudioRawFormat(const KroAudioRawFormat& format) {
     constexpr const char* kConfig = "KroMediaFileConfig_AudioRawFormat";
-    const std::optional<uint32_t> size = m_setter.ChunkSize(kConfig, format);
+    const std::optional<uint32_t> size = m_setter.ChunkSize(kConfig, format, ChunkEnd::AnyByte);
     const KroResult result =
         size ? m_setter.ReserveChunk(kConfig, "PullingBuffer", m_pullingBuffer, *size) : KRO_E_FAIL;
     if (KroFailed(result)) {

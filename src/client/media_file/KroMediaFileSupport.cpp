@@ -63,10 +63,11 @@ KroResult MediaFileSetter::Refuse(const OptionFault& fault, uint32_t uFlags) con
     return KRO_E_INVALIDARG;
 }
 
-std::optional<uint32_t> MediaFileSetter::ChunkSize(const char* pConfig, const KroAudioRawFormat& format) const {
+std::optional<uint32_t> MediaFileSetter::ChunkSize(const char* pConfig, const KroAudioRawFormat& format,
+                                                   ChunkEnd eEnd) const {
     KRO_DETAIL(pClass << "::SetConfig(KroMediaFileConfig_AuidoRawFormat), detail: ch=" << format.iChannels
                       << ",samplerate=" << format.iSampleRate << ",bitspersample=" << format.iBitsPerSample << owner);
-    const std::optional<uint32_t> size = GetAudioChunkSize(format);
+    const std::optional<uint32_t> size = GetAudioChunkSize(format, eEnd);
     if (!size) {
         KRO_ERROR(pClass << "::SetConfig(" << pConfig << "), audio format not right" << owner);
     }

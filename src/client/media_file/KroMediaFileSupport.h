@@ -9,6 +9,7 @@
 #include "core/KroOptionTable.h"
 #include "core/KroTrace.h"
 #include "kro/KroAudioFormat.h"
+#include "media_file/KroMediaFileFormats.h"
 #include "platform/audio/ZubWavFile.h"
 
 namespace kro {
@@ -73,7 +74,7 @@ struct MediaFileSetter {
     KroResult Refuse(const OptionFault& fault, uint32_t uFlags = 0) const;
 
     /// The bytes of one chunk; nothing, with a log line, for an unusable format.
-    std::optional<uint32_t> ChunkSize(const char* pConfig, const KroAudioRawFormat& format) const;
+    std::optional<uint32_t> ChunkSize(const char* pConfig, const KroAudioRawFormat& format, ChunkEnd eEnd) const;
     /// Makes room in `buffer`; KRO_E_INVALIDPOINTER without memory. The two names are for the log.
     KroResult Reserve(const char* pConfig, const char* pBuffer, CKroFrameBuffer& buffer, uint32_t uSize) const;
     /// The same for audio, where growth is logged.

@@ -2,6 +2,7 @@
 
 #include "SendFixture.h"
 #include "platform/audio/ZubPlatforms.h"
+#include "support/TraceRecorder.h"
 
 namespace kro::test {
 namespace {
@@ -95,28 +96,39 @@ TEST_F(HostFedTest, ConvertsSamplesToSixteenBits) {
     EXPECT_OK(pTrack->RemoveExternalRenderer(&listener));
 }
 
-TEST_F(HostFedTest, SurvivesOddInput) {
+TEST_F(HostFedTest, RefusesOddInputAndSendsNothingOfIt) {
     const TrackPtr pTrack = Started(HostFed());
-    const std::vector<uint8_t> odd(961, 0x55);
+    const std::vector<uint8_t> odd(65534, 0x55);
     const struct {
         int32_t iChannels, iRate, iBits;
+        uint32_t uLength;
         KroResult expected;
-    } kCases[] = {{1, 0, 16, KRO_E_FAIL},
-                  {0, 8000, 16, KRO_E_FAIL},
-                  {1, 8000, 4, KRO_E_FAIL},
-                  {1, 8000, 24, KRO_S_OK},
-                  {-1, -1, 16, KRO_S_OK},
-                  {1, 8000, 16, KRO_S_OK},
+    } kCases[] = {{1, 0, 16, 960, KRO_E_FAIL},
+                  {0, 8000, 16, 960, KRO_E_FAIL},
+                  {1, 8000, 4, 960, KRO_E_INVALIDARG},
+                  {1, 8000, 24, 960, KRO_E_INVALIDARG},
+                  {-1, -1, 16, 65534, KRO_S_OK},
+                  {1, 8000, 16, 3, KRO_E_INVALIDARG},
+                  {1, 8000, 16, 961, KRO_E_INVALIDARG},
+                  {1, 8000, 16, 960, KRO_S_OK},
                   // From here on samples are converted.
-                  {2, 8000, 8, KRO_S_OK},
-                  {2, 8000, 4, KRO_E_FAIL},
-                  {2, 8000, 12, KRO_E_FAIL},
-                  {2, 8000, 24, KRO_E_FAIL},
-                  {2, 8000, 32, KRO_S_OK},
-                  {2, 8000, 16, KRO_S_OK}};
+                  {2, 8000, 8, 961, KRO_E_INVALIDARG},
+                  {2, 8000, 8, 960, KRO_S_OK},
+                  {2, 8000, 4, 960, KRO_E_INVALIDARG},
+                  {2, 8000, 12, 960, KRO_E_INVALIDARG},
+                  {2, 8000, 24, 960, KRO_E_INVALIDARG},
+                  {2, 8000, 32, 964, KRO_E_INVALIDARG},
+                  {2, 8000, 32, 960, KRO_S_OK},
+                  {2, 8000, 16, 962, KRO_E_INVALIDARG},
+                  {2, 8000, 16, 960, KRO_S_OK}};
     for (const auto& row : kCases) {
-        EXPECT_EQ(Push(pTrack, 0, {KroAudioRawType_PCM, row.iChannels, row.iRate, row.iBits}, odd), row.expected)
-            << row.iChannels << " " << row.iRate << " " << row.iBits;
+        const std::vector<uint8_t> block(odd.begin(), odd.begin() + row.uLength);
+        EXPECT_EQ(Push(pTrack, 0, {KroAudioRawType_PCM, row.iChannels, row.iRate, row.iBits}, block), row.expected)
+            << row.iChannels << " " << row.iRate << " " << row.iBits << " " << row.uLength;
+        if (KroFailed(row.expected)) {
+            EXPECT_EQ(m_sent.Take().size(), 0u) << row.iBits << " " << row.uLength;
+        }
+        m_sent.Take();
     }
     RefPtr<IKroExternalInputter> pInputter;
     ASSERT_OK(pTrack->GetExternalInputter(pInputter.Receive()));
@@ -129,12 +141,19 @@ TEST_F(HostFedTest, SurvivesOddInput) {
 }
 
 TEST_F(HostFedTest, AnUnsupportedWidthIsNotSentAsNoise) {
+    const TraceRecorder trace;
     const TrackPtr pTrack = Started(HostFed());
-    const std::pair<int32_t, size_t> kBitsAndPackets[] = {{16, 1}, {24, 0}, {16, 1}, {12, 0}, {8, 2}};
-    for (const auto& row : kBitsAndPackets) {
-        EXPECT_OK(Push(pTrack, 0, {KroAudioRawType_PCM, 1, 8000, row.first}, kBlock));
-        EXPECT_EQ(m_sent.Take().size(), row.second) << row.first;
+    const struct {
+        int32_t iBits;
+        KroResult expected;
+        size_t uPackets;
+    } kCases[] = {{16, KRO_S_OK, 1},         {24, KRO_E_INVALIDARG, 0}, {16, KRO_S_OK, 1},
+                  {12, KRO_E_INVALIDARG, 0}, {8, KRO_S_OK, 2},          {24, KRO_E_INVALIDARG, 0}};
+    for (const auto& row : kCases) {
+        EXPECT_EQ(Push(pTrack, 0, {KroAudioRawType_PCM, 1, 8000, row.iBits}, kBlock), row.expected) << row.iBits;
+        EXPECT_EQ(m_sent.Take().size(), row.uPackets) << row.iBits;
     }
+    EXPECT_EQ(trace.Count("not supported wBitsPerSample:24"), 2u);
 }
 
 TEST_F(HostFedTest, AReplacedTrackLeavesItsSuccessorAlone) {

@@ -132,9 +132,29 @@ TEST_F(FileCapturer, SizesFramesAndChunksAndRefusesUnusableFormats) {
     EXPECT_EQ(sizeAfter(Audio(Pcm(2, 48000))), 1920u);
     EXPECT_EQ(sizeAfter(Audio(Pcm(2, 44100))), 1760u);
     EXPECT_EQ(sizeAfter(Audio(Pcm(0x10001, 16000, 0x10010))), 320u);
-    for (const auto& format : {Pcm(-1, 8000), Pcm(1, -8000), Pcm(1, 8000, -16), Pcm(2, INT32_MAX)}) {
-        EXPECT_EQ(Audio(format), KRO_E_FAIL);
+    EXPECT_EQ(sizeAfter(Audio(Pcm(1, 500))), 10u);
+    EXPECT_EQ(sizeAfter(Audio(Pcm(2, 37800))), 1508u) << "whole frames";
+    for (const auto& format : {Pcm(-1, 8000), Pcm(1, -8000), Pcm(1, 8000, -16), Pcm(2, INT32_MAX), Pcm(1, 499),
+                               Pcm(0, 8000), Pcm(1, 8000, 7), Pcm(16, 32)}) {
+        EXPECT_EQ(Audio(format), KRO_E_FAIL) << format.iChannels << " " << format.iSampleRate;
     }
+}
+
+TEST_F(FileCapturer, ReachesTheEndOfEveryWavThatItTakes) {
+    // Below 1000 bytes a second a chunk would be empty, and reading empty chunks never gets to the end.
+    ASSERT_OK(Loop(0));
+    std::vector<uint32_t> played;
+    for (const uint32_t uRate : {300u, 499u, 500u, 8000u}) {
+        ASSERT_OK(Source("in.wav", Wav(1, uRate, std::string(400, 'a'))));
+        if (FormatOfWav() == KRO_S_OK) {
+            ASSERT_OK(m_pCapturer->Start());
+            ASSERT_TRUE(RunUntil([&] { return m_observer.threads.Count() == 1; })) << uRate;
+            ASSERT_OK(m_pCapturer->Stop());
+            m_observer.threads.Take();
+            played.push_back(uRate);
+        }
+    }
+    EXPECT_THAT(played, ElementsAre(500u, 8000u));
 }
 
 TEST_F(FileCapturer, ChecksItsArguments) {

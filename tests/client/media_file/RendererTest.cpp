@@ -246,6 +246,7 @@ TEST_F(FileRenderer, ReportsBadArgumentsAndFilesThatCannotBeCreated) {
     EXPECT_OK(Configure(m_pRenderer, KroMediaFileConfig_SaveToFile, uint8_t{2}));
     EXPECT_TRUE(trace.Has("CKroMediaFileRenderer::SetConfig(KroMediaFileConfig_SaveToFile), m_bSaveToFile=2 [this="));
     EXPECT_EQ(Audio(Pcm(1, -8000)), KRO_E_FAIL);
+    EXPECT_EQ(Audio(Pcm(1, 499)), KRO_E_FAIL);  // Its chunk would be empty.
     EXPECT_EQ(m_pRenderer->SetTargetFile("a", -1), KRO_E_INVALIDARG);
 
     EXPECT_EQ(Target("later/out.wav"), KRO_E_INVALIDPOINTER);
