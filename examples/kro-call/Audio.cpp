@@ -17,7 +17,7 @@ namespace {
 /// How far the file stays behind the network, so that a late packet leaves no gap in it.
 constexpr auto kRecordingDelay = 200ms;
 
-/// The payload types of PCMU and PCMA, which the track decodes, and of comfort noise, which it takes for silence.
+/// The payload types of PCMU and PCMA, which the track decodes, and of comfort noise, which it passes over.
 constexpr std::array<uint8_t, 3> kWritable = {0, 8, 13};
 
 void UsePcmu(const Engine& engine, IKroMediaTrack& track) {
@@ -64,8 +64,12 @@ uint32_t LittleEndian(const unsigned char* pAt, size_t uBytes) {
 /// cut short, samples of 24 or 32 bits, which the capturer plays but the track would turn into silence or noise, and
 /// a file without samples, which would send one silent packet. What it does not see is left to the library.
 void RefuseUnplayableWav(const std::string& file) {
-    constexpr size_t kChunkHeadBytes = 8;
-    constexpr size_t kFormatBytes = 16;  // From the format tag to the bits a sample.
+    constexpr size_t kIdBytes = 4;
+    constexpr size_t kChunkHeadBytes = kIdBytes + 4;  // The id and the size of what follows.
+    constexpr size_t kFormatBytes = 16;               // From the format tag to the bits a sample.
+    constexpr size_t kChannelsAt = 2;
+    constexpr size_t kBitsAt = 14;
+    constexpr uint32_t kMaxBits = 16;
     std::ifstream stream(file, std::ios::binary);
     std::array<unsigned char, kFormatBytes> bytes{};
     const auto read = [&](size_t uBytes) {
@@ -73,14 +77,14 @@ void RefuseUnplayableWav(const std::string& file) {
             stream.read(reinterpret_cast<char*>(bytes.data()), static_cast<std::streamsize>(uBytes)));
     };
     const auto is = [&](std::string_view id) {
-        return std::string_view(reinterpret_cast<char*>(bytes.data()), 4) == id;
+        return std::string_view(reinterpret_cast<char*>(bytes.data()), kIdBytes) == id;
     };
-    if (!read(kChunkHeadBytes) || !is("RIFF") || !read(4) || !is("WAVE")) {
+    if (!read(kChunkHeadBytes) || !is("RIFF") || !read(kIdBytes) || !is("WAVE")) {
         return;
     }
     uint32_t uFrameBytes = 0;
     while (read(kChunkHeadBytes)) {
-        const uint32_t uSize = LittleEndian(&bytes[4], 4);
+        const uint32_t uSize = LittleEndian(&bytes[kIdBytes], 4);
         if (is("data")) {
             const std::streamoff iStart = stream.tellg();
             const std::streamoff iEnd = stream.seekg(0, std::ios::end).tellg();
@@ -94,11 +98,11 @@ void RefuseUnplayableWav(const std::string& file) {
             if (uSize < kFormatBytes || !read(kFormatBytes)) {
                 throw std::runtime_error(file + " has a fmt chunk that is cut short");
             }
-            const uint32_t uBits = LittleEndian(&bytes[14], 2);
-            if (uBits > 16) {
+            const uint32_t uBits = LittleEndian(&bytes[kBitsAt], 2);
+            if (uBits > kMaxBits) {
                 throw std::runtime_error(file + " has more than 16 bits a sample");
             }
-            uFrameBytes = std::max(LittleEndian(&bytes[2], 2) * uBits / 8, 1u);
+            uFrameBytes = std::max(LittleEndian(&bytes[kChannelsAt], 2) * uBits / 8, 1u);
         }
         stream.seekg(iNext);
     }

@@ -212,8 +212,9 @@ TEST_F(Interop, RawPicturesCrossBetweenTwoCallsIntoTheFileThatWasNamed) {
 
 TEST_F(Interop, EachPictureSizeGoesToAFileThatTheSummaryCounts) {
     const std::string clip = MakeRawClip();
+    constexpr uint32_t kSmallPictures = 4;
     std::string small;
-    for (uint32_t i = 0; i < 4; ++i) {
+    for (uint32_t i = 0; i < kSmallPictures; ++i) {
         const VideoPicture picture = NoisePicture(64, 36, i);
         small.append(picture.bytes.begin(), picture.bytes.end());
     }
@@ -227,7 +228,8 @@ TEST_F(Interop, EachPictureSizeGoesToAFileThatTheSummaryCounts) {
     ExpectContent(m_folder.Read("out.i420"), clip);
     ExpectContent(m_folder.Read("out_64x36.i420"), small);
     EXPECT_THAT(m_receiver->Output(),
-                HasSubstr("wrote 12 pictures of 96x54 to out.i420, 4 of 64x36 to out_64x36.i420\n"));
+                HasSubstr("wrote " + std::to_string(kPictures) + " pictures of 96x54 to out.i420, " +
+                          std::to_string(kSmallPictures) + " of 64x36 to out_64x36.i420\n"));
 }
 
 TEST_F(Interop, WavFilesThatCannotBeSentAreRefusedWithTheReason) {
