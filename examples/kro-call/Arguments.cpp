@@ -7,7 +7,7 @@
 
 const char* const kHelp = R"(usage:
   kro-call
-  kro-call send    --to HOST:PORT                 (--wav FILE | --yuv FILE --size WxH | --h264 FILE) [--fps N]
+  kro-call send    --to HOST:PORT                 (--wav FILE | (--yuv FILE --size WxH | --h264 FILE) [--fps N])
   kro-call receive --listen HOST:PORT --seconds N (--wav FILE | --yuv FILE | --h264 FILE)
 
 Without arguments, two endpoints in this process hold a call of about three seconds over UDP on
@@ -17,10 +17,10 @@ send plays the file once, in real time, as RTP:
   --wav FILE    8- or 16-bit PCM in a file named *.wav; sent as PCMU (payload type 0)
   --yuv FILE    raw I420 pictures of --size WxH; encoded as H.264
   --h264 FILE   an H.264 Annex B stream; sent as it is
-  --fps N       pictures a second (default 15)
+  --fps N       pictures a second of --yuv or --h264 (default 15)
 
 receive writes what arrives until --seconds have passed or Ctrl-C, and fails if nothing did:
-  --wav FILE    PCMU as 8 kHz mono, to a file named *.wav
+  --wav FILE    PCMU or PCMA as 8 kHz mono, to a file named *.wav
   --yuv FILE    raw I420; decodes only what 'send --yuv' sends. Should the picture size change,
                 each further size goes to a file of its own, with _WxH in its name
   --h264 FILE   any H.264 stream, as Annex B
@@ -72,8 +72,8 @@ public:
     /// Takes a value of the given form, such as "WxH", as its two halves.
     std::pair<std::string, std::string> TakePair(const std::string& name, char separator, const std::string& form) {
         const std::string text = Take(name);
-        const size_t uAt = text.rfind(separator);
-        if (uAt == std::string::npos || uAt == 0) {
+        const size_t uAt = text.find(separator);
+        if (uAt == std::string::npos || uAt == 0 || text.find(separator, uAt + 1) != std::string::npos) {
             Refuse(name + " must be " + form + ", not '" + text + "'");
         }
         return {text.substr(0, uAt), text.substr(uAt + 1)};
@@ -134,7 +134,8 @@ void TakeSendOptions(Options& options, Arguments& arguments) {
             Refuse("the width and the height must be even");
         }
     }
-    if (options.Has("--fps")) {
+    // Sound has no pictures a second: with --wav, RefuseTheRest refuses --fps.
+    if (arguments.eMedia != Media::Wav && options.Has("--fps")) {
         arguments.iFps = ToNumber(options.Take("--fps"), "--fps", 1, kMaxFps);
     }
 }

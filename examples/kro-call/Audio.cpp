@@ -1,7 +1,10 @@
 // Audio as PCMU: from the microphone to the speaker, from a WAV file, and into one.
 #include <algorithm>
+#include <array>
 #include <fstream>
+#include <optional>
 #include <span>
+#include <string_view>
 
 #include "Media.h"
 #include "MediaFiles.h"
@@ -13,6 +16,9 @@ namespace {
 
 /// How far the file stays behind the network, so that a late packet leaves no gap in it.
 constexpr auto kRecordingDelay = 200ms;
+
+/// The payload types of PCMU and PCMA, which the track decodes, and of comfort noise, which it passes over.
+constexpr std::array<uint8_t, 3> kWritable = {0, 8, 13};
 
 void UsePcmu(const Engine& engine, IKroMediaTrack& track) {
     Ref<IKroMediaCodecEnumerator> pCodecs;
@@ -45,14 +51,63 @@ public:
     std::atomic<uint32_t> uSoundMs{0};
 };
 
-/// The capturer plays samples of any width, but the track would turn those of 24 or 32 bits into silence or noise.
-void RefuseWideSamples(const std::string& file) {
-    constexpr size_t kHeadBytes = 4096;
-    constexpr size_t kBitsInFormatChunk = 22;
-    std::string head(kHeadBytes + kBitsInFormatChunk, '\0');
-    std::ifstream(file, std::ios::binary).read(head.data(), kHeadBytes);
-    if (const size_t uChunk = head.find("fmt "); uChunk != head.npos && head[uChunk + kBitsInFormatChunk] > 16) {
-        throw std::runtime_error(file + " has more than 16 bits a sample");
+/// Reads the little-endian number of `uBytes` bytes at `pAt`.
+uint32_t LittleEndian(const unsigned char* pAt, size_t uBytes) {
+    uint32_t uValue = 0;
+    for (size_t i = uBytes; i-- > 0;) {
+        uValue = uValue << 8 | pAt[i];
+    }
+    return uValue;
+}
+
+/// The library refuses a file that is no PCM WAV without saying why. This says it where it can: a format chunk that is
+/// cut short, samples of 24 or 32 bits, which the capturer plays but the track would turn into silence or noise, and
+/// a file without samples, which would send one silent packet. What it does not see is left to the library.
+void RefuseUnplayableWav(const std::string& file) {
+    constexpr size_t kIdBytes = 4;
+    constexpr size_t kChunkHeadBytes = kIdBytes + 4;  // The id and the size of what follows.
+    constexpr size_t kFormatBytes = 16;               // From the format tag to the bits a sample.
+    constexpr size_t kChannelsAt = 2;
+    constexpr size_t kBitsAt = 14;
+    constexpr uint32_t kMaxBits = 16;
+    std::ifstream stream(file, std::ios::binary);
+    std::array<unsigned char, kFormatBytes> bytes{};
+    const auto read = [&](size_t uBytes) {
+        return static_cast<bool>(
+            stream.read(reinterpret_cast<char*>(bytes.data()), static_cast<std::streamsize>(uBytes)));
+    };
+    const auto is = [&](std::string_view id) {
+        return std::string_view(reinterpret_cast<char*>(bytes.data()), kIdBytes) == id;
+    };
+    if (!read(kChunkHeadBytes) || !is("RIFF") || !read(kIdBytes) || !is("WAVE")) {
+        return;
+    }
+    uint32_t uFrameBytes = 0;
+    while (read(kChunkHeadBytes)) {
+        const uint32_t uSize = LittleEndian(&bytes[kIdBytes], 4);
+        if (is("data")) {
+            const std::streamoff iStart = stream.tellg();
+            const std::streamoff iEnd = stream.seekg(0, std::ios::end).tellg();
+            if (uFrameBytes > 0 && std::min<std::streamoff>(uSize, iEnd - iStart) < std::streamoff{uFrameBytes}) {
+                throw std::runtime_error(file + " has no samples");
+            }
+            return;
+        }
+        const std::streamoff iNext = std::streamoff{stream.tellg()} + uSize + uSize % 2;
+        if (is("fmt ")) {
+            if (uSize < kFormatBytes || !read(kFormatBytes)) {
+                throw std::runtime_error(file + " has a fmt chunk that is cut short");
+            }
+            const uint32_t uBits = LittleEndian(&bytes[kBitsAt], 2);
+            if (uBits > kMaxBits) {
+                throw std::runtime_error(file + " has more than 16 bits a sample");
+            }
+            uFrameBytes = std::max(LittleEndian(&bytes[kChannelsAt], 2) * uBits / 8, 1u);
+        }
+        stream.seekg(iNext);
+    }
+    if (uFrameBytes > 0) {
+        throw std::runtime_error(file + " has no samples");
     }
 }
 
@@ -87,7 +142,7 @@ Report CallWithMicrophone(const Engine& caller, const Engine& callee) {
 }
 
 Report SendWav(const Engine& engine, const Arguments& arguments) {
-    RefuseWideSamples(arguments.file);
+    RefuseUnplayableWav(arguments.file);
     Ref<IKroLocalAudioTrack> pTrack;
     Check(engine->CreateLocalAudioExternalTrack(Out(pTrack), false), "create an audio track");
     UsePcmu(engine, *pTrack);
@@ -107,9 +162,11 @@ Report SendWav(const Engine& engine, const Arguments& arguments) {
 }
 
 Report ReceiveWav(const Engine& engine, const Arguments& arguments) {
+    OutputFiles output;
     Stream stream(engine, KroSessionType_Audio, arguments.address);
     KroAudioRawFormat format{.iChannels = 1, .iSampleRate = 8000, .iBitsPerSample = 16};
     const Ref<IKroMediaFileRenderer> pRenderer = CreateFileRenderer(engine, arguments.file);
+    output.Created(arguments.file);
     Configure(*pRenderer, KroMediaFileConfig_AudioRawFormat, format, "write " + arguments.file);
 
     Ref<IKroRemoteAudioTrack> pTrack;
@@ -121,9 +178,23 @@ Report ReceiveWav(const Engine& engine, const Arguments& arguments) {
 
     const Clock::time_point end = AnnounceListening(stream, arguments);
     const auto hasArrived = [&] { return stream.Statistics().receive.uProcessedPackets > 0; };
-    WaitUntil(end, hasArrived);
+    // The track takes other codecs too, but would turn them into noise.
+    std::optional<uint8_t> foreign;
+    const auto isForeign = [&] {
+        const std::optional<uint8_t> type = stream.PayloadType();
+        if (type && std::find(kWritable.begin(), kWritable.end(), *type) == kWritable.end()) {
+            foreign = type;
+        }
+        return foreign.has_value();
+    };
+    WaitUntil(end, [&] { return isForeign() || hasArrived(); });
+    if (isForeign()) {
+        return output.Finish({stream.Statistics().receive, false,
+                              "audio of payload type " + std::to_string(*foreign) +
+                                  " arrived, but only PCMU (payload type 0) and PCMA (8) can be written"});
+    }
     if (!hasArrived()) {
-        return {stream.Statistics().receive, false, "no audio arrived"};
+        return output.Finish({stream.Statistics().receive, false, "no audio arrived"});
     }
     // The renderer pulls in real time from the moment it is added.
     std::this_thread::sleep_for(kRecordingDelay);
@@ -131,5 +202,5 @@ Report ReceiveWav(const Engine& engine, const Arguments& arguments) {
     const Finally remove([&] { pTrack->RemoveExternalRenderer(pRenderer.get()); });
     WaitUntil(end);
     std::this_thread::sleep_for(kRecordingDelay);
-    return {stream.Statistics().receive, true, "wrote " + arguments.file};
+    return output.Finish({stream.Statistics().receive, true, "wrote " + arguments.file});
 }

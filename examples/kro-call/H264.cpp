@@ -89,6 +89,7 @@ Report SendH264(const Engine& engine, const Arguments& arguments) {
 }
 
 Report ReceiveH264(const Engine& engine, const Arguments& arguments) {
+    OutputFiles output;
     Stream stream(engine, KroSessionType_Video, arguments.address);
     FrameWriter writer;
     const auto checkFile = [&] {
@@ -98,6 +99,7 @@ Report ReceiveH264(const Engine& engine, const Arguments& arguments) {
     };
     writer.file.open(arguments.file, std::ios::binary);
     checkFile();
+    output.Created(arguments.file);
 
     Ref<IKroRemoteVideoTrack> pTrack;
     Check(engine->CreateRemoteVideoTrack(Out(pTrack)), "create a remote video track");
@@ -111,7 +113,7 @@ Report ReceiveH264(const Engine& engine, const Arguments& arguments) {
     stream.Stop();
     checkFile();
     if (writer.uFrames == 0) {
-        return {traffic, false, "no video arrived"};
+        return output.Finish({traffic, false, "no video arrived"});
     }
-    return {traffic, true, "wrote " + std::to_string(writer.uFrames) + " frames to " + arguments.file};
+    return output.Finish({traffic, true, "wrote " + std::to_string(writer.uFrames) + " frames to " + arguments.file});
 }

@@ -1,5 +1,6 @@
 #include "Media.h"
 
+#include <filesystem>
 #include <iostream>
 
 namespace {
@@ -8,6 +9,20 @@ constexpr auto kCallDuration = 3s;
 constexpr auto kPatience = 30s;
 
 }  // namespace
+
+OutputFiles::~OutputFiles() {
+    for (const std::string& file : m_files) {
+        std::error_code error;
+        std::filesystem::remove(file, error);  // Already gone is as good.
+    }
+}
+
+Report OutputFiles::Finish(Report report) {
+    if (report.bGood) {
+        m_files.clear();
+    }
+    return report;
+}
 
 Report Loopback::Run(IKroMediaTrack& local, IKroMediaTrack& remote, const std::function<bool()>& step) {
     receiver.Start(remote);

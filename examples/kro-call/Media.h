@@ -11,6 +11,23 @@ struct Report {
     std::string text;
 };
 
+/// Removes the files that a receive has created, unless it keeps them: a receive that fails leaves nothing half-made.
+/// Declare it before what writes them, which must have closed them before they can be removed on every system.
+class OutputFiles {
+public:
+    OutputFiles() = default;
+    OutputFiles(const OutputFiles&) = delete;
+    ~OutputFiles();
+
+    /// Call it once the file has been created, so that a file which was there and could not be written stays.
+    void Created(const std::string& file) { m_files.push_back(file); }
+    /// Answers the report, and keeps the files if it is good.
+    Report Finish(Report report);
+
+private:
+    std::vector<std::string> m_files;
+};
+
 /// Both ends of one of the demo's flows.
 struct Loopback {
     Loopback(const Engine& caller, const Engine& callee, KroSessionType eType)

@@ -9,6 +9,8 @@ constexpr size_t kMaxDatagramBytes = 65536;
 constexpr auto kStopCheckPeriod = 20ms;
 constexpr int kPortPairAttempts = 20;
 constexpr uint32_t kPacketsPerBurst = 32;
+constexpr uint32_t kRtpHeaderBytes = 12;
+constexpr uint8_t kPayloadTypeBits = 0x7F;
 
 template <typename Value>
 void SetOption(IKroMediaSession& session, KroSessionOption eOption, Value value) {
@@ -55,6 +57,11 @@ KroSessionStatistics Stream::Statistics() const {
     return statistics;
 }
 
+std::optional<uint8_t> Stream::PayloadType() const {
+    const int32_t iType = m_iPayloadType;
+    return iType < 0 ? std::nullopt : std::optional(static_cast<uint8_t>(iType));
+}
+
 void Stream::Start(IKroMediaTrack& track, bool bStartDevice) {
     Check(m_pSession->AddTrack(&track), "add the track");
     m_pTrack = &track;
@@ -86,6 +93,9 @@ void Stream::ReceiveRtp() {
     std::vector<uint8_t> packet(kMaxDatagramBytes);
     for (Address from; m_bReceiving;) {
         if (const auto uSize = m_rtp->Receive(packet, from, kStopCheckPeriod)) {
+            if (*uSize >= kRtpHeaderBytes) {
+                m_iPayloadType = packet[1] & kPayloadTypeBits;
+            }
             m_pSession->ReceiveRTPPacket(m_pTrack, packet.data(), *uSize, 0);
         }
     }

@@ -23,6 +23,8 @@ public:
     IKroMediaSession& Session() const { return *m_pSession; }
     Address LocalAddress() const { return m_rtp->LocalAddress(); }
     KroSessionStatistics Statistics() const;
+    /// That of the newest RTP packet to arrive, once one has.
+    std::optional<uint8_t> PayloadType() const;
 
     /// Adds the track, of which the session keeps a reference, and lets media flow.
     void Start(IKroMediaTrack& track, bool bStartDevice = true);
@@ -48,6 +50,7 @@ private:
     std::mutex m_mutex;
     std::optional<Address> m_rtcpPeer;
     std::atomic<uint32_t> m_uPacketsSent{0};
+    std::atomic<int32_t> m_iPayloadType{-1};
 
     Ref<IKroMediaSession> m_pSession;
     IKroMediaTrack* m_pTrack = nullptr;

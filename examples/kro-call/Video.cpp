@@ -10,12 +10,12 @@
 
 namespace {
 
-/// The file renderer writes "out.yuv" as "out_640x360.yuv". This gives the file the name that the user asked for.
-void DropSizeFromName(const std::filesystem::path& wanted, const std::string& size) {
+/// The file renderer writes the pictures of each size to a file of their own: "out.yuv" becomes "out_640x360.yuv".
+std::string SizedName(const std::filesystem::path& wanted, const Viewer::Size& size) {
     std::filesystem::path written = wanted;
-    written.replace_filename(wanted.stem().string() + "_" + size);
+    written.replace_filename(wanted.stem().string() + "_" + size.Text());
     written += wanted.has_extension() ? wanted.extension() : ".yuv";
-    std::filesystem::rename(written, wanted);
+    return written.string();
 }
 
 }  // namespace
@@ -58,10 +58,12 @@ Report SendYuv(const Engine& engine, const Arguments& arguments) {
 }
 
 Report ReceiveYuv(const Engine& engine, const Arguments& arguments) {
+    OutputFiles output;
     Stream stream(engine, KroSessionType_Video, arguments.address);
     if (!std::ofstream(arguments.file) || !std::filesystem::is_regular_file(arguments.file)) {
         throw std::runtime_error("cannot write " + arguments.file);
     }
+    output.Created(arguments.file);
     Ref<IKroRemoteVideoTrack> pTrack;
     Check(engine->CreateRemoteVideoTrack(Out(pTrack)), "create a remote video track");
     const Viewer viewer(*pTrack, stream.Session());
@@ -75,9 +77,16 @@ Report ReceiveYuv(const Engine& engine, const Arguments& arguments) {
         traffic = stream.Statistics().receive;
         stream.Stop();
     }
-    if (viewer.Pictures() == 0) {
-        return {traffic, false, traffic.uPackets > 0 ? "no picture could be decoded; try --h264" : "no video arrived"};
+    const std::vector<Viewer::Size> sizes = viewer.Sizes();
+    for (const Viewer::Size& size : sizes) {
+        output.Created(SizedName(arguments.file, size));
     }
-    DropSizeFromName(arguments.file, viewer.Size());
-    return {traffic, true, "wrote " + viewer.Summary() + " to " + arguments.file};
+    if (sizes.empty()) {
+        return output.Finish(
+            {traffic, false, traffic.uPackets > 0 ? "no picture could be decoded; try --h264" : "no video arrived"});
+    }
+    // The first size goes to the file that was named.
+    std::filesystem::rename(SizedName(arguments.file, sizes[0]), arguments.file);
+    const auto file = [&](size_t i) { return i == 0 ? arguments.file : SizedName(arguments.file, sizes[i]); };
+    return output.Finish({traffic, true, "wrote " + viewer.Summary(file)});
 }

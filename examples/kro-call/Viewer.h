@@ -1,6 +1,10 @@
 #pragma once
 
+#include <algorithm>
 #include <atomic>
+#include <functional>
+#include <mutex>
+#include <vector>
 
 #include "Host.h"
 #include "kro/KroExternalMedia.h"
@@ -8,8 +12,8 @@
 #include "kro/KroMediaSession.h"
 #include "kro/KroRemoteVideoTrack.h"
 
-/// Watches a remote video or screen track while it lives: counts the pictures, and asks the peer for a key frame after
-/// a loss. The track calls it on a thread of the video engine.
+/// Watches a remote video or screen track while it lives: counts the pictures of each size, and asks the peer for a key
+/// frame after a loss. The track calls it on a thread of the video engine; m_mutex guards m_sizes.
 class Viewer final : private IKroExternalRenderer, private IKroRemoteVideoTrackObserver {
 public:
     Viewer(IKroRemoteVideoTrack& track, IKroMediaSession& session) : m_track(track), m_session(session) {
@@ -22,19 +26,48 @@ public:
         m_track.RemoveExternalRenderer(this);
     }
 
+    /// The pictures of one size.
+    struct Size {
+        int32_t iWidth = 0;
+        int32_t iHeight = 0;
+        uint32_t uPictures = 0;
+
+        /// As "640x360".
+        std::string Text() const { return std::to_string(iWidth) + "x" + std::to_string(iHeight); }
+    };
+
     uint32_t Pictures() const { return m_uPictures; }
-    /// The size of the first picture, as "640x360".
-    std::string Size() const { return std::to_string(m_iWidth) + "x" + std::to_string(m_iHeight); }
-    std::string Summary() const { return std::to_string(Pictures()) + " pictures of " + Size(); }
+    /// In the order of their first pictures.
+    std::vector<Size> Sizes() const {
+        const std::lock_guard lock(m_mutex);
+        return m_sizes;
+    }
+    /// As "30 pictures of 640x360, 15 of 320x180"; with `file`, which names the file of each size by its index, as
+    /// "30 pictures of 640x360 to a.yuv, 15 of 320x180 to a_320x180.yuv".
+    std::string Summary(const std::function<std::string(size_t)>& file = nullptr) const {
+        const std::vector<Size> sizes = Sizes();
+        std::string text;
+        for (size_t i = 0; i < sizes.size(); ++i) {
+            text += (i == 0 ? "" : ", ") + std::to_string(sizes[i].uPictures) + (i == 0 ? " pictures of " : " of ") +
+                    sizes[i].Text() + (file ? " to " + file(i) : "");
+        }
+        return text;
+    }
 
 private:
     using IKroExternalRenderer::RenderMediaData;
     KroResult RenderMediaData(IKroMediaPackage* pPackage) override {
         uint8_t* pFormat = nullptr;
-        if (m_uPictures == 0 && KroSucceeded(pPackage->GetFormatPointer(&pFormat))) {
+        if (KroSucceeded(pPackage->GetFormatPointer(&pFormat))) {
             const KroVideoRawFormatEx& picture = reinterpret_cast<const KroVideoSampleFormat*>(pFormat)->picture;
-            m_iWidth = picture.iWidth;
-            m_iHeight = picture.iHeight;
+            const std::lock_guard lock(m_mutex);
+            auto size = std::find_if(m_sizes.begin(), m_sizes.end(), [&](const Size& known) {
+                return known.iWidth == picture.iWidth && known.iHeight == picture.iHeight;
+            });
+            if (size == m_sizes.end()) {
+                size = m_sizes.insert(m_sizes.end(), Size{picture.iWidth, picture.iHeight});
+            }
+            ++size->uPictures;
         }
         ++m_uPictures;
         return KRO_S_OK;
@@ -59,6 +92,6 @@ private:
     IKroRemoteVideoTrack& m_track;
     IKroMediaSession& m_session;
     std::atomic<uint32_t> m_uPictures{0};
-    std::atomic<int32_t> m_iWidth{0};
-    std::atomic<int32_t> m_iHeight{0};
+    mutable std::mutex m_mutex;
+    std::vector<Size> m_sizes;
 };

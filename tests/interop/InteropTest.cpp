@@ -1,5 +1,6 @@
 // kro-call against ffmpeg, an independent RTP peer, and against itself.
 #include <cstring>
+#include <filesystem>
 #include <optional>
 
 #include <gmock/gmock.h>
@@ -24,6 +25,27 @@ const std::string kH264Media = "m=video % RTP/AVP 96\na=rtpmap:96 H264/90000\na=
 const std::string kEmptyReport("\x80\xC9\0\1\0\0\0\0", 8);
 const std::string kGoodbye("\x81\xCB\0\1\0\0\0\0", 8);
 const std::string kEveryPicture = " -fps_mode passthrough -f rawvideo ";
+
+std::string LittleEndian(uint32_t uValue, size_t uBytes) {
+    std::string bytes;
+    for (size_t i = 0; i < uBytes; ++i) {
+        bytes += static_cast<char>(uValue >> (8 * i) & 0xFF);
+    }
+    return bytes;
+}
+
+/// A RIFF chunk, whose size is that of its content unless it is given.
+std::string Chunk(const std::string& id, const std::string& content, std::optional<uint32_t> size = std::nullopt) {
+    return id + LittleEndian(size.value_or(static_cast<uint32_t>(content.size())), 4) + content;
+}
+
+/// The format chunk's content for 16-bit mono at 8 kHz.
+const std::string kMonoFormat = LittleEndian(1, 2) + LittleEndian(1, 2) + LittleEndian(8000, 4) +
+                                LittleEndian(16000, 4) + LittleEndian(2, 2) + LittleEndian(16, 2);
+
+std::string Wav(const std::string& chunks) {
+    return Chunk("RIFF", "WAVE" + chunks);
+}
 
 Samples ToSamples(const std::string& bytes, size_t uOffset = 0) {
     Samples samples(bytes.size() > uOffset ? (bytes.size() - uOffset) / sizeof(int16_t) : 0);
@@ -128,10 +150,12 @@ TEST_F(Interop, FfmpegHearsTheWavFile) {
     EXPECT_LE(MaxDifference(std::span(heard).first(kSamples), sent), kG711Error);
 }
 
-TEST_F(Interop, FfmpegsPcmuArrivesInAWavFile) {
+class EitherG711 : public Interop, public testing::WithParamInterface<std::string> {};
+
+TEST_P(EitherG711, FfmpegsAudioArrivesInAWavFile) {
     const Samples sent = MakeSound();
     const std::string address = StartReceiver("--wav out.wav");
-    ExpectSuccess(StartFfmpeg("-re -i in.wav -c:a pcm_mulaw -f rtp rtp://" + address));
+    ExpectSuccess(StartFfmpeg("-re -i in.wav -c:a " + GetParam() + " -f rtp rtp://" + address));
 
     // Silence stands in for whatever a busy machine sent late.
     const auto withoutSilence = [](Samples samples) {
@@ -142,6 +166,18 @@ TEST_F(Interop, FfmpegsPcmuArrivesInAWavFile) {
         [&] { return withoutSilence(ToSamples(m_folder.Read("out.wav"), kWavHeaderBytes)).size() >= kSamples; });
     ExpectSuccess(StartFfmpeg("-i out.wav -ar 8000 -ac 1 -f s16le out.pcm"));
     EXPECT_LE(MaxDifference(withoutSilence(ToSamples(m_folder.Read("out.pcm"))), sent), kG711Error);
+}
+
+INSTANTIATE_TEST_SUITE_P(Interop, EitherG711, testing::Values("pcm_mulaw", "pcm_alaw"));
+
+TEST_F(Interop, AudioOfAnotherCodecIsNamedAndLeavesNoFile) {
+    const std::string address = StartReceiver("--wav out.wav");
+    ExpectSuccess(StartFfmpeg("-f lavfi -i sine=d=0.2 -c:a libopus -payload_type 111 -f rtp rtp://" + address));
+    EXPECT_EQ(m_receiver->Finish(), 1);
+    EXPECT_THAT(
+        m_receiver->Output(),
+        HasSubstr("audio of payload type 111 arrived, but only PCMU (payload type 0) and PCMA (8) can be written"));
+    EXPECT_FALSE(std::filesystem::exists(m_folder.Path() / "out.wav"));
 }
 
 TEST_F(Interop, FfmpegDecodesRawPicturesByteForByte) {
@@ -172,6 +208,52 @@ TEST_F(Interop, RawPicturesCrossBetweenTwoCallsIntoTheFileThatWasNamed) {
     ExpectSuccess(StartCall("send --yuv in.yuv --size 96x54 --fps 30 --to " + StartReceiver("--yuv out.i420")));
     FinishReceiverWhen([&] { return m_folder.Read("out_96x54.i420").size() > clip.size() - kPictureBytes; });
     ExpectContent(m_folder.Read("out.i420"), clip);
+}
+
+TEST_F(Interop, EachPictureSizeGoesToAFileThatTheSummaryCounts) {
+    const std::string clip = MakeRawClip();
+    constexpr uint32_t kSmallPictures = 4;
+    std::string small;
+    for (uint32_t i = 0; i < kSmallPictures; ++i) {
+        const VideoPicture picture = NoisePicture(64, 36, i);
+        small.append(picture.bytes.begin(), picture.bytes.end());
+    }
+    m_folder.Write("small.yuv", small);
+
+    const std::string address = StartReceiver("--yuv out.i420");
+    ExpectSuccess(StartCall("send --yuv in.yuv --size 96x54 --fps 30 --to " + address));
+    EXPECT_TRUE(WaitFor([&] { return m_folder.Read("out_96x54.i420").size() == clip.size(); }));
+    ExpectSuccess(StartCall("send --yuv small.yuv --size 64x36 --fps 30 --to " + address));
+    FinishReceiverWhen([&] { return m_folder.Read("out_64x36.i420").size() == small.size(); });
+    ExpectContent(m_folder.Read("out.i420"), clip);
+    ExpectContent(m_folder.Read("out_64x36.i420"), small);
+    EXPECT_THAT(m_receiver->Output(),
+                HasSubstr("wrote " + std::to_string(kPictures) + " pictures of 96x54 to out.i420, " +
+                          std::to_string(kSmallPictures) + " of 64x36 to out_64x36.i420\n"));
+}
+
+TEST_F(Interop, WavFilesThatCannotBeSentAreRefusedWithTheReason) {
+    const std::string format = Chunk("fmt ", kMonoFormat);
+    const struct {
+        const char* pWhat;
+        std::string file;
+        const char* pReason;
+    } kCases[] = {
+        {"a short format chunk", Wav(Chunk("fmt ", kMonoFormat.substr(0, 14)) + Chunk("data", std::string(1600, 'a'))),
+         "has a fmt chunk that is cut short"},
+        {"an end in the format chunk", Wav(format).substr(0, 30), "has a fmt chunk that is cut short"},
+        {"no data chunk", Wav(format), "has no samples"},
+        {"an empty data chunk", Wav(format + Chunk("data", "")), "has no samples"},
+        {"less than a sample", Wav(format + Chunk("data", "a")), "has no samples"},
+        {"samples that are promised only", Wav(format + Chunk("data", "", 1600)), "has no samples"},
+    };
+    for (const auto& [pWhat, file, pReason] : kCases) {
+        SCOPED_TRACE(pWhat);
+        m_folder.Write("in.wav", file);
+        Program sender = StartCall("send --to 127.0.0.1:9 --wav in.wav");
+        EXPECT_EQ(sender.Finish(), 1);
+        EXPECT_THAT(sender.Output(), HasSubstr("in.wav " + std::string(pReason)));
+    }
 }
 
 TEST_F(Interop, SamplesTooWideForTheTrackAreRefused) {
