@@ -42,7 +42,8 @@ void AddVolume(Party& party) {
     s.IsObserved<IKroAudioVolumeObserver>();
     s.DoesFreely("volume and mute", 6, [](IKroAudioVolumeNotifier& notifier) {
         auto& volume = dynamic_cast<IKroAudioVolumeController&>(notifier);
-        volume.SetVolume(Below(KroAudioVolume_Max), Below(3));
+        const uint32_t uLevel = Below(KroAudioVolume_Max);  // Apart: compilers order arguments as they like.
+        volume.SetVolume(uLevel, Below(3));
         volume.GetVolume(Below(3));
         volume.IsMute(Below(3)) ? volume.UnMute(Below(3)) : volume.Mute(Below(3));
     });

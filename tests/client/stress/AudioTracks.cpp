@@ -46,7 +46,8 @@ void AddReceiver(Party& party, Flow eFlow) {
     NotesArrival(party, s, eFlow, KroRenderKind_PlaybackToHardware);
     s.Does("playback engine", 2, [&] { OneIn(3) ? s->StopPlaybackEngine() : s->StartPlaybackEngine(); });
     s.Does("playback settings", 1, [&] {
-        s->SetPlayBufferTime(Below(100), 100 + Below(400));
+        const uint32_t uLeast = Below(100);  // Apart: compilers order arguments as they like.
+        s->SetPlayBufferTime(uLeast, 100 + Below(400));
         s->SetPlayAngle(Below(360));
         s->PausePlaybackAudio(OneIn(4));
     });

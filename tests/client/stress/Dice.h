@@ -1,4 +1,6 @@
 // Random choices. Each thread has a generator of its own, so that choosing orders no thread after another.
+// Two choices in the arguments of one call are made in an order that the compiler picks: make them apart, so that a
+// seed makes the same calls whichever compiler built the test.
 #pragma once
 
 #include <cstdint>

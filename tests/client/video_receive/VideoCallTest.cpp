@@ -386,7 +386,8 @@ TEST_F(VideoCall, AnObserverMayStopTheTrackWhileAnotherThreadStopsIt) {
     ASSERT_OK(m_pTrack->Start());
     KroKeyFrameRequest request{.bInstant = 1};
     ASSERT_OK(m_pSender->SendEvent(KroTrackEvent_ForceKeyFrame, &request, sizeof(request)));
-    EXPECT_EQ(m_renderer.pictures.Take(), std::vector{SendNoise(uTimestamp + 40)});
+    const VideoPicture sent = SendNoise(uTimestamp + 40);
+    EXPECT_EQ(m_renderer.pictures.Take(), std::vector{sent});
 }
 
 }  // namespace
