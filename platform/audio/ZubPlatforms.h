@@ -9,7 +9,8 @@ struct AudioDeviceDescriptor;
 /// The engine's end of a capture platform. Valid while the engine lives.
 class IZubAeAudioCaptureSink {
 public:
-    /// Takes any amount of 16-bit PCM in the platform's format; whole packets leave during the call.
+    /// Takes any amount of 16-bit PCM in the platform's format; whole packets leave during the call. Answers
+    /// ZUB_E_INVALID_PARAMETER, taking nothing, while capture is stopped or the format is one the engine cannot take.
     virtual ZubResult OnCaptureData(const void* pData, uint32_t uLength) = 0;
 
 protected:

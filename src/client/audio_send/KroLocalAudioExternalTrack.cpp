@@ -229,7 +229,7 @@ KroResult CKroLocalAudioExternalTrack::InputMediaData(uint32_t uTimestamp, KroMe
     if (m_drift.NeedsRebase(uTimestamp, static_cast<uint32_t>(uint64_t{uLength} * 1000 / format.nAvgBytesPerSec))) {
         RebaseTransport(uTimestamp);
     }
-    return Deliver({pData, uLength}, format.wBitsPerSample, raw.eRawType);
+    return Deliver({pData, uLength}, format, raw.eRawType);
 }
 
 void CKroLocalAudioExternalTrack::ChangeFormat(const AudioEnginePtr& pEngine, const EngineAudioFormat& format) {
@@ -262,19 +262,24 @@ void CKroLocalAudioExternalTrack::RebaseTransport(uint32_t uTimestamp) {
     }
 }
 
-KroResult CKroLocalAudioExternalTrack::Deliver(std::span<const uint8_t> samples, uint16_t wBitsPerSample,
+KroResult CKroLocalAudioExternalTrack::Deliver(std::span<const uint8_t> samples, const EngineAudioFormat& format,
                                                KroAudioRawType eRawType) {
     IZubAeAudioCaptureSink* pSink = m_pCaptureSink;
     if (!pSink) {
         return KRO_E_FAIL;
     }
     const bool bConvert = m_format.Lock()->NeedsConversion();
-    const auto pcm = bConvert ? m_converter.To16Bit(samples, wBitsPerSample, eRawType) : samples;
+    const auto pcm = bConvert ? m_converter.To16Bit(samples, format.wBitsPerSample, eRawType) : samples;
     if (!pcm) {
         return KRO_E_FAIL;
     }
-    pSink->OnCaptureData(pcm->data(), static_cast<uint32_t>(pcm->size()));
-    return KRO_S_OK;
+    const ZubResult answer = pSink->OnCaptureData(pcm->data(), static_cast<uint32_t>(pcm->size()));
+    const CKroPushedFormat::Verdict verdict = m_format.Lock()->Judge(answer);
+    if (verdict == CKroPushedFormat::Verdict::RefusedNow) {
+        KRO_ERROR_THIS("CKroLocalAudioExternalTrack::InputMediaData, the audio engine refuses nChannels = "
+                       << format.nChannels << ", nSamplesPerSec = " << format.nSamplesPerSec << ", ret = " << answer);
+    }
+    return verdict == CKroPushedFormat::Verdict::Taken ? KRO_S_OK : KRO_E_INVALIDARG;
 }
 
 ZubResult CKroLocalAudioExternalTrack::GetDefaultFormat(EngineAudioFormat* pFormat) {

@@ -55,7 +55,8 @@ private:
     int32_t CreateChannel(IZubAudioEngine& engine, bool bEnableAcousticProcessing);
     void ChangeFormat(const AudioEnginePtr& pEngine, const EngineAudioFormat& format);
     void RebaseTransport(uint32_t uTimestamp);
-    KroResult Deliver(std::span<const uint8_t> samples, uint16_t wBitsPerSample, KroAudioRawType eRawType);
+    /// KRO_E_INVALIDARG for every block of a format that the engine refused (see CKroPushedFormat::Judge).
+    KroResult Deliver(std::span<const uint8_t> samples, const EngineAudioFormat& format, KroAudioRawType eRawType);
 
     CYqGuarded<CKroPushedFormat> m_format;
     std::atomic<IZubAeAudioCaptureSink*> m_pCaptureSink{nullptr};

@@ -49,6 +49,7 @@ bool CKroPushedFormat::IsSameWaveFormat(const EngineAudioFormat& format) const {
 }
 
 bool CKroPushedFormat::CopyZubWaveFormat(const EngineAudioFormat& format) {
+    m_bEngineRefuses.reset();
     if (IsConvertibleWidth(format.wBitsPerSample)) {
         m_stWaveFormat = DescribePcm(format.nChannels, format.nSamplesPerSec, kEngineBits);
         m_bNeedChangeDataType |= format.wBitsPerSample != kEngineBits;
@@ -57,6 +58,17 @@ bool CKroPushedFormat::CopyZubWaveFormat(const EngineAudioFormat& format) {
     // Unconverted, these samples reach the engine, which must not take them for the 16-bit ones that came before.
     m_stWaveFormat = DescribePcm(format.nChannels, format.nSamplesPerSec, m_bNeedChangeDataType ? kEngineBits : 0);
     return false;
+}
+
+CKroPushedFormat::Verdict CKroPushedFormat::Judge(ZubResult engineAnswer) {
+    const bool bRefused = engineAnswer == ZUB_E_INVALID_PARAMETER;
+    if (m_bEngineRefuses) {
+        return *m_bEngineRefuses && bRefused ? Verdict::Refused : Verdict::Taken;
+    }
+    if (bRefused || engineAnswer == ZUB_OK) {  // The other answers say nothing of the format.
+        m_bEngineRefuses = bRefused;
+    }
+    return bRefused ? Verdict::RefusedNow : Verdict::Taken;
 }
 
 bool CKroTimestampDrift::NeedsRebase(uint32_t uTimestamp, uint32_t uDurationMs) {

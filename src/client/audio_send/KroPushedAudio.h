@@ -31,9 +31,16 @@ public:
     const EngineAudioFormat& Format() const { return m_stWaveFormat; }
     bool NeedsConversion() const { return m_bNeedChangeDataType; }
 
+    /// Takes the audio engine's answer to a block. The engine says whether it takes a format only by its answer to the
+    /// first block of it, and that answer stands until the format changes, since a capture stopped later refuses
+    /// blocks of a good format as well. RefusedNow is that first refusal.
+    enum class Verdict : uint8_t { Taken, Refused, RefusedNow };
+    Verdict Judge(ZubResult engineAnswer);
+
 private:
     EngineAudioFormat m_stWaveFormat;
     bool m_bNeedChangeDataType = false;
+    std::optional<bool> m_bEngineRefuses;
 };
 
 /// Compares the host's timestamps with the length of the audio that it has pushed.

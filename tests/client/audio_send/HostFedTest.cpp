@@ -107,9 +107,17 @@ TEST_F(HostFedTest, RefusesOddInputAndSendsNothingOfIt) {
                   {0, 8000, 16, 960, KRO_E_FAIL},
                   {1, 8000, 4, 960, KRO_E_INVALIDARG},
                   {1, 8000, 24, 960, KRO_E_INVALIDARG},
-                  {-1, -1, 16, 65534, KRO_S_OK},
+                  {-1, -1, 16, 65534, KRO_E_INVALIDARG},
                   {1, 8000, 16, 3, KRO_E_INVALIDARG},
                   {1, 8000, 16, 961, KRO_E_INVALIDARG},
+                  {1, 8000, 16, 960, KRO_S_OK},
+                  // Formats that the audio engine refuses, each pushed twice: the second block is no change of format.
+                  {1, 2000, 16, 960, KRO_E_INVALIDARG},
+                  {1, 2000, 16, 960, KRO_E_INVALIDARG},
+                  {1, 200000, 16, 960, KRO_E_INVALIDARG},
+                  {1, 200000, 16, 960, KRO_E_INVALIDARG},
+                  {9, 8000, 16, 1152, KRO_E_INVALIDARG},
+                  {9, 8000, 16, 1152, KRO_E_INVALIDARG},
                   {1, 8000, 16, 960, KRO_S_OK},
                   // From here on samples are converted.
                   {2, 8000, 8, 961, KRO_E_INVALIDARG},
@@ -118,17 +126,18 @@ TEST_F(HostFedTest, RefusesOddInputAndSendsNothingOfIt) {
                   {2, 8000, 12, 960, KRO_E_INVALIDARG},
                   {2, 8000, 24, 960, KRO_E_INVALIDARG},
                   {2, 8000, 32, 964, KRO_E_INVALIDARG},
-                  {2, 8000, 32, 960, KRO_S_OK},
+                  {2, 8000, 32, 1280, KRO_S_OK},
+                  {2, 200000, 32, 960, KRO_E_INVALIDARG},
+                  {2, 200000, 8, 960, KRO_E_INVALIDARG},
+                  {2, 8000, 32, 1280, KRO_S_OK},
                   {2, 8000, 16, 962, KRO_E_INVALIDARG},
                   {2, 8000, 16, 960, KRO_S_OK}};
     for (const auto& row : kCases) {
         const std::vector<uint8_t> block(odd.begin(), odd.begin() + row.uLength);
         EXPECT_EQ(Push(pTrack, 0, {KroAudioRawType_PCM, row.iChannels, row.iRate, row.iBits}, block), row.expected)
             << row.iChannels << " " << row.iRate << " " << row.iBits << " " << row.uLength;
-        if (KroFailed(row.expected)) {
-            EXPECT_EQ(m_sent.Take().size(), 0u) << row.iBits << " " << row.uLength;
-        }
-        m_sent.Take();
+        EXPECT_EQ(m_sent.Take().empty(), KroFailed(row.expected))
+            << row.iChannels << " " << row.iRate << " " << row.iBits;
     }
     RefPtr<IKroExternalInputter> pInputter;
     ASSERT_OK(pTrack->GetExternalInputter(pInputter.Receive()));
