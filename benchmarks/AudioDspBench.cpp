@@ -93,7 +93,7 @@ void ResampleBackend(benchmark::State& state) {
         state.SkipWithError("the output is wrong");
     }
 }
-BENCHMARK(ResampleBackend)->Name("Resample/Backend48000to8000to48000");
+BENCHMARK(ResampleBackend)->Name("Resample/BackendPCMU");
 
 void Mix(benchmark::State& state) {
     const std::vector<std::vector<float>> frames(4, std::vector<float>(kOutputBlock, kLevel));
