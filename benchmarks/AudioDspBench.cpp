@@ -7,6 +7,7 @@
 #include "Allocations.h"
 #include "audio_dsp/KroAudioMixer.h"
 #include "audio_dsp/KroResampler.h"
+#include "backends/audio/ZubRateConverter.h"
 
 namespace kro::bench {
 namespace {
@@ -63,6 +64,36 @@ void ResampleScalar(benchmark::State& state) {
     });
 }
 BENCHMARK(ResampleScalar)->Name("Resample/Scalar");
+
+/// What the audio backend does to 10 ms of a host's 48 kHz audio for PCMU, and to what arrives of it.
+void ResampleBackend(benchmark::State& state) {
+    constexpr uint32_t kWideRate = 48000;
+    constexpr uint32_t kNarrowRate = 8000;
+    constexpr int16_t kSample = 4096;
+    const std::vector<int16_t> input(kWideRate / 100, kSample);
+    zub::CRateConverter down;
+    zub::CRateConverter up;
+    std::vector<int16_t> narrow;
+    std::vector<int16_t> wide;
+    const auto convert = [&] {
+        narrow.clear();
+        wide.clear();
+        down.Convert(input, kWideRate, kNarrowRate, narrow);
+        up.Convert(narrow, kNarrowRate, kWideRate, wide);
+    };
+    convert();
+    convert();  // By now the filters have left the silence before the first block.
+    const AllocationCounter allocations;
+    for ([[maybe_unused]] auto _ : state) {
+        convert();
+        benchmark::DoNotOptimize(wide.data());
+    }
+    allocations.Report(state);
+    if (wide.size() != input.size() || wide.back() != kSample) {
+        state.SkipWithError("the output is wrong");
+    }
+}
+BENCHMARK(ResampleBackend)->Name("Resample/BackendPCMU");
 
 void Mix(benchmark::State& state) {
     const std::vector<std::vector<float>> frames(4, std::vector<float>(kOutputBlock, kLevel));

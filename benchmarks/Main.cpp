@@ -20,7 +20,7 @@ constexpr Goal kGoals[] = {
     {"Packet/Library", "Packet/Socket", 0.2},          {"Packet/Library50Tracks", "Packet/Library", 1.5},
     {"Audio/Packet20ms", "Packet/Socket", 3},          {"Video/Call720p", "Video/Copy720p", 100},
     {"Video/CallZeroRuns720p", "Video/Copy720p", 100}, {"Video/CallBlack720p", "Video/Copy720p", 100},
-    {"Resample/44100to48000", "Resample/Scalar", 0.5},
+    {"Resample/44100to48000", "Resample/Scalar", 0.5}, {"Resample/BackendPCMU", "Resample/Scalar", 1},
 };
 
 using Runs = std::vector<benchmark::BenchmarkReporter::Run>;

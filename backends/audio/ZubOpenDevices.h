@@ -1,6 +1,7 @@
 #pragma once
 
 #include "backends/audio/ZubHardware.h"
+#include "backends/audio/ZubRateConverter.h"
 #include "backends/audio/ZubSignals.h"
 #include "backends/audio/ZubTaps.h"
 

@@ -137,44 +137,4 @@ ZubResult Gain::SetVolume(uint32_t uNewVolume) {
     return ZUB_OK;
 }
 
-void CRateConverter::Convert(std::span<const int16_t> input, uint32_t uFromRate, uint32_t uToRate,
-                             std::vector<int16_t>& output) {
-    if (m_iFrom != uFromRate || m_iTo != uToRate) {
-        m_iFrom = uFromRate;
-        m_iTo = uToRate;
-        m_iPhase = 0;
-        m_iCarry = 0;
-    }
-    if (m_iFrom == m_iTo) {
-        output.insert(output.end(), input.begin(), input.end());
-    } else if (m_iFrom > m_iTo) {
-        Average(input, output);
-    } else {
-        Interpolate(input, output);
-    }
-}
-
-void CRateConverter::Average(std::span<const int16_t> input, std::vector<int16_t>& output) {
-    for (const int16_t iSample : input) {
-        m_iCarry += iSample * m_iTo;
-        m_iPhase += m_iTo;
-        if (m_iPhase >= m_iFrom) {
-            m_iPhase -= m_iFrom;
-            const int64_t iExcess = iSample * m_iPhase;
-            output.push_back(static_cast<int16_t>((m_iCarry - iExcess) / m_iFrom));
-            m_iCarry = iExcess;
-        }
-    }
-}
-
-void CRateConverter::Interpolate(std::span<const int16_t> input, std::vector<int16_t>& output) {
-    for (const int16_t iSample : input) {
-        for (; m_iPhase < m_iTo; m_iPhase += m_iFrom) {
-            output.push_back(static_cast<int16_t>(m_iCarry + (iSample - m_iCarry) * m_iPhase / m_iTo));
-        }
-        m_iPhase -= m_iTo;
-        m_iCarry = iSample;
-    }
-}
-
 }  // namespace zub

@@ -4,7 +4,6 @@
 #include <array>
 #include <atomic>
 #include <span>
-#include <vector>
 
 #include "platform/audio/ZubTypes.h"
 
@@ -61,24 +60,6 @@ struct Gain {
 
     std::atomic<uint32_t> uVolume = kZubMaxVolume;
     std::atomic<bool> bMuted = false;
-};
-
-/// Converts a stream between rates: averaging on the way down, interpolating on the way up. The count is exact, so
-/// that 10 ms in give 10 ms out. One thread at a time.
-class CRateConverter {
-public:
-    /// Appends to `output`. A change of either rate starts the stream anew.
-    void Convert(std::span<const int16_t> input, uint32_t uFromRate, uint32_t uToRate, std::vector<int16_t>& output);
-
-private:
-    void Average(std::span<const int16_t> input, std::vector<int16_t>& output);
-    void Interpolate(std::span<const int16_t> input, std::vector<int16_t>& output);
-
-    // Time is counted in units of 1 / (from x to) seconds: an input sample lasts `to`, an output sample `from`.
-    int64_t m_iFrom = 0;
-    int64_t m_iTo = 0;
-    int64_t m_iPhase = 0;
-    int64_t m_iCarry = 0;  ///< The weighted sum so far, or the previous input sample.
 };
 
 }  // namespace zub

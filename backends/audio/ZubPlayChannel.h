@@ -4,6 +4,7 @@
 
 #include "backends/audio/ZubJitterBuffer.h"
 #include "backends/audio/ZubPcm.h"
+#include "backends/audio/ZubRateConverter.h"
 
 namespace zub {
 

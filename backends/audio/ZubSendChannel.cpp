@@ -38,7 +38,7 @@ ZubSendStatistics CSendChannel::Statistics() const {
 bool CSendChannel::Encode(std::span<const int16_t> block, uint32_t uRate) {
     if (m_bRestart.exchange(false)) {
         m_pending.clear();
-        m_converter = {};
+        m_converter.Restart();
         m_bMarker = true;
     }
     if (m_pending.empty()) {

@@ -2,6 +2,7 @@
 
 #include "backends/audio/ZubCodec.h"
 #include "backends/audio/ZubPcm.h"
+#include "backends/audio/ZubRateConverter.h"
 #include "backends/util/YqSinks.h"
 #include "kro/KroAudioEngineTypes.h"
 #include "platform/audio/ZubCallbacks.h"

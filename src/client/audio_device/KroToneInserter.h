@@ -2,7 +2,7 @@
 
 #include <span>
 
-#include "audio_dsp/KroSampleBuffer.h"
+#include "dsp/KroSampleBuffer.h"
 #include "kro/KroAudioFormat.h"
 
 namespace kro {

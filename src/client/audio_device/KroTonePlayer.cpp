@@ -3,7 +3,7 @@
 #include <cstring>
 
 #include "audio_device/KroAudioDeviceManager.h"
-#include "audio_dsp/KroSampleBuffer.h"
+#include "dsp/KroSampleBuffer.h"
 
 namespace kro {
 namespace {

@@ -4,32 +4,8 @@
 #include <cstring>
 
 namespace kro {
-namespace {
 
 static_assert(CzubResample::kMinBlock >= ResampleFilterBank::kMaxTaps, "every block must fill the seam");
-
-/// Independent sums let the compiler use vector instructions without reordering any addition itself.
-float Convolve(const float* pSamples, const float* pFilter, int32_t iTaps) {
-    constexpr int32_t kLanes = 4;
-    constexpr int32_t kStride = 4 * kLanes;
-    constexpr int32_t kBody = ResampleFilterBank::kMinTaps;
-    static_assert(kBody % kStride == 0);
-
-    float sums[kLanes] = {};
-    for (int32_t base = 0; base < kBody; base += kStride) {
-        for (int32_t lane = 0; lane < kLanes; ++lane) {
-            const auto term = [&](int32_t group) {
-                const int32_t tap = base + group * kLanes + lane;
-                return pSamples[tap] * pFilter[tap];
-            };
-            sums[lane] += (term(0) + term(1)) + (term(2) + term(3));
-        }
-    }
-    const float sum = (sums[0] + sums[2]) + (sums[1] + sums[3]);
-    return iTaps > kBody ? sum + pSamples[kBody] * pFilter[kBody] : sum;
-}
-
-}  // namespace
 
 void CzubResample::SetRates(int32_t iInputRate, int32_t iOutputRate) {
     m_bank.Design(iInputRate, iOutputRate);
@@ -59,7 +35,7 @@ uint32_t CzubResample::Resample(const float* pInput, uint32_t& uInputCount, floa
         // In a block of millions of samples the phase is too coarse to be trusted with the history's bounds.
         const float* pSamples =
             window.iStart < 0 ? pSeamBlock + std::max(window.iStart, -iTaps) : pInput + window.iStart;
-        pOutput[uWritten] = Convolve(pSamples, window.pFilter, iTaps);
+        pOutput[uWritten] = Convolve<ResampleFilterBank::kMinTaps>(pSamples, window.pFilter, iTaps);
     }
 
     const int32_t iConsumed = std::clamp(iLastTap, 0, iCount);

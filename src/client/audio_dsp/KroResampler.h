@@ -3,7 +3,7 @@
 #include <array>
 #include <cstdint>
 
-#include "audio_dsp/KroResampleFilterBank.h"
+#include "dsp/KroResampleFilterBank.h"
 
 namespace kro {
 

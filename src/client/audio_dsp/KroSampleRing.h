@@ -2,7 +2,7 @@
 
 #include <cstdint>
 
-#include "audio_dsp/KroSampleBuffer.h"
+#include "dsp/KroSampleBuffer.h"
 
 namespace kro {
 

@@ -42,7 +42,8 @@ TEST_F(AudioSending, TheMicrophoneReachesTheSpeakerWithEveryCodec) {
         EXPECT_EQ(packets[0].uLength, static_cast<uint32_t>(row.iClockRate / 50));
         EXPECT_EQ(packets[1].uRtpTimestamp - packets[0].uRtpTimestamp, packets[0].uLength);
         EXPECT_EQ(packets[1].uCaptureTimeMs - packets[0].uCaptureTimeMs, 20u);
-        EXPECT_EQ(packets[0].uLevel, 15);
+        // A packet holds 8.8 periods of the tone, so its level moves a little with their phase.
+        EXPECT_NEAR(packets[0].uLevel, 15, 1);
     }
 }
 
@@ -101,10 +102,12 @@ TEST_F(AudioSending, ProcessorsAndTapsRunOnceEachAtTheirPoints) {
     LoopBack(m_transport);
     m_pEngine->SetPlaybackPlatform(&m_puller);
     ASSERT_OK(m_pWrapper->StartSend(m_iRecord));
-    RunFor(20ms);
+    RunFor(40ms);
     EXPECT_EQ(captured.blocks.Take().at(0).samples, Samples(480, 1100));
     EXPECT_EQ(processed.blocks.Take().at(0).samples, Samples(480, 1110));
-    EXPECT_LE(MaxDifference(m_puller.Pull(160), Samples(160, 1110)), 32);
+    // The second packet: the first rings as the converter's filters leave the silence before the stream.
+    const Samples heard = m_puller.Pull(320);
+    EXPECT_LE(MaxDifference(std::span(heard).last(160), Samples(160, 1110)), 32);
 
     EXPECT_OK(m_pEngine->RemoveAudioDataExternalProcessing(&early, ZubProcessingPoint_Sharing));
     EXPECT_OK(m_pEngine->RemoveAudioLocalDataTransport(&captured, ZubTapPoint_Captured));

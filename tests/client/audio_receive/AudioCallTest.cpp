@@ -1,4 +1,7 @@
 // Whole calls between two engines, through sessions and RTP.
+#include <cmath>
+#include <iomanip>
+#include <iostream>
 #include <thread>
 
 #include "RemoteAudioFixture.h"
@@ -48,12 +51,13 @@ struct Party {
         zubControl::ListenToSpeaker(uCallId);
     }
 
-    void Push(std::span<const int16_t> samples) {
-        const KroAudioRawFormat format{.iChannels = 1, .iSampleRate = kRate, .iBitsPerSample = 16};
+    void Push(std::span<const int16_t> samples, uint32_t uRate = kRate) {
+        const KroAudioRawFormat format{
+            .iChannels = 1, .iSampleRate = static_cast<int32_t>(uRate), .iBitsPerSample = 16};
         EXPECT_OK(pInputter->InputMediaData(uPushedMs, KroMediaFormatType_AudioRaw, &format,
                                             reinterpret_cast<const uint8_t*>(samples.data()),
                                             static_cast<uint32_t>(samples.size_bytes())));
-        uPushedMs += static_cast<uint32_t>(samples.size() * 1000 / kRate);
+        uPushedMs += static_cast<uint32_t>(samples.size() * 1000 / uRate);
     }
 
     const uint32_t uCallId;
@@ -116,10 +120,12 @@ private:
 
 /// The samples hold that tone, unbroken and at its full strength, and not the other.
 void ExpectOnly(const Samples& samples, uint32_t uRate, double dHertz, double dOtherHertz) {
+    // Between G.711's samples, a band-limited conversion of its errors may reach a little beyond them.
+    constexpr int32_t kBetweenSamples = 64;
     ASSERT_EQ(samples.size(), uRate / 5);
     EXPECT_NEAR(AmplitudeAt(samples, dHertz, uRate), zubControl::kToneAmplitude, 200);
     EXPECT_LT(AmplitudeAt(samples, dOtherHertz, uRate), 50);
-    EXPECT_LE(Peak(samples), zubControl::kToneAmplitude + kG711Error);
+    EXPECT_LE(Peak(samples), zubControl::kToneAmplitude + kG711Error + kBetweenSamples);
 }
 
 class AudioCallTest : public ::testing::TestWithParam<Source> {};
@@ -294,6 +300,73 @@ TEST_F(AudioNetworkTest, ATrackMayBeTakenDownWhilePacketsArriveAndAudioIsPulled)
     bDone = true;
     network.join();
     EXPECT_EQ(pTrack->GetChannelId(), -1);
+}
+
+/// Alice pushes audio at 48 kHz, which leaves as PCMU, and Bob takes it at 48 kHz from a renderer, as a host does.
+class AudioBandTest : public ::testing::Test {
+protected:
+    static constexpr uint32_t kHostRate = 48000;
+    static constexpr size_t kPushSamples = kHostRate / 50;
+    static constexpr size_t kToneSamples = 8 * kPushSamples;
+    /// The filters on either side have long settled into the tone by then, and it holds whole periods of every
+    /// frequency that is a multiple of 10 Hz.
+    static constexpr size_t kMeasuredSamples = kHostRate / 10;
+    /// Near the top of G.711, so that as little as can be of what is left of a tone above the band hides below its
+    /// smallest step.
+    static constexpr int16_t kAmplitude = 24000;
+
+    AudioBandTest() {
+        m_pulled.format.iSampleRate = kHostRate;
+        EXPECT_OK(m_call.bob.pReceiver->AddExternalRenderer(&m_pulled, &m_pulled.format));
+    }
+
+    /// The end of what arrives of a sine of that frequency.
+    Samples Arrival(double dHertz) {
+        const Samples sine = Sine(dHertz, kHostRate, kToneSamples, kAmplitude);
+        for (size_t i = 0; i < sine.size(); i += kPushSamples) {
+            m_call.alice.Push(std::span(sine).subspan(i, kPushSamples), kHostRate);
+        }
+        for (const Packet& packet : m_call.wire.a.transport.TakeRtp()) {
+            EXPECT_OK(m_call.wire.b.Receive(packet));
+        }
+        const Samples arrived = m_pulled.Pull(kToneSamples);
+        EXPECT_EQ(arrived.size(), kToneSamples);
+        return {arrived.end() - static_cast<std::ptrdiff_t>(std::min(kMeasuredSamples, arrived.size())), arrived.end()};
+    }
+
+    PulledAudio m_pulled;
+    Call m_call{Source::Pushed};
+};
+
+double Decibels(double dRatio) {
+    return 20 * std::log10(dRatio);
+}
+
+double Rms(std::span<const int16_t> samples) {
+    double dSum = 0;
+    for (const int16_t iSample : samples) {
+        dSum += static_cast<double>(iSample) * iSample;
+    }
+    return std::sqrt(dSum / static_cast<double>(std::max<size_t>(samples.size(), 1)));
+}
+
+TEST_F(AudioBandTest, TheTelephoneBandArrivesWholeAndWhatLiesAboveItFoldsNotIntoIt) {
+    const Samples reference = Arrival(1000);
+    const double dReference = AmplitudeAt(reference, 1000, kHostRate);
+    EXPECT_NEAR(Decibels(dReference / kAmplitude), 0, 1);
+    std::cout << std::fixed << std::setprecision(2);
+    for (const double dHertz : {300, 400, 600, 800, 1500, 2000, 2500, 3000, 3200, 3400}) {
+        const double dGain = Decibels(AmplitudeAt(Arrival(dHertz), dHertz, kHostRate) / dReference);
+        std::cout << static_cast<int>(dHertz) << " Hz arrives " << dGain << " dB against 1 kHz\n";
+        EXPECT_NEAR(dGain, 0, 1) << dHertz << " Hz";
+    }
+    const double dFolded = Rms(Arrival(6000));
+    if (dFolded > 0) {
+        std::cout << "6000 Hz arrives " << Decibels(dFolded / Rms(reference)) << " dB against 1 kHz, in all\n";
+    } else {
+        std::cout << "6000 Hz arrives as silence\n";
+    }
+    EXPECT_LE(Decibels(dFolded / Rms(reference)), -40);
 }
 
 TEST(AudioSyncTest, TheSendersReportsPutTheBoxOnTheCaptureTimeOfWhatIsBeingHeard) {

@@ -56,7 +56,9 @@ TEST_F(RemoteAudioRenderTest, EachTapSitsAtItsOwnPointFromAddingToRemoval) {
         EXPECT_THAT(probe.Calls(), ElementsAre("AddAudioLocalDataTransport" + row.tapPoint,
                                                "AddAudioDataExternalProcessing" + row.processingPoint));
         EXPECT_EQ(SpeakerPeak(), kLevel / 2);
-        EXPECT_EQ(Peak(renderer.Take()), row.iHeard);
+        // From the middle on: the first tap hears the stream ring as it starts from silence.
+        const Samples heard = renderer.Take();
+        EXPECT_EQ(Peak(std::span(heard).last(heard.size() / 2)), row.iHeard);
 
         probe.Clear();
         for (const KroResult result : {KRO_S_OK, KRO_E_FAIL}) {

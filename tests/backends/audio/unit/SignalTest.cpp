@@ -4,6 +4,7 @@
 
 #include "backends/audio/ZubCodec.h"
 #include "backends/audio/ZubPcm.h"
+#include "backends/audio/ZubRateConverter.h"
 #include "support/AudioSignal.h"
 
 namespace kro::test {
@@ -45,17 +46,39 @@ TEST(G711, KeepsEverySampleWithinHalfAStep) {
     }
 }
 
+Samples Converted(const Samples& input, uint32_t uFrom, uint32_t uTo) {
+    Samples output;
+    zub::CRateConverter().Convert(input, uFrom, uTo, output);
+    return output;
+}
+
 TEST(RateConverter, KeepsCountAndToneWithNoSeamBetweenBlocks) {
-    for (const auto& [uFrom, uTo] : {std::pair(48000u, 8000u), {8000u, 44100u}, {44100u, 48000u}, {48000u, 44100u}}) {
-        const Samples input = Sine(300, uFrom, uFrom / 10, INT16_MAX);
-        Samples whole, pieced;
-        zub::CRateConverter().Convert(input, uFrom, uTo, whole);
+    struct Row {
+        uint32_t uFrom;
+        uint32_t uTo;
+        double dHertz;
+    };
+    for (const auto& [uFrom, uTo, dHertz] :
+         {Row{48000, 8000, 3400}, {8000, 44100, 3400}, {44100, 48000, 300}, {48000, 44100, 300}, {16000, 16000, 300}}) {
+        const Samples input = Sine(dHertz, uFrom, uFrom / 10, INT16_MAX);
+        const Samples whole = Converted(input, uFrom, uTo);
+        Samples pieced;
         zub::CRateConverter converter;
         converter.Convert(std::span(input).first(37), uFrom, uTo, pieced);
         converter.Convert(std::span(input).subspan(37), uFrom, uTo, pieced);
         EXPECT_EQ(whole.size(), uTo / 10);
         EXPECT_EQ(pieced, whole);
-        EXPECT_NEAR(AmplitudeAt(whole, 300, uTo), INT16_MAX, 300) << uFrom << " to " << uTo;
+        // The last 50 ms, well after the filters' delay.
+        EXPECT_NEAR(AmplitudeAt(std::span(whole).last(uTo / 20), dHertz, uTo), INT16_MAX, 300)
+            << uFrom << " to " << uTo;
+    }
+}
+
+TEST(RateConverter, FoldsNothingBackIntoTheLowerRatesBand) {
+    for (const auto& [uFrom, uTo] : {std::pair(48000u, 8000u), {44100u, 8000u}, {48000u, 16000u}}) {
+        const Samples input = Sine(uTo * 3 / 4.0, uFrom, uFrom / 10, INT16_MAX);
+        const Samples output = Converted(input, uFrom, uTo);
+        EXPECT_LT(AmplitudeAt(std::span(output).last(uTo / 20), uTo / 4.0, uTo), 30) << uFrom << " to " << uTo;
     }
 }
 

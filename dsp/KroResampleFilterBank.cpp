@@ -1,4 +1,4 @@
-#include "audio_dsp/KroResampleFilterBank.h"
+#include "dsp/KroResampleFilterBank.h"
 
 #include <algorithm>
 #include <cmath>
@@ -54,12 +54,24 @@ void DesignFilter(std::span<float> filter, float fDelay, float fCutoff) {
     }
 }
 
+/// The taps of a scaled filter: kMinTaps times the ratio, rounded up to a whole stride.
+int32_t ScaledTaps(int32_t iInputRate, int32_t iOutputRate) {
+    constexpr int64_t kStrides = ResampleFilterBank::kMinTaps / ResampleFilterBank::kTapStride;
+    constexpr int64_t kMaxStrides = ResampleFilterBank::kMaxScaledTaps / ResampleFilterBank::kTapStride;
+    const int64_t iStrides = (kStrides * iInputRate + iOutputRate - 1) / iOutputRate;
+    return static_cast<int32_t>(std::clamp(iStrides, kStrides, kMaxStrides)) * ResampleFilterBank::kTapStride;
+}
+
 }  // namespace
 
-bool ResampleFilterBank::Design(int32_t iInputRate, int32_t iOutputRate) {
-    m_iPhases = std::min(iOutputRate / std::gcd(iInputRate, iOutputRate), kMaxPhases);
+bool ResampleFilterBank::Design(int32_t iInputRate, int32_t iOutputRate, Length eLength) {
     m_fRatio = static_cast<float>(static_cast<double>(iInputRate) / iOutputRate);
-    m_iOrder = (iInputRate % iOutputRate == 0 ? kMaxTaps : kMinTaps) - 1;
+    const int32_t iTaps = eLength == Length::Scaled ? ScaledTaps(iInputRate, iOutputRate) : kMinTaps;
+    m_iOrder = iTaps + (iInputRate % iOutputRate == 0 ? 1 : 0) - 1;
+    // Long filters take fewer phases, which keeps the bank within bounds; it never binds on a fixed one.
+    static_assert(kMaxCoefficients / (2 * kMaxTaps) >= kMaxPhases);
+    m_iPhases =
+        std::min({iOutputRate / std::gcd(iInputRate, iOutputRate), kMaxPhases, kMaxCoefficients / (2 * Taps())});
 
     const int32_t iFilters = 2 * m_iPhases + 1;
     const auto taps = static_cast<size_t>(Taps());
