@@ -1,10 +1,9 @@
 #pragma once
 
-#include <mutex>
-
 #include "backends/audio/ZubSendChannel.h"
 #include "backends/audio/ZubTaps.h"
 #include "platform/audio/ZubPlatforms.h"
+#include "platform/util/YqMutex.h"
 
 namespace zub {
 
@@ -47,7 +46,7 @@ private:
     CYqGuarded<EngineAudioFormat> m_nextFormat;
     std::atomic<bool> m_bRestart = false;
 
-    std::recursive_mutex m_pushMutex;
+    CYqMutexThreadRecursive m_pushMutex;
     bool m_bPushing = false;
     EngineAudioFormat m_format;
     BlockBuffer m_block = {};

@@ -4,6 +4,7 @@
 #include "backends/audio/ZubPlayer.h"
 #include "backends/audio/ZubSender.h"
 #include "backends/audio/ZubSettings.h"
+#include "platform/util/YqMutex.h"
 #include "platform/util/YqTimer.h"
 
 namespace zub {
@@ -55,7 +56,7 @@ private:
     std::atomic<uint32_t> m_uSampleRate = 0;
     std::array<std::atomic<CVirtualDevice*>, 2> m_chosenDevices = {};  ///< By ZubFlow.
 
-    std::mutex m_clockMutex;
+    CYqMutexThread m_clockMutex;
     bool m_bShutDown = false;
     bool m_bTimerRunning = false;
     YqTaskThread m_pThread;

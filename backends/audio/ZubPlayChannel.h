@@ -1,10 +1,9 @@
 #pragma once
 
-#include <mutex>
-
 #include "backends/audio/ZubJitterBuffer.h"
 #include "backends/audio/ZubPcm.h"
 #include "backends/audio/ZubRateConverter.h"
+#include "platform/util/YqMutex.h"
 
 namespace zub {
 
@@ -59,7 +58,7 @@ private:
     void Decode(const CJitterBuffer::Packet& packet, uint32_t uMissing, PlayoutTally& tally);
     uint64_t Microseconds(uint64_t uSamples) const { return uSamples * 1'000'000 / m_uRate; }
 
-    mutable std::mutex m_mutex;
+    mutable CYqMutexThread m_mutex;
     CJitterBuffer m_buffer;
     const AudioCodecRow* m_pReceivedCodec = nullptr;
     const AudioCodecRow* m_pPlayingCodec = nullptr;

@@ -138,7 +138,7 @@ void RtpReceiver::OnTimer() {
 }
 
 /// Delivers the finished units, and sees to it that a gap is not waited for without end.
-void RtpReceiver::AdvanceVideo(std::unique_lock<std::mutex>& lock) {
+void RtpReceiver::AdvanceVideo(std::unique_lock<CYqMutexThread>& lock) {
     if (!std::exchange(m_bDelivering, true)) {
         while (m_assembler.Pop(m_unit)) {
             const PayloadFormat format = m_videoFormat;

@@ -7,6 +7,7 @@
 #include "backends/rtp/H264Assembler.h"
 #include "backends/rtp/RtpSession.h"
 #include "platform/rtp/RTPChannel.h"
+#include "platform/util/YqMutex.h"
 
 namespace nasp {
 
@@ -50,7 +51,7 @@ private:
 
     void Assemble(const RtpPacket& packet, const PayloadFormat& format);
     void OnTimer() override;
-    void AdvanceVideo(std::unique_lock<std::mutex>& lock);
+    void AdvanceVideo(std::unique_lock<CYqMutexThread>& lock);
     void DeliverUnit(const PayloadFormat& format);
 
     const std::shared_ptr<RtpSession> m_pSession;
@@ -58,7 +59,7 @@ private:
     CYqSinkSlot<kro::IKroExternalRenderer*> m_hook;
     std::atomic<Hook> m_eHook = Hook::None;
 
-    std::mutex m_videoMutex;
+    CYqMutexThread m_videoMutex;
     H264Assembler m_assembler;
     PayloadFormat m_videoFormat;
     std::optional<uint64_t> m_uGapDeadline;

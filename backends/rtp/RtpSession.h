@@ -6,6 +6,7 @@
 #include "backends/rtp/RtcpComposer.h"
 #include "backends/rtp/SessionCallbacks.h"
 #include "backends/rtp/SessionState.h"
+#include "platform/util/YqMutex.h"
 #include "platform/util/YqTimer.h"
 
 namespace nasp {
@@ -32,7 +33,7 @@ public:
         explicit Locked(RtpSession& session) : m_session(session), m_lock(session.m_mutex) {}
 
         RtpSession& m_session;
-        std::lock_guard<std::mutex> m_lock;
+        std::lock_guard<CYqMutexThread> m_lock;
     };
 
     RtpSession(bool bRtcpEnabled, YqSingletonThread pTimerThread);
@@ -56,7 +57,7 @@ private:
     const YqSingletonThread m_pTimerThread;
     SessionCallbacks m_callbacks;
 
-    std::mutex m_mutex;
+    CYqMutexThread m_mutex;
     SessionState m_state;
     bool m_bClosed = false;
     std::optional<uint64_t> m_uNextReport;

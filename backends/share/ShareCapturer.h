@@ -3,12 +3,12 @@
 
 #include <deque>
 #include <memory>
-#include <mutex>
 
 #include "backends/share/ShareJournal.h"
 #include "backends/share/ShareScene.h"
 #include "backends/util/YqSinks.h"
 #include "platform/share/ShareCaptureEngine.h"
+#include "platform/util/YqMutex.h"
 #include "platform/util/YqTimer.h"
 
 namespace kro::share_module {
@@ -108,7 +108,7 @@ private:
     uint32_t CountFrame(ShareSize size);
 
     CYqSinkSlot<IShareCaptureEngineSink*> m_sink;
-    std::mutex m_mutex;
+    CYqMutexThread m_mutex;
     ShareCaptureState m_eState = ShareCaptureState_Stopped;
     ShareSelection m_selection;
     uint32_t m_uFps = 5;

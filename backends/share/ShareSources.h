@@ -2,13 +2,13 @@
 #pragma once
 
 #include <memory>
-#include <mutex>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "backends/util/YqSinks.h"
 #include "platform/share/ShareSource.h"
+#include "platform/util/YqMutex.h"
 
 namespace kro::share_module {
 
@@ -42,7 +42,7 @@ private:
     void Post(ShareSourceEvent eEvent, const std::optional<SourceDescription>& source);
 
     const ShareSourceType m_eType;
-    std::mutex m_mutex;
+    CYqMutexThread m_mutex;
     std::vector<SourceDescription> m_sources;
     CYqSinkSlot<IShareSourceEnumSink*> m_sink;
 };

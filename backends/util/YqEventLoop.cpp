@@ -11,7 +11,7 @@ namespace {
 thread_local CYqEventLoop* t_pCurrentLoop = nullptr;
 
 struct OpenLoops {
-    std::mutex mutex;
+    CYqMutexThread mutex;
     std::vector<std::shared_ptr<CYqEventLoop>> loops;
 };
 
@@ -91,8 +91,7 @@ KroResult CYqEventLoop::PostEvent(IYqEvent* pEvent, uint32_t uPriority) {
 KroResult CYqEventLoop::SendEvent(IYqEvent* pEvent) {
     UnqueuedEvent unqueued{pEvent};
     const auto pSelf = shared_from_this();  // The event may destroy the thread.
-    const auto pResult = std::make_shared<std::promise<KroResult>>();
-    std::future<KroResult> result = pResult->get_future();
+    const auto pResult = std::make_shared<Result>();
     const KroResult queued =
         Enqueue({std::exchange(unqueued.pEvent, nullptr), kYqNormalPriority, tick_policy::now(), pResult});
     if (KroFailed(queued)) {
@@ -104,7 +103,9 @@ KroResult CYqEventLoop::SendEvent(IYqEvent* pEvent) {
             RunFirstEvent(lock);
         }
     }
-    return result.get();
+    std::unique_lock lock(pResult->mutex);
+    pResult->set.wait(lock, [&] { return pResult->value.has_value(); });
+    return *pResult->value;
 }
 
 KroResult CYqEventLoop::AddTimer(const CYqTimerWrapperID* pId, CYqTimerWrapperIDSink* pSink, int64_t iInterval,
@@ -132,7 +133,9 @@ void CYqEventLoop::CancelTimer(const CYqTimerWrapperID* pId) {
 void CYqEventLoop::Finish(const Event& event, KroResult result) {
     event.pEvent->OnDestorySelf();
     if (event.pResult) {
-        event.pResult->set_value(result);
+        const std::lock_guard lock(event.pResult->mutex);
+        event.pResult->value = result;
+        event.pResult->set.notify_all();
     }
 }
 

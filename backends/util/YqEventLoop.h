@@ -1,13 +1,13 @@
 #pragma once
 
-#include <condition_variable>
 #include <deque>
-#include <future>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <vector>
 
+#include "platform/util/YqMutex.h"
 #include "platform/util/YqTimer.h"
 
 /// The events and timers of one thread, which run in the order of their times.
@@ -40,11 +40,18 @@ public:
     void CancelTimer(const CYqTimerWrapperID* pId);
 
 private:
+    /// What a sender waits for: a promise of the standard library would leave its lock behind on Windows.
+    struct Result {
+        CYqMutexThread mutex;
+        CYqConditionVariable set;
+        std::optional<kro::KroResult> value;
+    };
+
     struct Event {
         IYqEvent* pEvent;
         uint32_t uPriority;
         int64_t iPostedAt;
-        std::shared_ptr<std::promise<kro::KroResult>> pResult;  ///< Set when a sender waits.
+        std::shared_ptr<Result> pResult;  ///< Set when a sender waits.
     };
 
     struct Timer {
@@ -55,7 +62,7 @@ private:
         uint32_t uRemaining;  ///< 0 without end.
     };
 
-    using Lock = std::unique_lock<std::mutex>;
+    using Lock = std::unique_lock<CYqMutexThread>;
 
     static void Finish(const Event& event, kro::KroResult result);
     kro::KroResult Enqueue(Event event);
@@ -63,9 +70,9 @@ private:
     void Fire(Lock& lock, std::vector<Timer>::iterator itTimer);
 
     const std::string m_name;
-    std::mutex m_mutex;
-    std::condition_variable m_work;
-    std::condition_variable m_tickEnded;
+    CYqMutexThread m_mutex;
+    CYqConditionVariable m_work;
+    CYqConditionVariable m_tickEnded;
     std::deque<Event> m_events;
     std::vector<Timer> m_timers;
     const CYqTimerWrapperID* m_pFiring = nullptr;

@@ -4,6 +4,7 @@
 #include <map>
 #include <mutex>
 
+#include "platform/util/YqMutex.h"
 #include "platform/util/YqNeverDestroyed.h"
 
 std::atomic<bool> g_bYqProbing{false};
@@ -20,7 +21,7 @@ struct Journal {
         uint32_t uTimes;
     };
 
-    std::mutex mutex;
+    CYqMutexThread mutex;
     std::vector<Call> calls;
     std::map<std::string, Forced> forced;
 };

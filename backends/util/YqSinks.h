@@ -1,13 +1,14 @@
 #pragma once
 
 #include <algorithm>
-#include <condition_variable>
 #include <cstdint>
 #include <mutex>
 #include <optional>
 #include <thread>
 #include <utility>
 #include <vector>
+
+#include "platform/util/YqMutex.h"
 
 /// The objects that a backend calls out to. Sink is a pointer, a RefPtr, or anything else that copies and compares.
 ///
@@ -85,7 +86,7 @@ private:
     };
 
     template <typename F>
-    void CallUnlocked(std::unique_lock<std::mutex>& lock, const Entry& entry, F& call) {
+    void CallUnlocked(std::unique_lock<CYqMutexThread>& lock, const Entry& entry, F& call) {
         std::optional<Sink> sink(entry.sink);
         Flight flight{entry.uTicket, &*sink, std::this_thread::get_id(), m_pFlights};
         m_pFlights = &flight;
@@ -142,8 +143,8 @@ private:
         return bInFlight;
     }
 
-    mutable std::mutex m_mutex;
-    std::condition_variable m_landed;
+    mutable CYqMutexThread m_mutex;
+    CYqConditionVariable m_landed;
     std::vector<Entry> m_entries;
     Flight* m_pFlights = nullptr;
     uint64_t m_uNextTicket = 0;

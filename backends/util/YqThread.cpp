@@ -7,6 +7,7 @@
 #include "backends/util/YqControl.h"
 #include "backends/util/YqEventLoop.h"
 #include "backends/util/YqNative.h"
+#include "platform/util/YqMutex.h"
 #include "platform/util/YqNeverDestroyed.h"
 
 using namespace kro;
@@ -68,13 +69,13 @@ public:
     }
 
 private:
-    mutable std::mutex m_mutex;
+    mutable CYqMutexThread m_mutex;
     std::shared_ptr<CYqEventLoop> m_pLoop;
     std::thread m_thread;
 };
 
 struct ThreadZero {
-    std::recursive_mutex mutex;  ///< Serialises starting and stopping.
+    CYqMutexThreadRecursive mutex;  ///< Serialises starting and stopping.
     std::atomic<uint32_t> uUsers{0};
     CYqThread thread{"thread-0"};
 };
@@ -121,7 +122,7 @@ private:
         uint32_t uHolders = 0;
     };
 
-    std::mutex m_mutex;
+    CYqMutexThread m_mutex;
     std::map<std::string, Shared> m_threads;
 };
 

@@ -3,6 +3,7 @@
 #include "backends/video/Sample.h"
 #include "backends/video/SourceFeedback.h"
 #include "platform/rtp/RTPChannel.h"
+#include "platform/util/YqMutex.h"
 
 namespace tolan {
 
@@ -63,7 +64,7 @@ private:
     CYqGuarded<RefPtr<nasp::IRTPChannel>> m_pRtpChannel;
     CYqSinkList<RefPtr<IDaxVideoTransport>> m_renderers;
 
-    std::recursive_mutex m_encodeMutex;
+    CYqMutexThreadRecursive m_encodeMutex;
     bool m_bEncoding = false;
     h264::CEncoder m_encoder;
     uint32_t m_uSinceKeyFrame = 0;

@@ -4,6 +4,7 @@
 #include <mutex>
 #include <optional>
 
+#include "platform/util/YqMutex.h"
 #include "platform/util/YqTimer.h"
 
 namespace tolan {
@@ -54,7 +55,7 @@ private:
 
     const char* const m_pName;
     const std::function<void()> m_onAlarm;
-    std::mutex m_mutex;
+    CYqMutexThread m_mutex;
     bool m_bFinished = false;
     std::optional<int64_t> m_alarmMs;
     YqTaskThread m_pThread;

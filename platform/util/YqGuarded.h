@@ -3,6 +3,8 @@
 #include <mutex>
 #include <utility>
 
+#include "platform/util/YqMutex.h"
+
 /// A value with a leaf lock of its own, for what threads share and is too large to be atomic: a record, a list, a
 /// RefPtr. Call nothing that may lock while you hold it.
 template <typename T>
@@ -12,12 +14,12 @@ public:
     template <typename Value>
     class Access {
     public:
-        Access(std::mutex& mutex, Value& value) : m_lock(mutex), m_value(value) {}
+        Access(CYqMutexThread& mutex, Value& value) : m_lock(mutex), m_value(value) {}
         Value* operator->() const { return &m_value; }
         Value& operator*() const { return m_value; }
 
     private:
-        std::lock_guard<std::mutex> m_lock;
+        std::lock_guard<CYqMutexThread> m_lock;
         Value& m_value;
     };
 
@@ -33,6 +35,6 @@ public:
     void Store(T value) { Exchange(std::move(value)); }
 
 private:
-    mutable std::mutex m_mutex;
+    mutable CYqMutexThread m_mutex;
     T m_value{};
 };

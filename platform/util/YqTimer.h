@@ -1,9 +1,9 @@
 #pragma once
 
 #include <memory>
-#include <mutex>
 
 #include "platform/util/YqClock.h"
+#include "platform/util/YqMutex.h"
 #include "platform/util/YqThread.h"
 
 class CYqEventLoop;
@@ -34,6 +34,6 @@ private:
     kro::KroResult ScheduleOn(const std::shared_ptr<CYqEventLoop>& pLoop, CYqTimerWrapperIDSink* pSink,
                               CYqTimeValue interval, uint32_t uCount);
 
-    std::mutex m_mutex;  ///< Guards m_pLoop.
+    CYqMutexThread m_mutex;  ///< Guards m_pLoop.
     std::shared_ptr<CYqEventLoop> m_pLoop;
 };

@@ -1,11 +1,11 @@
 #pragma once
 
 #include <deque>
-#include <mutex>
 #include <optional>
 
 #include "audio_device/KroToneInserter.h"
 #include "audio_device/KroTonePlayer.h"
+#include "platform/util/YqMutex.h"
 #include "platform/util/YqTimer.h"
 
 namespace kro {
@@ -46,7 +46,7 @@ private:
     const KroRingToneType m_eType;
     CKroTonePlayer m_player;
     /// Taken first. Captured audio also comes on the thread that feeds a host-fed track.
-    std::mutex m_inserterMutex;
+    CYqMutexThread m_inserterMutex;
     CKroToneInserter m_inserter;
 
     CYqMutexThreadRecursive m_queueMutex;

@@ -1,11 +1,10 @@
 #pragma once
 
-#include <condition_variable>
 #include <deque>
 #include <functional>
-#include <mutex>
 #include <thread>
 
+#include "platform/util/YqMutex.h"
 #include "platform/video/DaxCapture.h"
 
 namespace kro {
@@ -37,8 +36,8 @@ public:
 
 private:
     tolan::IDaxVideoCapEngineSink& m_owner;
-    std::mutex m_mutex;
-    std::condition_variable m_deliveryEnded;
+    CYqMutexThread m_mutex;
+    CYqConditionVariable m_deliveryEnded;
     std::deque<Event> m_events;
     std::thread::id m_deliveringThread;
     bool m_bOpen = false;

@@ -1,10 +1,11 @@
 #pragma once
 
 #include <algorithm>
-#include <condition_variable>
 #include <mutex>
 #include <thread>
 #include <vector>
+
+#include "platform/util/YqMutex.h"
 
 namespace kro {
 
@@ -61,8 +62,8 @@ private:
         return std::ranges::count(m_callers, std::this_thread::get_id()) != std::ssize(m_callers);
     }
 
-    mutable std::mutex m_mutex;
-    std::condition_variable m_callEnded;
+    mutable CYqMutexThread m_mutex;
+    CYqConditionVariable m_callEnded;
     std::vector<std::thread::id> m_callers;
     bool m_bOpen = false;
 };

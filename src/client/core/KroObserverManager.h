@@ -1,11 +1,10 @@
 #pragma once
 
-#include <condition_variable>
-#include <mutex>
 #include <thread>
 #include <vector>
 
 #include "platform/util/KroObject.h"
+#include "platform/util/YqMutex.h"
 
 namespace kro {
 
@@ -97,8 +96,8 @@ private:
     std::vector<CKroObserverGroup> m_groups;
     uint64_t m_uNextTicket = 0;
 
-    std::mutex m_turnMutex;
-    std::condition_variable m_turnChanged;
+    CYqMutexThread m_turnMutex;
+    CYqConditionVariable m_turnChanged;
     std::thread::id m_deliveringThread;
     uint32_t m_uTurns = 0;  ///< That thread's nested deliveries.
     uint32_t m_uDropping = 0;

@@ -1,9 +1,9 @@
 #pragma once
 
 #include <memory>
-#include <mutex>
 
 #include "platform/config/ZindleEntity.h"
+#include "platform/util/YqMutex.h"
 
 namespace kro {
 
@@ -19,7 +19,7 @@ public:
     std::shared_ptr<kroStore::IZindleEntity> Get() const;
 
 private:
-    mutable std::mutex m_mutex;
+    mutable CYqMutexThread m_mutex;
     std::shared_ptr<kroStore::IZindleEntity> m_pEntity;
 };
 

@@ -1,10 +1,9 @@
 #pragma once
 
-#include <mutex>
-
 #include "kro/KroScreenSource.h"
 #include "platform/share/ShareSource.h"
 #include "platform/util/RefPtr.h"
+#include "platform/util/YqMutex.h"
 
 namespace kro {
 
@@ -23,7 +22,7 @@ private:
     RefPtr<IShareSource> Find(ShareSourceType eType, uint64_t uId);
     void DestroyEnumerator();
 
-    std::mutex m_mutex;
+    CYqMutexThread m_mutex;
     IShareSourceEnumerator* m_pShareSourceEnumerator = nullptr;
 };
 

@@ -93,7 +93,7 @@ std::vector<CKroVideoDelivererList::Entry>::iterator CKroVideoDelivererList::Fin
     return std::ranges::find_if(m_entries, [&](const Entry& entry) { return entry.pDeliverer == pDeliverer; });
 }
 
-bool CKroVideoDelivererList::WaitForDeliverDone(std::unique_lock<std::mutex>& lock) {
+bool CKroVideoDelivererList::WaitForDeliverDone(std::unique_lock<CYqMutexThread>& lock) {
     ++m_uRemovals;
     const bool bDone = m_deliveryEnded.wait_for(lock, kLongestWait, [this] {
         return std::ranges::all_of(m_deliveringThreads, [](auto id) { return id == std::this_thread::get_id(); });

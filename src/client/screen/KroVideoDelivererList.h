@@ -1,11 +1,11 @@
 #pragma once
 
-#include <condition_variable>
 #include <mutex>
 #include <thread>
 #include <vector>
 
 #include "platform/util/RefPtr.h"
+#include "platform/util/YqMutex.h"
 #include "platform/video/DaxDeliverer.h"
 
 namespace kro {
@@ -36,7 +36,7 @@ private:
 
     std::vector<Entry>::iterator Find(tolan::IDaxVideoDeliverer* pDeliverer);
     /// False when the wait has run out.
-    bool WaitForDeliverDone(std::unique_lock<std::mutex>& lock);
+    bool WaitForDeliverDone(std::unique_lock<CYqMutexThread>& lock);
     /// Whether the deliverer gets the present picture, which then starts its next interval.
     bool TakeTurn(tolan::IDaxVideoDeliverer* pDeliverer);
 
@@ -44,8 +44,8 @@ private:
     const char* const m_pszClass;
     const char* const m_pszIntervalClass;
 
-    std::mutex m_mtxDeliver;
-    std::condition_variable m_deliveryEnded;
+    CYqMutexThread m_mtxDeliver;
+    CYqConditionVariable m_deliveryEnded;
     std::vector<Entry> m_entries;
     std::vector<std::thread::id> m_deliveringThreads;
     uint32_t m_uRemovals = 0;

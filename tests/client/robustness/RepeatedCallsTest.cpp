@@ -94,19 +94,13 @@ TEST(RepeatedCalls, LeaveNoThreadDescriptorOrMemory) {
     ASSERT_NO_FATAL_FAILURE(uThreads = InitialThreadCount());
     ASSERT_NO_FATAL_FAILURE(MakeCalls(0, kSettlingCalls));
     ASSERT_TRUE(WaitFor([&] { return ThreadCount() <= uThreads; }));
-    // With MinGW's thread library a standard mutex frees neither its lock nor the event of a contended one when it is
-    // destroyed, so there every object that locked one seems to leak both.
-#if !defined(_WIN32)
     const size_t uDescriptors = DescriptorCount();
     const size_t uHeap = HeapBytes();
-#endif
 
     ASSERT_NO_FATAL_FAILURE(MakeCalls(kSettlingCalls, kCalls));
     EXPECT_TRUE(WaitFor([&] { return ThreadCount() <= uThreads; }));
-#if !defined(_WIN32)
     EXPECT_LE(DescriptorCount(), uDescriptors);
     EXPECT_LE(HeapBytes(), uHeap + HeapUncertainty());
-#endif
 }
 
 }  // namespace
