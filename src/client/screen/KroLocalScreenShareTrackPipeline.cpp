@@ -141,8 +141,10 @@ KroResult CKroLocalScreenShareTrackNew::DeliverImage(tolan::IDaxVideoSample* pSa
     }
 
     std::unique_lock lock(m_videoProcessorMutex);
-    const auto pProcessor = m_pVideoProcessor.Load();
+    auto pProcessor = m_pVideoProcessor.Load();
     const bool bRefused = pProcessor && pProcessor->DeliverImage(pAdapted ? pAdapted.Get() : pSample) != KRO_S_OK;
+    // Let go of the stage before the lock, so that one that ReleasePipeline takes away ends there and not later here.
+    pProcessor.Reset();
     lock.unlock();
 
     m_sync.ReportTimestamp(format.uTimestamp);

@@ -1,4 +1,5 @@
 // The life of a screen-share track, its sources and its reports.
+#include <atomic>
 #include <thread>
 
 #include "ShareTrackFixture.h"
@@ -93,6 +94,50 @@ TEST_F(ShareTrackTest, AShareThatFailedToSendCanBeStartedAgainOrGiveWayToACamera
         ASSERT_OK(bStartCamera ? pTrack->Start() : pTrack->Stop());
         EXPECT_EQ(module->CapturerCount(), 0U) << bStartCamera;
     }
+}
+
+/// The clock of a sync box whose first report waits until the test lets it go. A screen share reports the time of each
+/// picture after the processing stage has taken it, so this holds the capturing thread just past the stage.
+class HeldSyncClock final : public CKroObjectOf<IKroMediaSyncController> {
+public:
+    KroResult SetCommonTimestamp(uint32_t) override {
+        if (!entered.exchange(true)) {
+            EXPECT_TRUE(WaitFor([&] { return open.load(); }));
+        }
+        return KRO_S_OK;
+    }
+    KroResult ResetCommonTimestamp() override { return KRO_S_OK; }
+    KroResult DecidePlay(uint32_t, KroDecidedPlayMode*) override { return KRO_E_NOTIMPL; }
+    KroResult GetTimestampDelay(uint32_t, uint32_t*) override { return KRO_E_NOTIMPL; }
+    KroResult GetStatistics(KroMediaSyncStatistics*) override { return KRO_E_NOTIMPL; }
+    KroResult ResetStatistics() override { return KRO_S_OK; }
+
+    std::atomic<bool> entered{false};
+    std::atomic<bool> open{false};
+};
+
+TEST_F(ShareTrackTest, AFailedStartLeavesNoStageWhileItsLastPictureIsStillOnItsWay) {
+    const auto pClock = MakeRef<HeldSyncClock>();
+    const auto pSync = Query<IKroMediaSyncObject>(pTrack);
+    ASSERT_OK(pSync->SetSyncController(pClock.Get()));
+    ASSERT_OK(pSync->SetSyncSource(true));
+    // The start reports its content type between starting the capture and starting to send: it waits there until the
+    // first picture has passed the stage. The observer is called on other threads as well, until the track ends.
+    events.onNotification = [pClock, host = std::this_thread::get_id()] {
+        if (std::this_thread::get_id() == host) {
+            EXPECT_TRUE(WaitFor([&] { return pClock->entered.load(); }));
+        }
+    };
+    probe.Force("SourceChannel::StartSend", KRO_E_OUTOFMEMORY, 1);
+    ASSERT_OK(Set(pTrack, KroTrackOption_SelectSharedDisplay, kSideDisplay));
+    EXPECT_EQ(pTrack->Start(), KRO_E_OUTOFMEMORY);
+    EXPECT_THAT(daxControl::ProcessingStages(), IsEmpty());
+
+    pClock->open = true;
+    EXPECT_EQ(pTrack->Start(), KRO_S_OK);
+    EXPECT_EQ(daxControl::ProcessingStages().size(), 1U);
+    ASSERT_OK(pTrack->Stop());
+    EXPECT_OK(pSync->SetSyncController(nullptr));
 }
 
 TEST_F(ShareTrackTest, AnObserverMaySetTheRateWhileAnotherThreadReportsOne) {
