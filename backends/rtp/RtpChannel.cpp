@@ -1,7 +1,6 @@
 #include "backends/rtp/RtpChannel.h"
 
 #include "backends/rtp/RtcpComposer.h"
-
 #include "backends/rtp/RtpSender.h"
 #include "backends/util/YqProbe.h"
 #include "kro/KroMediaPackage.h"

@@ -23,8 +23,8 @@ KRO_DECLARE_IID(IKroGamestateTrack, "C92B0068-8973-46EF-BD52-56C2E4338091");
 class KRO_INTERFACE IKroGamestateTrack : public IKroMediaTrack {
 public:
     /// Sends the buffer as one packet during the call, from any thread and whether or not the track is started, so Stop
-    /// does not end the stream: leaving the session does. A buffer above the session's payload limit is refused. KRO_E_INVALIDPOINTER while the track is in no session;
-    /// KRO_E_FAIL on a remote track.
+    /// does not end the stream: leaving the session does. A buffer above the session's payload limit is refused.
+    /// KRO_E_INVALIDPOINTER while the track is in no session; KRO_E_FAIL on a remote track.
     virtual KroResult SendMediaData(const uint8_t* pData, uint32_t uLength, uint32_t uTimestamp) = 0;
 
     /// KRO_E_NOTFOUND on a local track, and on a remote one after Uninit, which also removes every observer.

@@ -46,8 +46,22 @@ TEST_F(RtpChannel, GamestateIsOneStandardPacketWithTheVidAsItsCsrc) {
 
 /// An RTCP packet of the peer with SSRC 9: an empty report, and a BYE for `uSsrc`.
 Buffer GoodbyeFor(uint32_t uSsrc) {
-    return {0x80, 201, 0, 1, 0, 0, 0, 9, 0x81, 203, 0, 1, static_cast<uint8_t>(uSsrc >> 24),
-            static_cast<uint8_t>(uSsrc >> 16), static_cast<uint8_t>(uSsrc >> 8), static_cast<uint8_t>(uSsrc)};
+    return {0x80,
+            201,
+            0,
+            1,
+            0,
+            0,
+            0,
+            9,
+            0x81,
+            203,
+            0,
+            1,
+            static_cast<uint8_t>(uSsrc >> 24),
+            static_cast<uint8_t>(uSsrc >> 16),
+            static_cast<uint8_t>(uSsrc >> 8),
+            static_cast<uint8_t>(uSsrc)};
 }
 
 uint32_t SsrcAt(const Buffer& packet, size_t uAt) {
@@ -93,10 +107,21 @@ TEST_F(RtpChannel, AStreamEndsWithOneGoodbyeAndMayBeginAgain) {
     yqControl::AdvanceClock(500ms);
     EXPECT_EQ(b.rtcp.Items().at(0)[0] & 0x1F, 1);
 
+    const auto lastGoodbye = [&] {
+        const std::vector<Buffer> sent = a.rtcp.Take();
+        EXPECT_EQ(sent.size(), 1U);
+        const Buffer last = sent.empty() ? Buffer(8) : sent.back();
+        return std::pair(last[last.size() - 7], SsrcAt(last, last.size() - 4));
+    };
+    a.rtcp.Take();
+    const KroRTPChannelConfig other{a.uSsrc + 1};
+    ASSERT_OK(a.pChannel->Configure(&other));
+    EXPECT_EQ(lastGoodbye(), std::pair(uint8_t{203}, a.uSsrc)) << "another SSRC ends the stream of the old one";
+    ASSERT_OK(a.SendAudio(2));
+    yqControl::Settle();
     a.rtcp.Take();
     a.pChannel = nullptr;
-    ASSERT_EQ(a.rtcp.Count(), 1U) << "a channel that goes ends its stream";
-    EXPECT_EQ(a.rtcp.Items()[0][a.rtcp.Items()[0].size() - 7], 203);
+    EXPECT_EQ(lastGoodbye(), std::pair(uint8_t{203}, other.uSSRC)) << "a channel that goes ends its stream";
 }
 
 TEST_F(RtpChannel, AGoodbyeEndsOnlyTheSourcesThatItNames) {

@@ -72,9 +72,10 @@ TEST_F(SessionLifecycle, WiresTheClientAndUnwiresItInOrder) {
     pMade.Reset();
 
     // Each stream may say goodbye while the transport is there.
-    EXPECT_THAT(probe.Calls(), ElementsAre("EndSending()", "EndSending()", "DisableQoS()", "SetSimulcastResponseCallback(0)",
-                                           "SetSimulcastRequestCallback(0)", "UnregisterSessionConfigObserver()",
-                                           "SetSendingFilterSink(0)", "SetSink(0)", "SetTransport(0)"));
+    EXPECT_THAT(probe.Calls(),
+                ElementsAre("EndSending()", "EndSending()", "DisableQoS()", "SetSimulcastResponseCallback(0)",
+                            "SetSimulcastRequestCallback(0)", "UnregisterSessionConfigObserver()",
+                            "SetSendingFilterSink(0)", "SetSink(0)", "SetTransport(0)"));
     EXPECT_EQ(naspControl::Sessions().size(), uClients - 1);
     for (const auto& pTrack : tracks) {
         EXPECT_FALSE(pTrack->pChannel);
