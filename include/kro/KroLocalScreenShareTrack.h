@@ -122,6 +122,7 @@ public:
     /// takes pictures from the next Start on. Every call makes a new input and ends the previous one;
     /// SHARE_CONFIG_SWITCH_LOCAL_TRACK_CAPTURER leads back to the screen. KRO_E_FAIL for a null pointer. Pictures are
     /// taken as by the input of IKroLocalVideoExternalTrack.
+    /// Like those, a picture of an odd side is sent one pixel wider or taller, with its last column or row repeated.
     virtual KroResult GetExternalInputter(IKroExternalInputter** ppInputter) = 0;
     /// The capture engine's CaptureEngineMethod63 and CaptureEngineMethod64. After Uninit the first answers
     /// KRO_E_NOTREADY and the second KRO_S_OK.

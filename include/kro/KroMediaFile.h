@@ -96,6 +96,12 @@ public:
 /// size, I420 without its row padding: "out.i420" becomes "out_640x360.i420", and "out" becomes "out_640x360.yuv".
 /// RenderMediaData answers KRO_E_INVALIDPOINTER when a raw file cannot be created and KRO_E_FAIL when it cannot be
 /// written; its package form answers KRO_E_NOTIMPL whatever it did.
+///
+/// A file that can take no more (a full disk, or a WAV file at 4 GiB, the most that its header can count: about 6.2
+/// hours of 48 kHz stereo) stops at the first write that fails, pushed or pulled, and one line at error level names
+/// it. What was written before stays readable; nothing more goes into that file, and every later push into it answers
+/// KRO_E_FAIL. A pull has no one to answer, so that line is the only word of it. A new target begins a new WAV file,
+/// and setting KroMediaFileConfig_DumpWithFormat begins new raw files.
 class KRO_INTERFACE IKroMediaFileRenderer : public IKroUnknown, public IKroExternalRenderer {
 public:
     /// Takes up to `iLength` bytes of the path. A WAV file is created at once: KRO_E_INVALIDPOINTER when that fails.

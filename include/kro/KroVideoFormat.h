@@ -13,6 +13,7 @@ enum KroVideoRawType : uint32_t {
     /// Planes Y, U, V, row after row without gaps: w x h bytes of Y, then (w / 2) x (h / 2) of U and of V, rounded
     /// down, in a block of w * h * 3 / 2 bytes. Pictures of an odd side in the usual layout, which rounds the chroma up
     /// (as ffmpeg's yuv420p), must be converted first.
+    /// A picture of an odd side is sent one pixel wider or taller, with its last column or row repeated in each plane.
     KroI420 = 1,
     KroYV12 = 2,  ///< Planes Y, V, U.
     KroNV12 = 3,  ///< Plane Y, then U and V interleaved.

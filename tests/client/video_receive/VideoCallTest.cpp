@@ -65,6 +65,19 @@ TEST_F(VideoCall, AnOddSideGrowsByOneAndKeepsItsPixels) {
         EXPECT_TRUE(
             std::equal(sent.bytes.begin() + y * 33, sent.bytes.begin() + (y + 1) * 33, got.bytes.begin() + y * 34));
     }
+    // The new column and row repeat the edge, in each plane.
+    const auto at = [&](size_t uPlane, size_t uWidth, size_t x, size_t y) {
+        return got.bytes.at(uPlane + y * uWidth + x);
+    };
+    for (const auto& [uPlane, uWidth, uHeight] :
+         {std::tuple<size_t, size_t, size_t>{0, 34, 18}, {34 * 18, 17, 9}, {34 * 18 + 17 * 9, 17, 9}}) {
+        for (size_t y = 0; y < uHeight; ++y) {
+            EXPECT_EQ(at(uPlane, uWidth, uWidth - 1, y), at(uPlane, uWidth, uWidth - 2, y)) << uPlane << " " << y;
+        }
+        for (size_t x = 0; x < uWidth; ++x) {
+            EXPECT_EQ(at(uPlane, uWidth, x, uHeight - 1), at(uPlane, uWidth, x, uHeight - 2)) << uPlane << " " << x;
+        }
+    }
 }
 
 TEST_F(VideoCall, ACameraReachesTheOtherEndPixelForPixel) {
