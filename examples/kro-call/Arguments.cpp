@@ -4,6 +4,7 @@
 #include <charconv>
 #include <map>
 #include <stdexcept>
+#include <string_view>
 
 const char* const kHelp = R"(usage:
   kro-call
@@ -38,6 +39,9 @@ constexpr int32_t kMaxPort = 65534;  // RTCP needs the one above.
 constexpr int32_t kMaxSide = 8192;
 constexpr int32_t kMaxFps = 240;
 constexpr int32_t kMaxSeconds = 1'000'000;
+/// Those that some command takes; kHelp says which.
+constexpr std::string_view kOptionNames[] = {"--to",  "--listen", "--seconds", "--wav",
+                                             "--yuv", "--h264",   "--size",    "--fps"};
 
 [[noreturn]] void Refuse(const std::string& reason) {
     throw std::invalid_argument(reason);
@@ -50,6 +54,9 @@ public:
         for (size_t i = 1; i < words.size(); i += 2) {
             if (!words[i].starts_with("--")) {
                 Refuse("unexpected argument '" + words[i] + "'");
+            }
+            if (std::find(std::begin(kOptionNames), std::end(kOptionNames), words[i]) == std::end(kOptionNames)) {
+                Refuse("unknown option " + words[i]);
             }
             if (i + 1 == words.size() || words[i + 1].starts_with("--")) {
                 Refuse(words[i] + " needs a value");
