@@ -14,13 +14,17 @@ const char* const kHelp = R"(usage:
 Without arguments, two endpoints in this process hold a call of about three seconds over UDP on
 loopback, with microphone, camera, shared screen and application data. It fails unless all arrive.
 
-send plays the file once, in real time, as RTP:
-  --wav FILE    8- or 16-bit PCM in a file named *.wav; sent as PCMU (payload type 0)
-  --yuv FILE    raw I420 pictures of --size WxH; encoded as H.264
-  --h264 FILE   an H.264 Annex B stream; sent as it is
+send plays the file once, in real time, as RTP, and then prints the loss that the receiver's last
+RTCP report gave, or that none came:
+  --wav FILE    8- or 16-bit PCM in a file named *.wav, at a rate and with channels that the audio
+                engine takes (any other is refused with the range); sent as PCMU (payload type 0)
+  --yuv FILE    raw I420 pictures of --size WxH; encoded as H.264. Bytes that make no whole picture
+                at the end are left out, and said so
+  --h264 FILE   an H.264 Annex B stream with at least one picture; sent as it is
   --fps N       pictures a second of --yuv or --h264 (default 15)
 
-receive writes what arrives until --seconds have passed or Ctrl-C, and fails if nothing did:
+receive writes what arrives until --seconds have passed or Ctrl-C, and fails if nothing did. It
+fails at once, naming the payload type, if RTP of another codec comes first:
   --wav FILE    PCMU or PCMA as 8 kHz mono, to a file named *.wav
   --yuv FILE    raw I420; decodes only what 'send --yuv' sends. Should the picture size change,
                 each further size goes to a file of its own, with _WxH in its name
