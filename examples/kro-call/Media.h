@@ -56,7 +56,7 @@ void SendInRealTime(size_t uFrames, const Arguments& arguments, const std::funct
 /// Stops a stream that has sent a file.
 Report FinishSending(Stream& stream, const Arguments& arguments);
 
-/// The first of the engine's codecs of that media type that the test takes, if any.
+/// The first of the engine's codecs of that media type that `isWanted` takes, if any.
 Ref<IKroMediaCodec> FindCodec(const Engine& engine, KroMediaType eType,
                               const std::function<bool(IKroMediaCodec&)>& isWanted);
 
