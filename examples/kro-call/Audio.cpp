@@ -209,7 +209,7 @@ Report ReceiveWav(const Engine& engine, const Arguments& arguments) {
     WaitUntil(end, [&] { return isForeign() || hasArrived(); });
     if (isForeign()) {
         return output.Finish({stream.Statistics().receive, false,
-                              "audio of payload type " + std::to_string(*foreign) +
+                              DescribePayloadType(engine, *foreign) +
                                   " arrived, but only PCMU (payload type 0) and PCMA (8) can be written"});
     }
     if (!hasArrived()) {

@@ -180,7 +180,7 @@ TEST_F(Interop, AudioOfAnotherCodecIsNamedAndLeavesNoFile) {
     EXPECT_EQ(m_receiver->Finish(), 1);
     EXPECT_THAT(
         m_receiver->Output(),
-        HasSubstr("audio of payload type 111 arrived, but only PCMU (payload type 0) and PCMA (8) can be written"));
+        HasSubstr("kro-call: payload type 111 arrived, but only PCMU (payload type 0) and PCMA (8) can be written"));
     EXPECT_FALSE(std::filesystem::exists(m_folder.Path() / "out.wav"));
 }
 
