@@ -4,6 +4,7 @@
 #include <charconv>
 #include <map>
 #include <stdexcept>
+#include <string_view>
 
 const char* const kHelp = R"(usage:
   kro-call
@@ -13,13 +14,17 @@ const char* const kHelp = R"(usage:
 Without arguments, two endpoints in this process hold a call of about three seconds over UDP on
 loopback, with microphone, camera, shared screen and application data. It fails unless all arrive.
 
-send plays the file once, in real time, as RTP:
-  --wav FILE    8- or 16-bit PCM in a file named *.wav; sent as PCMU (payload type 0)
-  --yuv FILE    raw I420 pictures of --size WxH; encoded as H.264
-  --h264 FILE   an H.264 Annex B stream; sent as it is
+send plays the file once, in real time, as RTP, and then prints the loss that the receiver's last
+RTCP report gave, or that none came:
+  --wav FILE    8- or 16-bit PCM in a file named *.wav, at a rate and with channels that the audio
+                engine takes (any other is refused with the range); sent as PCMU (payload type 0)
+  --yuv FILE    raw I420 pictures of --size WxH; encoded as H.264. Bytes that make no whole picture
+                at the end are left out, and said so
+  --h264 FILE   an H.264 Annex B stream with at least one picture; sent as it is
   --fps N       pictures a second of --yuv or --h264 (default 15)
 
-receive writes what arrives until --seconds have passed or Ctrl-C, and fails if nothing did:
+receive writes what arrives until --seconds have passed or Ctrl-C, and fails if nothing did. It
+fails at once, naming the payload type, if RTP of another codec comes first:
   --wav FILE    PCMU or PCMA as 8 kHz mono, to a file named *.wav
   --yuv FILE    raw I420; decodes only what 'send --yuv' sends. Should the picture size change,
                 each further size goes to a file of its own, with _WxH in its name
@@ -38,6 +43,9 @@ constexpr int32_t kMaxPort = 65534;  // RTCP needs the one above.
 constexpr int32_t kMaxSide = 8192;
 constexpr int32_t kMaxFps = 240;
 constexpr int32_t kMaxSeconds = 1'000'000;
+/// Those that some command takes; kHelp says which.
+constexpr std::string_view kOptionNames[] = {"--to",  "--listen", "--seconds", "--wav",
+                                             "--yuv", "--h264",   "--size",    "--fps"};
 
 [[noreturn]] void Refuse(const std::string& reason) {
     throw std::invalid_argument(reason);
@@ -50,6 +58,9 @@ public:
         for (size_t i = 1; i < words.size(); i += 2) {
             if (!words[i].starts_with("--")) {
                 Refuse("unexpected argument '" + words[i] + "'");
+            }
+            if (std::find(std::begin(kOptionNames), std::end(kOptionNames), words[i]) == std::end(kOptionNames)) {
+                Refuse("unknown option " + words[i]);
             }
             if (i + 1 == words.size() || words[i + 1].starts_with("--")) {
                 Refuse(words[i] + " needs a value");
