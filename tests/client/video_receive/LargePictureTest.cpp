@@ -48,10 +48,11 @@ TEST_F(LargePicture, AnEncodedFrameAtTheLimitArrivesWholeAlsoInPiecesAndALargerO
     EXPECT_EQ(m_call.a.transport.SentRtp(), 0U);
 
     // A key frame of another encoder, in two pieces; a second piece that would make the frame too large is refused.
-    const Bytes sets{0, 0, 0, 1, 0x67, 0x64, 0x00, 0x28, 0xAC, 0xD9, 0x40, 0x78, 0x02, 0x27, 0xE5,
-                     0x40, 0, 0, 0, 1, 0x68, 0xEB, 0xE3, 0xCB, 0x22, 0xC0};
+    const Bytes sps{0, 0, 0, 1, 0x67, 0x64, 0x00, 0x28, 0xAC, 0xD9, 0x40, 0x78, 0x02, 0x27, 0xE5, 0x40};
+    const Bytes pps{0, 0, 0, 1, 0x68, 0xEB, 0xE3, 0xCB, 0x22, 0xC0};
     Bytes head = Nal(kKroMaxVideoFrameBytes / 2, 0x65);
-    head.insert(head.begin(), sets.begin(), sets.end());
+    head.insert(head.begin(), pps.begin(), pps.end());
+    head.insert(head.begin(), sps.begin(), sps.end());
     const Bytes tail = Nal(kKroMaxVideoFrameBytes - head.size() + 1, 0x65);
     ASSERT_OK(push(head, 0, head.size(), false));
     EXPECT_EQ(push(tail, 0, tail.size(), true), KRO_E_FAIL);

@@ -166,7 +166,8 @@ TEST(H264, NoPictureLargerThanTheLibraryTakesIsDecoded) {
         DecodeResult eResult;
     };
     // The key frame has no slices, so a picture within the limit is only broken.
-    for (const Case& c : {Case{8704, 4096, DecodeResult::Broken}, {8704, 4112, DecodeResult::Unsupported},
+    for (const Case& c : {Case{8704, 4096, DecodeResult::Broken},
+                          {8704, 4112, DecodeResult::Unsupported},
                           {16400, 16, DecodeResult::Unsupported}}) {
         Stream stream;
         CNalWriter writer(stream);
