@@ -121,8 +121,8 @@ public:
     /// Hands out the track's input with a reference for the caller; null after Uninit. Any thread may feed it, while
     /// the track is live and in a session. A raw picture must have exactly the length of its format, which for KroI420
     /// is w * h * 3 / 2 bytes (else KRO_E_INVALIDARG), and a size that KroVideoSizeFits (else KRO_E_FAIL, as for an
-    /// I420 side below 2). An empty frame is refused first, with KRO_E_INVALIDARG whatever its format: so is a 0 x 0
-    /// picture with its exact length of 0, while one with some length is KRO_E_FAIL. An encoded frame has at most
+    /// I420 side below 2). An empty frame is refused with KRO_E_INVALIDARG before its format is looked at: so is a
+    /// 0 x 0 picture with its exact length of 0, while one with some length is KRO_E_FAIL. An encoded frame has at most
     /// kKroMaxVideoFrameBytes (else KRO_E_FAIL). A refused frame sends nothing. With KroTrackOption_SendingData off,
     /// every frame is dropped with KRO_S_FALSE.
     virtual KroResult GetExternalInputter(IKroExternalInputter** ppInputter) = 0;
