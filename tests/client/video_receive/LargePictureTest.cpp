@@ -24,7 +24,8 @@ TEST_F(LargePicture, ThePictureAtTheLimitArrivesWholeAndALargerOneIsRefused) {
     EXPECT_TRUE(got[0] == sent) << got[0];
 
     const size_t uSentBefore = m_call.a.transport.SentRtp();
-    EXPECT_EQ(NoisePicture(8192, 8192, 1040).PushInto(*m_pInputter), KRO_E_FAIL);
+    const VideoPicture larger{KroI420, 8192, 8192, 1040, Bytes(size_t{8192} * 8192 * 3 / 2)};
+    EXPECT_EQ(larger.PushInto(*m_pInputter), KRO_E_FAIL);
     EXPECT_EQ(m_call.a.transport.SentRtp(), uSentBefore);
 }
 
