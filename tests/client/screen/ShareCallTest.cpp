@@ -174,6 +174,25 @@ TEST_F(ShareCallTest, RenderersOfProcessedVideoGetWhatTheProcessingStageSends) {
     EXPECT_OK(pTrack->RemoveExternalRenderer(&after));
 }
 
+TEST_F(ShareCallTest, AHostFedPictureAtTheLimitArrivesWholeAndALargerOneIsRefused) {
+    // Its capturer's limits are stored, but they are not a host's: only the library's own is.
+    const auto pInputter = Inputter();
+    ASSERT_OK(pRemote->RemoveExternalRenderer(&shown));  // It would convert the picture.
+    ASSERT_OK(pTrack->Start());
+    const VideoPicture picture = NoisePicture(7680, 4320, 1000);
+    ASSERT_OK(picture.PushInto(*pInputter));
+    EXPECT_TRUE(call.RunUntil([&] { return decoded.pictures.Count() != 0; }));
+    const std::vector<VideoPicture> got = decoded.pictures.Take();
+    ASSERT_EQ(got.size(), 1U);
+    EXPECT_TRUE(got[0] == picture) << got[0];
+
+    const size_t uSentBefore = call.a.transport.SentRtp();
+    const VideoPicture larger{KroI420, 8192, 8192, 2000, std::vector<uint8_t>(size_t{8192} * 8192 * 3 / 2)};
+    EXPECT_EQ(larger.PushInto(*pInputter), KRO_E_FAIL);
+    call.Pump();
+    EXPECT_EQ(call.a.transport.SentRtp(), uSentBefore);
+}
+
 TEST_F(ShareCallTest, SmallPicturesAreCentredOnBlack) {
     const auto pInputter = Inputter();
     ASSERT_OK(pTrack->AddExternalRenderer(&preview, nullptr));

@@ -80,9 +80,13 @@ TEST_F(VideoCall, AnOddSideGrowsByOneAndKeepsItsPixels) {
     }
 }
 
-TEST_F(VideoCall, ACameraReachesTheOtherEndPixelForPixel) {
+class VideoCallOfCamera : public VideoCallTest, public testing::WithParamInterface<bool> {};
+
+/// At its smallest size, or at its largest.
+TEST_P(VideoCallOfCamera, ACameraReachesTheOtherEndPixelForPixel) {
     daxControl::Camera camera = daxControl::MakeCamera(0);
-    camera.capabilities.resize(1);
+    const KroVideoCapability only = GetParam() ? camera.capabilities.back() : camera.capabilities.front();
+    camera.capabilities = {only};
     daxControl::SetCameras({camera});
     ASSERT_OK(m_call.a.Remove(m_pSender));
     RefPtr<IKroLocalVideoTrack> pCamera;
@@ -93,10 +97,13 @@ TEST_F(VideoCall, ACameraReachesTheOtherEndPixelForPixel) {
     EXPECT_OK(pCamera->Stop());
     daxControl::Reset();
     for (const VideoPicture& picture : m_renderer.pictures.Take()) {
+        EXPECT_EQ(std::pair(picture.uWidth, picture.uHeight), std::pair(only.width, only.height));
         EXPECT_TRUE(picture.bytes == daxControl::CameraPicture(picture.uWidth, picture.uHeight, picture.uTimestamp))
             << picture;
     }
 }
+
+INSTANTIATE_TEST_SUITE_P(, VideoCallOfCamera, testing::Bool());
 
 TEST_F(VideoCall, AWindowShowsThePictureUntilTheTrackStops) {
     const Window window(64, 36);
