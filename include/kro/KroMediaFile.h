@@ -15,6 +15,7 @@ namespace kro {
 /// size or an unusable format, and KRO_E_INVALIDARG for a null value.
 enum KroMediaFileConfig : uint32_t {
     /// KroVideoRawFormat; capturer. The file's frames and their rate. Without a positive rate the pace stays as it is.
+    /// A size beyond KroVideoSizeFits (KroVideoFormat.h) is an unusable format.
     KroMediaFileConfig_VideoRawFormat = 0,
     /// KroAudioRawFormat; capturer and renderer. Audio moves in chunks of 10 ms, rounded down to whole bytes per
     /// millisecond: 1760 bytes for 16-bit stereo at 44100 Hz.
