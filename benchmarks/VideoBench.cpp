@@ -50,6 +50,11 @@ test::VideoPicture Noise(uint32_t uTurn) {
     return test::NoisePicture(kWidth, kHeight, uTurn);
 }
 
+/// The largest picture of 16:9 that the library takes.
+test::VideoPicture Noise4320p(uint32_t uTurn) {
+    return test::NoisePicture(7680, 4320, uTurn);
+}
+
 /// Some 28,000 escapes in the bitstream, a few in every block.
 test::VideoPicture ZeroRuns(uint32_t uTurn) {
     test::VideoPicture picture = Noise(uTurn);
@@ -69,7 +74,7 @@ test::VideoPicture Black(uint32_t uTurn) {
 }
 
 /// Two pictures take turns, so that every block of every frame has changed.
-void Call720p(benchmark::State& state, test::VideoPicture (*pMakePicture)(uint32_t uTurn)) {
+void Call(benchmark::State& state, test::VideoPicture (*pMakePicture)(uint32_t uTurn), int iWarmUpFramesPerRound) {
     const test::Library library;
     const auto pEngine = test::NewEngine(1);
     test::VideoRecorder recorder;
@@ -97,7 +102,7 @@ void Call720p(benchmark::State& state, test::VideoPicture (*pMakePicture)(uint32
         return picture.PushInto(*pInputter) == KRO_S_OK && wire.WaitForPictures(uSent);
     };
     bool bArrived = true;
-    WarmUp([&] { bArrived = bArrived && sendOne(); }, kWarmUpFramesPerRound);
+    WarmUp([&] { bArrived = bArrived && sendOne(); }, iWarmUpFramesPerRound);
     const AllocationCounter allocations;
     for ([[maybe_unused]] auto iteration : state) {
         bArrived = bArrived && sendOne();
@@ -126,9 +131,11 @@ void OnAllThreads(benchmark::internal::Benchmark* pBenchmark) {
     pBenchmark->MeasureProcessCPUTime()->Unit(benchmark::kMicrosecond);
 }
 
-BENCHMARK_CAPTURE(Call720p, , Noise)->Name("Video/Call720p")->Apply(OnAllThreads);
-BENCHMARK_CAPTURE(Call720p, , ZeroRuns)->Name("Video/CallZeroRuns720p")->Apply(OnAllThreads);
-BENCHMARK_CAPTURE(Call720p, , Black)->Name("Video/CallBlack720p")->Apply(OnAllThreads);
+BENCHMARK_CAPTURE(Call, , Noise, kWarmUpFramesPerRound)->Name("Video/Call720p")->Apply(OnAllThreads);
+BENCHMARK_CAPTURE(Call, , ZeroRuns, kWarmUpFramesPerRound)->Name("Video/CallZeroRuns720p")->Apply(OnAllThreads);
+BENCHMARK_CAPTURE(Call, , Black, kWarmUpFramesPerRound)->Name("Video/CallBlack720p")->Apply(OnAllThreads);
+// Its time is that from the push to the far renderer.
+BENCHMARK_CAPTURE(Call, , Noise4320p, 0)->Name("Video/Call4320p")->Apply(OnAllThreads)->Iterations(10);
 BENCHMARK(Copy720p)->Name("Video/Copy720p")->Unit(benchmark::kMicrosecond);
 
 }  // namespace

@@ -5,14 +5,15 @@
 #include <atomic>
 #include <span>
 
+#include "kro/KroAudioFormat.h"
 #include "platform/audio/ZubTypes.h"
 
 namespace zub {
 
 inline constexpr uint32_t kBlocksPerSecond = 100;
-inline constexpr uint32_t kMinSampleRate = 4000;
-inline constexpr uint32_t kMaxSampleRate = 192000;
-inline constexpr uint16_t kMaxChannels = 8;
+inline constexpr auto kMinSampleRate = static_cast<uint32_t>(kro::kKroMinAudioSampleRate);
+inline constexpr auto kMaxSampleRate = static_cast<uint32_t>(kro::kKroMaxAudioSampleRate);
+inline constexpr auto kMaxChannels = static_cast<uint16_t>(kro::kKroMaxAudioChannels);
 
 /// Room for 10 ms at any usable rate.
 using BlockBuffer = std::array<int16_t, kMaxSampleRate / kBlocksPerSecond>;

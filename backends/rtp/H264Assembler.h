@@ -6,6 +6,7 @@
 
 #include "backends/rtp/H264Payload.h"
 #include "backends/rtp/RtpPacket.h"
+#include "kro/KroVideoFormat.h"
 
 namespace nasp {
 
@@ -20,7 +21,8 @@ struct AccessUnit {
 class H264Assembler {
 public:
     static constexpr size_t kMaxHeldPackets = 64;
-    static constexpr size_t kMaxUnitSize = 32U << 20;  ///< Room for an uncompressed 4K picture at its worst.
+    /// The largest frame that a sender of this library sends.
+    static constexpr size_t kMaxUnitSize = kro::kKroMaxVideoFrameBytes;
     static constexpr size_t kMaxReadyUnits = 4 * kMaxHeldPackets;
 
     /// The payload must be valid (IsValidH264Payload) or empty, as that of a padding packet is.

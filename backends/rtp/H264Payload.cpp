@@ -129,6 +129,14 @@ size_t H264Packetizer::CountPackets(bool bMayFragment) const {
     return uCount;
 }
 
+size_t H264Packetizer::JoinedSize() const {
+    size_t uSize = 0;
+    for (const Bytes unit : m_units) {
+        uSize += kStartCode.size() + unit.size();
+    }
+    return uSize;
+}
+
 std::optional<PayloadPiece> H264Packetizer::Next() {
     if (m_uUnit == m_units.size()) {
         return std::nullopt;

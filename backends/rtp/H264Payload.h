@@ -26,6 +26,8 @@ public:
 
     /// The number of packets, or 0 when there is no unit, or one is too large and may not be fragmented.
     size_t CountPackets(bool bMayFragment) const;
+    /// The size of what H264Depacketizer makes of the packets: each unit after a start code of four bytes.
+    size_t JoinedSize() const;
 
     /// The piece is valid until the next call.
     std::optional<PayloadPiece> Next();

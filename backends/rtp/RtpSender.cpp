@@ -1,6 +1,7 @@
 #include "backends/rtp/RtpSender.h"
 
 #include "backends/rtp/H264Payload.h"
+#include "kro/KroVideoFormat.h"
 
 namespace nasp {
 namespace {
@@ -43,18 +44,27 @@ private:
     bool SendH264() {
         size_t uLimit = 0;
         bool bMayFragment = false;
+        size_t uOpenBytes = 0;
         std::vector<Bytes> units;
         {
             const auto state = m_session.Lock();
+            const SentStream& sent = m_channel.sent;
             uLimit = state->MaxPayloadSize();
             bMayFragment = state->ePacketizationMode == kro::KroPacketizationMode_Fragmented;
+            uOpenBytes = sent.IsActive() && sent.uRtpTimestamp == m_data.uRTPTimestamp ? sent.uOpenUnitBytes : 0;
             units.swap(m_channel.sent.unitRoom);  // Another thread that sends a frame meanwhile makes its own.
         }
         H264Packetizer packetizer(m_frame, uLimit, units);
-        const bool bSent = SendPackets(packetizer, packetizer.CountPackets(bMayFragment));
+        // The receiver joins the pieces of one timestamp into one unit, and would drop a unit larger than it takes.
+        const size_t uUnitBytes = uOpenBytes + packetizer.JoinedSize();
+        const bool bFits = uUnitBytes <= kro::kKroMaxVideoFrameBytes;
+        const bool bSent = bFits && SendPackets(packetizer, packetizer.CountPackets(bMayFragment));
         units.clear();
         const auto state = m_session.Lock();
         m_channel.sent.unitRoom = std::move(units);
+        if (bFits) {
+            m_channel.sent.uOpenUnitBytes = m_data.bMarker != 0 ? 0 : uUnitBytes;
+        }
         return bSent;
     }
 

@@ -69,6 +69,8 @@ struct SentStream {
     uint32_t uRtpTimestamp = 0;
     uint64_t uSentAt = 0;
     std::vector<uint8_t> vids;
+    /// What the receiver has joined so far of the access unit at uRtpTimestamp, while no marker has ended it.
+    size_t uOpenUnitBytes = 0;
     /// Room for the units of a frame that is cut into packets, kept between frames so that sending needs no heap. A
     /// sender takes it for the time of its frame and gives it back empty.
     std::vector<Bytes> unitRoom;

@@ -6,7 +6,6 @@ namespace {
 constexpr uint64_t kArea720P = 1280 * 720;
 constexpr uint64_t kArea1080P = 1920 * 1080;
 constexpr uint64_t kArea4K = 4096 * 2160;
-constexpr uint32_t kMaxSide = 16384;
 constexpr uint32_t kMbSide = 16;
 
 uint64_t AreaOf(const KroVideoCapability& format) {
@@ -17,11 +16,11 @@ uint32_t MacroblocksOf(uint32_t uWidth, uint32_t uHeight) {
     return ((uWidth + kMbSide - 1) / kMbSide) * ((uHeight + kMbSide - 1) / kMbSide);
 }
 
-/// The tightest of the limits so far; a limit of 0 is none.
+/// The tightest of the limits so far, at first the largest picture that there may be; a limit of 0 is none.
 struct Limits {
-    uint32_t uWidth = UINT32_MAX;
-    uint32_t uHeight = UINT32_MAX;
-    uint32_t uMacroblocks = UINT32_MAX;
+    uint32_t uWidth = kro::kKroMaxVideoSide;
+    uint32_t uHeight = kro::kKroMaxVideoSide;
+    uint32_t uMacroblocks = kro::kKroMaxVideoMacroblocks;
     uint32_t uFrameRate = UINT32_MAX;
     uint32_t uMacroblockRate = UINT32_MAX;
 
@@ -76,8 +75,8 @@ std::optional<KroVideoCapability> ChooseCaptureFormat(std::span<const KroVideoCa
 
 SourceInfo RequiredSource(const CSettings& params, const VideoLayerConfig& topLayer) {
     SourceInfo info = params.Data<SourceInfo>(DAX_SOURCE_INFO);
-    const uint32_t uWidth = std::min(FirstPositive(info.uWidth, topLayer.uWidth, 1280U), kMaxSide);
-    const uint32_t uHeight = std::min(FirstPositive(info.uHeight, topLayer.uHeight, 720U), kMaxSide);
+    const uint32_t uWidth = std::min(FirstPositive(info.uWidth, topLayer.uWidth, 1280U), kro::kKroMaxVideoSide);
+    const uint32_t uHeight = std::min(FirstPositive(info.uHeight, topLayer.uHeight, 720U), kro::kKroMaxVideoSide);
     const Limits limits = LimitsOf(params);
     const auto fits = [&] {
         return info.uWidth <= limits.uWidth && info.uHeight <= limits.uHeight &&

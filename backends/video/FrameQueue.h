@@ -32,7 +32,8 @@ ReceivedFrame TakeFirst(FrameList& frames);
 class CFrameQueue {
 public:
     static constexpr size_t kMaxFrames = 512;
-    static constexpr size_t kMaxBytes = size_t{64} << 20;
+    /// Room for the largest frame that there may be while the one before it still waits.
+    static constexpr size_t kMaxBytes = size_t{2} * kro::kKroMaxVideoFrameBytes;
     /// The thread may hand back a frame's buffers before or after the network has taken them for the next frame.
     static constexpr size_t kSpareFrames = 2;
 

@@ -41,7 +41,9 @@ DecodeResult CDecoder::BeginSequence(std::span<const Bytes> nals) {
     if (!sps || !pps) {
         return DecodeResult::Broken;
     }
-    if (!sps->bDecodable || !pps->bDecodable || pps->uSpsId != sps->uId) {
+    // A picture larger than the library takes could be shown nowhere.
+    if (!sps->bDecodable || !pps->bDecodable || pps->uSpsId != sps->uId ||
+        !kro::KroVideoSizeFits(sps->uWidth, sps->uHeight)) {
         return DecodeResult::Unsupported;
     }
     m_sps = *sps;

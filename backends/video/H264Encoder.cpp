@@ -6,6 +6,16 @@ namespace {
 /// The most that ending a slice adds: a skip run, the stop bit and their escapes.
 constexpr size_t kSliceTailSize = 8;
 
+// What a picture can take at its worst, when every block has a slice of its own and all its samples are zeros, each
+// pair of which must be escaped. It must fit the largest frame that a receiver takes.
+/// Of a macroblock: its samples and their escapes, then its skip run, its type, the padding and their escapes.
+constexpr size_t kMostMacroblockSize = sizeof(Macroblock) * 3 / 2 + 8;
+/// Of a slice beside its macroblocks: the start code, the headers of the NAL unit and of the slice, and the tail.
+constexpr size_t kMostSliceSize = 4 + 24 + kSliceTailSize;
+constexpr size_t kMostParameterSetsSize = 64;
+static_assert(size_t{kro::kKroMaxVideoMacroblocks} * (kMostMacroblockSize + kMostSliceSize) + kMostParameterSetsSize <=
+              kro::kKroMaxVideoFrameBytes);
+
 struct SliceHeader {
     bool bIdr = false;
     uint32_t uFrameNum = 0;

@@ -6,8 +6,6 @@
 namespace tolan {
 namespace {
 
-constexpr int32_t kMaxSide = 16384;
-constexpr uint64_t kMaxBytes = uint64_t{512} << 20;
 /// How much room a host may leave between planes, in all.
 constexpr uint64_t kMaxPlaneGaps = uint64_t{1} << 20;
 
@@ -117,7 +115,8 @@ Channel MapChannel(const RawType& type, size_t uIndex, const VideoFormat& format
 std::optional<PictureLayout> LayoutOf(const VideoSampleFormat& format) {
     const VideoFormat& base = format.format;
     const RawType* pType = FindRawType(base.eRawType);
-    if (!pType || std::min(base.iWidth, base.iHeight) <= 0 || std::max(base.iWidth, base.iHeight) > kMaxSide) {
+    // A negative side becomes one far too large.
+    if (!pType || !kro::KroVideoSizeFits(static_cast<uint32_t>(base.iWidth), static_cast<uint32_t>(base.iHeight))) {
         return std::nullopt;
     }
     std::array<PlaneSize, kMaxPlanes> planes;
@@ -146,7 +145,7 @@ std::optional<PictureLayout> LayoutOf(const VideoSampleFormat& format) {
         layout.uOffsets[i] = static_cast<uint32_t>(uOffset);
         layout.uStrides[i] = static_cast<uint32_t>(uStride);
     }
-    if (uSize > std::min(kMaxBytes, uSum + kMaxPlaneGaps)) {
+    if (uSize > std::min<uint64_t>(kro::kKroMaxVideoPictureBytes, uSum + kMaxPlaneGaps)) {
         return std::nullopt;
     }
     layout.uSize = static_cast<uint32_t>(uSize);

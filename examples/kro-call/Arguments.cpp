@@ -4,6 +4,9 @@
 #include <charconv>
 #include <map>
 #include <stdexcept>
+#include <string_view>
+
+#include "kro/KroVideoFormat.h"
 
 const char* const kHelp = R"(usage:
   kro-call
@@ -13,13 +16,20 @@ const char* const kHelp = R"(usage:
 Without arguments, two endpoints in this process hold a call of about three seconds over UDP on
 loopback, with microphone, camera, shared screen and application data. It fails unless all arrive.
 
-send plays the file once, in real time, as RTP:
-  --wav FILE    8- or 16-bit PCM in a file named *.wav; sent as PCMU (payload type 0)
-  --yuv FILE    raw I420 pictures of --size WxH; encoded as H.264
-  --h264 FILE   an H.264 Annex B stream; sent as it is
+send plays the file once, in real time, as RTP, and then prints the loss that the receiver's last
+RTCP report gave, or that none came:
+  --wav FILE    8- or 16-bit PCM in a file named *.wav, at a rate and with channels that the audio
+                engine takes (any other is refused with the range); sent as PCMU (payload type 0)
+  --yuv FILE    raw I420 pictures of --size WxH; encoded as H.264. Bytes that make no whole picture
+                at the end are left out, and said so
+  --size WxH    sides of 2 to 16384 pixels, odd ones too, and at most 139264 blocks of 16x16 pixels:
+                7680x4320 and 8192x4320 fit, 8192x8192 does not. A picture is W*H*3/2 bytes, with chroma
+                planes of (W/2)x(H/2) rounded down: an odd size in ffmpeg's yuv420p must be converted
+  --h264 FILE   an H.264 Annex B stream with at least one picture; sent as it is
   --fps N       pictures a second of --yuv or --h264 (default 15)
 
-receive writes what arrives until --seconds have passed or Ctrl-C, and fails if nothing did:
+receive writes what arrives until --seconds have passed or Ctrl-C, and fails if nothing did. It
+fails at once, naming the payload type, if RTP of another codec comes first:
   --wav FILE    PCMU or PCMA as 8 kHz mono, to a file named *.wav
   --yuv FILE    raw I420; decodes only what 'send --yuv' sends. Should the picture size change,
                 each further size goes to a file of its own, with _WxH in its name
@@ -29,15 +39,20 @@ Video is payload type 96 in packetization mode 1. RTCP uses the next port up. HO
 an IPv4 address. Listening on port 0 takes a free port and prints it.
 )";
 
+// The help gives these figures.
+static_assert(kro::kKroMaxVideoSide == 16384 && kro::kKroMaxVideoMacroblocks == 139264);
+
 namespace {
 
 using Command = Arguments::Command;
 using Media = Arguments::Media;
 
 constexpr int32_t kMaxPort = 65534;  // RTCP needs the one above.
-constexpr int32_t kMaxSide = 8192;
 constexpr int32_t kMaxFps = 240;
 constexpr int32_t kMaxSeconds = 1'000'000;
+/// Those that some command takes; kHelp says which.
+constexpr std::string_view kOptionNames[] = {"--to",  "--listen", "--seconds", "--wav",
+                                             "--yuv", "--h264",   "--size",    "--fps"};
 
 [[noreturn]] void Refuse(const std::string& reason) {
     throw std::invalid_argument(reason);
@@ -50,6 +65,9 @@ public:
         for (size_t i = 1; i < words.size(); i += 2) {
             if (!words[i].starts_with("--")) {
                 Refuse("unexpected argument '" + words[i] + "'");
+            }
+            if (std::find(std::begin(kOptionNames), std::end(kOptionNames), words[i]) == std::end(kOptionNames)) {
+                Refuse("unknown option " + words[i]);
             }
             if (i + 1 == words.size() || words[i + 1].starts_with("--")) {
                 Refuse(words[i] + " needs a value");
@@ -127,11 +145,14 @@ void TakeFile(Options& options, Arguments& arguments) {
 void TakeSendOptions(Options& options, Arguments& arguments) {
     arguments.address = TakeAddress(options, "--to", 1);
     if (arguments.eMedia == Media::Yuv) {
+        // What the library takes; I420 halves both sides for its chroma, so neither may be below 2.
+        constexpr auto kMaxSide = static_cast<int32_t>(kro::kKroMaxVideoSide);
         const auto [width, height] = options.TakePair("--size", 'x', "WxH");
         arguments.iWidth = ToNumber(width, "the width", 2, kMaxSide);
         arguments.iHeight = ToNumber(height, "the height", 2, kMaxSide);
-        if (arguments.iWidth % 2 != 0 || arguments.iHeight % 2 != 0) {
-            Refuse("the width and the height must be even");
+        if (!kro::KroVideoSizeFits(static_cast<uint32_t>(arguments.iWidth), static_cast<uint32_t>(arguments.iHeight))) {
+            Refuse("--size " + width + "x" + height + " is more than " + std::to_string(kro::kKroMaxVideoMacroblocks) +
+                   " blocks of 16x16 pixels");
         }
     }
     // Sound has no pictures a second: with --wav, RefuseTheRest refuses --fps.

@@ -8,6 +8,7 @@
 
 #include "Media.h"
 #include "MediaFiles.h"
+#include "kro/KroAudioFormat.h"
 #include "kro/KroLocalAudioTrack.h"
 #include "kro/KroMediaCodec.h"
 #include "kro/KroRemoteAudioTrack.h"
@@ -21,13 +22,12 @@ constexpr auto kRecordingDelay = 200ms;
 constexpr std::array<uint8_t, 3> kWritable = {0, 8, 13};
 
 void UsePcmu(const Engine& engine, IKroMediaTrack& track) {
-    Ref<IKroMediaCodecEnumerator> pCodecs;
-    Check(engine->CreateMediaCodecEnumerator(KroMediaType_MainAudio, Out(pCodecs)), "list the codecs");
-    Ref<IKroMediaCodec> pCodec;
-    KroCodecType eType = KroCodecType_Unknown;
-    for (int32_t i = 0; eType != KroCodecType_G711_ULAW; ++i) {
-        Check(pCodecs->GetCodec(i, Out(pCodec)), "find PCMU");
-        pCodec->GetCodecType(&eType);
+    const Ref<IKroMediaCodec> pCodec = FindCodec(engine, KroMediaType_MainAudio, [](IKroMediaCodec& codec) {
+        KroCodecType eType = KroCodecType_Unknown;
+        return KroSucceeded(codec.GetCodecType(&eType)) && eType == KroCodecType_G711_ULAW;
+    });
+    if (!pCodec) {
+        throw std::runtime_error("cannot find PCMU");
     }
     Check(track.SetCodec(pCodec.get()), "choose PCMU");
 }
@@ -60,14 +60,31 @@ uint32_t LittleEndian(const unsigned char* pAt, size_t uBytes) {
     return uValue;
 }
 
+/// Refuses a rate or a channel count that the audio engine would refuse block by block, once the file plays.
+void RefuseFormat(const std::string& file, int64_t iRate, int64_t iChannels) {
+    if (iRate < kKroMinAudioSampleRate || iRate > kKroMaxAudioSampleRate) {
+        throw std::runtime_error(file + " has a sample rate of " + std::to_string(iRate) + " Hz, too " +
+                                 (iRate < kKroMinAudioSampleRate ? "low" : "high") + ": only " +
+                                 std::to_string(kKroMinAudioSampleRate) + " to " +
+                                 std::to_string(kKroMaxAudioSampleRate) + " Hz can be sent");
+    }
+    if (iChannels < 1 || iChannels > kKroMaxAudioChannels) {
+        throw std::runtime_error(file + " has " + std::to_string(iChannels) + " channels, too " +
+                                 (iChannels < 1 ? "few" : "many") + ": only 1 to " +
+                                 std::to_string(kKroMaxAudioChannels) + " can be sent");
+    }
+}
+
 /// The library refuses a file that is no PCM WAV without saying why. This says it where it can: a format chunk that is
-/// cut short, samples of 24 or 32 bits, which the capturer plays but the track would turn into silence or noise, and
-/// a file without samples, which would send one silent packet. What it does not see is left to the library.
+/// cut short, a rate or channel count that the audio engine does not take, samples of 24 or 32 bits, which the
+/// capturer plays but the track would turn into silence or noise, and a file without samples, which would send one
+/// silent packet. What it does not see is left to the library.
 void RefuseUnplayableWav(const std::string& file) {
     constexpr size_t kIdBytes = 4;
     constexpr size_t kChunkHeadBytes = kIdBytes + 4;  // The id and the size of what follows.
     constexpr size_t kFormatBytes = 16;               // From the format tag to the bits a sample.
     constexpr size_t kChannelsAt = 2;
+    constexpr size_t kRateAt = 4;
     constexpr size_t kBitsAt = 14;
     constexpr uint32_t kMaxBits = 16;
     std::ifstream stream(file, std::ios::binary);
@@ -98,11 +115,13 @@ void RefuseUnplayableWav(const std::string& file) {
             if (uSize < kFormatBytes || !read(kFormatBytes)) {
                 throw std::runtime_error(file + " has a fmt chunk that is cut short");
             }
+            const uint32_t uChannels = LittleEndian(&bytes[kChannelsAt], 2);
+            RefuseFormat(file, LittleEndian(&bytes[kRateAt], 4), uChannels);
             const uint32_t uBits = LittleEndian(&bytes[kBitsAt], 2);
             if (uBits > kMaxBits) {
                 throw std::runtime_error(file + " has more than 16 bits a sample");
             }
-            uFrameBytes = std::max(LittleEndian(&bytes[kChannelsAt], 2) * uBits / 8, 1u);
+            uFrameBytes = std::max(uChannels * uBits / 8, 1u);
         }
         stream.seekg(iNext);
     }
@@ -190,7 +209,7 @@ Report ReceiveWav(const Engine& engine, const Arguments& arguments) {
     WaitUntil(end, [&] { return isForeign() || hasArrived(); });
     if (isForeign()) {
         return output.Finish({stream.Statistics().receive, false,
-                              "audio of payload type " + std::to_string(*foreign) +
+                              DescribePayloadType(engine, *foreign) +
                                   " arrived, but only PCMU (payload type 0) and PCMA (8) can be written"});
     }
     if (!hasArrived()) {

@@ -72,8 +72,11 @@ Report SendH264(const Engine& engine, const Arguments& arguments) {
     std::ifstream file(arguments.file, std::ios::binary);
     const std::string bytes(std::istreambuf_iterator<char>(file), {});
     const std::vector<std::string_view> frames = SplitIntoFrames(bytes);
-    if (frames.empty() || bytes.find_first_not_of('\0') != bytes.find(kStartCode) + 2) {
+    if (bytes.find_first_not_of('\0') != bytes.find(kStartCode) + 2) {
         throw std::runtime_error(arguments.file + " is not an H.264 Annex B stream");
+    }
+    if (frames.empty()) {
+        throw std::runtime_error(arguments.file + " holds no picture: it is an H.264 stream without a slice");
     }
 
     Ref<IKroLocalVideoExternalTrack> pTrack;
@@ -108,10 +111,14 @@ Report ReceiveH264(const Engine& engine, const Arguments& arguments) {
     const Viewer viewer(*pTrack, stream.Session());  // For its key-frame requests.
 
     stream.Start(*pTrack);
-    WaitUntil(AnnounceListening(stream, arguments));
+    const std::optional<std::string> foreign =
+        WaitForVideo(engine, stream, AnnounceListening(stream, arguments), "written");
     const KroTransportStatistics traffic = stream.Statistics().receive;
     stream.Stop();
     checkFile();
+    if (foreign) {
+        return output.Finish({traffic, false, *foreign});
+    }
     if (writer.uFrames == 0) {
         return output.Finish({traffic, false, "no video arrived"});
     }

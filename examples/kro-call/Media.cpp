@@ -1,12 +1,17 @@
 #include "Media.h"
 
 #include <filesystem>
+#include <iomanip>
 #include <iostream>
+#include <sstream>
 
 namespace {
 
 constexpr auto kCallDuration = 3s;
 constexpr auto kPatience = 30s;
+/// Those below it each stand for one codec, whatever the session.
+constexpr uint8_t kFirstDynamicPayloadType = 96;
+constexpr size_t kMaxCodecName = 64;
 
 }  // namespace
 
@@ -52,7 +57,8 @@ void SendInRealTime(size_t uFrames, const Arguments& arguments, const std::funct
 }
 
 Report FinishSending(Stream& stream, const Arguments& arguments) {
-    const KroTransportStatistics traffic = stream.Statistics().send;
+    const KroSessionStatistics statistics = stream.Statistics();
+    const KroTransportStatistics& traffic = statistics.send;
     stream.Stop();
     if (traffic.uFailedIOPackets > 0) {
         return {traffic, false, "cannot send to " + arguments.address.Text()};
@@ -60,5 +66,64 @@ Report FinishSending(Stream& stream, const Arguments& arguments) {
     if (traffic.uPackets == 0) {
         return {traffic, false, "nothing of " + arguments.file + " was sent"};
     }
-    return {traffic, true, arguments.file + " to " + arguments.address.Text()};
+    // A sender counts no loss of its own: only the receiver's reports tell it, of the time since the one before.
+    std::string loss = "no receiver report";
+    if (statistics.receive.uRTCPPackets > 0) {
+        std::ostringstream text;
+        text << "last report " << std::fixed << std::setprecision(1) << traffic.fLossRatio * 100 << "% lost";
+        loss = text.str();
+    }
+    return {traffic, true, arguments.file + " to " + arguments.address.Text(), loss};
+}
+
+Ref<IKroMediaCodec> FindCodec(const Engine& engine, KroMediaType eType,
+                              const std::function<bool(IKroMediaCodec&)>& isWanted) {
+    Ref<IKroMediaCodecEnumerator> pCodecs;
+    uint32_t uCount = 0;
+    Check(engine->CreateMediaCodecEnumerator(eType, Out(pCodecs)), "list the codecs");
+    Check(pCodecs->GetNumber(&uCount), "count the codecs");
+    for (uint32_t i = 0; i < uCount; ++i) {
+        Ref<IKroMediaCodec> pCodec;
+        Check(pCodecs->GetCodec(static_cast<int32_t>(i), Out(pCodec)), "read the codecs");
+        if (isWanted(*pCodec)) {
+            return pCodec;
+        }
+    }
+    return nullptr;
+}
+
+std::string DescribePayloadType(const Engine& engine, uint8_t uPayloadType) {
+    std::string text = "payload type " + std::to_string(uPayloadType);
+    if (uPayloadType >= kFirstDynamicPayloadType) {
+        return text;
+    }
+    for (const auto& [eType, pKind] : {std::pair(KroMediaType_MainAudio, "audio"), {KroMediaType_MainVideo, "video"}}) {
+        const auto usesIt = [&](IKroMediaCodec& codec) {
+            uint32_t uType = 0;
+            return KroSucceeded(codec.GetPayloadType(&uType)) && uType == uPayloadType;
+        };
+        if (const Ref<IKroMediaCodec> pCodec = FindCodec(engine, eType, usesIt)) {
+            std::string name(kMaxCodecName, '\0');
+            auto iLength = static_cast<int32_t>(name.size());
+            const bool bNamed = KroSucceeded(pCodec->GetCodecName(name.data(), &iLength));
+            name.resize(bNamed ? static_cast<size_t>(iLength) : 0);
+            return std::string(pKind) + " of " + text + (bNamed ? " (" + name + ")" : "");
+        }
+    }
+    return text;
+}
+
+std::optional<std::string> WaitForVideo(const Engine& engine, const Stream& stream, Clock::time_point deadline,
+                                        const std::string& done) {
+    const auto foreign = [&] {
+        const std::optional<uint8_t> type = stream.PayloadType();
+        return stream.HasArrived(kVideoPayloadType) ? std::nullopt : type;
+    };
+    WaitUntil(deadline, [&] { return foreign().has_value(); });
+    const std::optional<uint8_t> type = foreign();
+    if (!type) {
+        return std::nullopt;
+    }
+    return DescribePayloadType(engine, *type) + " arrived, but only H.264 (payload type " +
+           std::to_string(kVideoPayloadType) + ") can be " + done;
 }

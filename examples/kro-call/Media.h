@@ -1,14 +1,19 @@
 // What kro-call does with each kind of media. Every function returns when its stream has ended.
 #pragma once
 
+#include <optional>
+
 #include "Arguments.h"
 #include "Stream.h"
+#include "kro/KroMediaCodec.h"
 
 /// What became of a stream at one of its ends.
 struct Report {
     KroTransportStatistics traffic{};
     bool bGood = false;  ///< The media really left, or really arrived.
     std::string text;
+    /// What is known of the loss, when it is not this end's own count in `traffic`, as "no receiver report".
+    std::optional<std::string> loss;
 };
 
 /// Removes the files that a receive has created, unless it keeps them: a receive that fails leaves nothing half-made.
@@ -50,6 +55,19 @@ void SendInRealTime(size_t uFrames, const Arguments& arguments, const std::funct
 
 /// Stops a stream that has sent a file.
 Report FinishSending(Stream& stream, const Arguments& arguments);
+
+/// The first of the engine's codecs of that media type that `isWanted` takes, if any.
+Ref<IKroMediaCodec> FindCodec(const Engine& engine, KroMediaType eType,
+                              const std::function<bool(IKroMediaCodec&)>& isWanted);
+
+/// As "audio of payload type 0 (PCMU)" for a static payload type that one of the engine's codecs uses, else as
+/// "payload type 111": a dynamic one names no codec without an SDP.
+std::string DescribePayloadType(const Engine& engine, uint8_t uPayloadType);
+
+/// Waits until the deadline or Ctrl-C, unless RTP of another payload type comes before any video does: then answers
+/// which arrived, and that only H.264 can be `done` ("written", say).
+std::optional<std::string> WaitForVideo(const Engine& engine, const Stream& stream, Clock::time_point deadline,
+                                        const std::string& done);
 
 // Audio.cpp
 Report CallWithMicrophone(const Engine& caller, const Engine& callee);

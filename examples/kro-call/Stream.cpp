@@ -6,12 +6,11 @@
 
 namespace {
 
-constexpr KroCodecPayloadTypeMap kH264{KroCodecType_AVC, 96, {}, 90000};
+constexpr KroCodecPayloadTypeMap kH264{KroCodecType_AVC, kVideoPayloadType, {}, 90000};
 constexpr auto kStopCheckPeriod = 20ms;
 constexpr int kPortPairAttempts = 20;
 constexpr uint32_t kPacketsPerBurst = 32;
 constexpr uint32_t kRtpHeaderBytes = 12;
-constexpr uint8_t kPayloadTypeBits = 0x7F;
 
 template <typename Value>
 void SetOption(IKroMediaSession& session, KroSessionOption eOption, Value value) {
@@ -96,6 +95,7 @@ void Stream::ReceiveRtp() {
         if (const auto uSize = m_rtp->Receive(packet, from, kStopCheckPeriod)) {
             if (*uSize >= kRtpHeaderBytes) {
                 m_iPayloadType = packet[1] & kPayloadTypeBits;
+                m_arrived[packet[1] & kPayloadTypeBits] = true;
             }
             m_pSession->ReceiveRTPPacket(m_pTrack, packet.data(), *uSize, 0);
         }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <array>
 #include <atomic>
 #include <mutex>
 #include <optional>
@@ -11,10 +12,15 @@
 #include "kro/KroMediaTrack.h"
 #include "kro/KroMediaTransport.h"
 
+/// The RTP payload type of video, which is H.264 in packetization mode 1.
+inline constexpr uint8_t kVideoPayloadType = 96;
+
 /// One end of one flow: a session with a single track, and the two sockets that carry its RTP and RTCP.
 ///
 /// The library sends from its own threads, and each socket has a thread that receives. m_mutex guards m_rtcpPeer.
 class Stream final : private IKroMediaTransport, private IKroMediaMessageTransmitterObserver {
+    static constexpr uint8_t kPayloadTypeBits = 0x7F;
+
 public:
     /// Port 0 takes a free pair of ports. Without a peer nothing but RTCP is sent, back to where RTCP comes from.
     Stream(const Engine& engine, KroSessionType eType, Address local, std::optional<Address> peer = std::nullopt);
@@ -25,6 +31,8 @@ public:
     KroSessionStatistics Statistics() const;
     /// That of the newest RTP packet to arrive, once one has.
     std::optional<uint8_t> PayloadType() const;
+    /// Whether an RTP packet of this payload type has arrived.
+    bool HasArrived(uint8_t uPayloadType) const { return m_arrived[uPayloadType & kPayloadTypeBits]; }
 
     /// Adds the track, of which the session keeps a reference, and lets media flow.
     void Start(IKroMediaTrack& track, bool bStartDevice = true);
@@ -51,6 +59,7 @@ private:
     std::optional<Address> m_rtcpPeer;
     std::atomic<uint32_t> m_uPacketsSent{0};
     std::atomic<int32_t> m_iPayloadType{-1};
+    std::array<std::atomic<bool>, kPayloadTypeBits + 1> m_arrived{};
 
     Ref<IKroMediaSession> m_pSession;
     IKroMediaTrack* m_pTrack = nullptr;

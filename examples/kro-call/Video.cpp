@@ -1,6 +1,7 @@
 // Pictures that the library encodes and decodes: from the camera, from an I420 file, and into one.
 #include <filesystem>
 #include <fstream>
+#include <iostream>
 
 #include "Media.h"
 #include "MediaFiles.h"
@@ -40,9 +41,17 @@ Report CallWithCamera(const Engine& caller, const Engine& callee) {
 
 Report SendYuv(const Engine& engine, const Arguments& arguments) {
     const KroVideoRawFormat format{KroI420, arguments.iWidth, arguments.iHeight, static_cast<float>(arguments.iFps)};
-    const size_t uPictures = std::filesystem::file_size(arguments.file) / (format.iWidth * format.iHeight * 3 / 2);
+    const uintmax_t uPictureBytes =
+        static_cast<uintmax_t>(format.iWidth) * static_cast<uintmax_t>(format.iHeight) * 3 / 2;
+    const uintmax_t uFileBytes = std::filesystem::file_size(arguments.file);
+    const auto uPictures = static_cast<size_t>(uFileBytes / uPictureBytes);
     if (uPictures == 0) {
         throw std::runtime_error(arguments.file + " is shorter than one picture");
+    }
+    if (const uintmax_t uLeftOver = uFileBytes % uPictureBytes; uLeftOver != 0) {
+        std::cerr << "kro-call: leaving out the last " << uLeftOver << " bytes of " << arguments.file
+                  << ", which are less than a picture of " << arguments.iWidth << "x" << arguments.iHeight << " ("
+                  << uPictureBytes << " bytes)" << std::endl;
     }
     Ref<IKroLocalVideoExternalTrack> pTrack;
     Check(engine->CreateLocalVideoExternalTrack(Out(pTrack), Kro_SourceType_Unspecified), "create a video track");
@@ -68,18 +77,22 @@ Report ReceiveYuv(const Engine& engine, const Arguments& arguments) {
     Check(engine->CreateRemoteVideoTrack(Out(pTrack)), "create a remote video track");
     const Viewer viewer(*pTrack, stream.Session());
     KroTransportStatistics traffic{};
+    std::optional<std::string> foreign;
     {
         const Ref<IKroMediaFileRenderer> pRenderer = CreateFileRenderer(engine, arguments.file);
         Check(pTrack->AddExternalRenderer(pRenderer.get(), nullptr), "record the track");
         const Finally remove([&] { pTrack->RemoveExternalRenderer(pRenderer.get()); });
         stream.Start(*pTrack);
-        WaitUntil(AnnounceListening(stream, arguments));
+        foreign = WaitForVideo(engine, stream, AnnounceListening(stream, arguments), "decoded");
         traffic = stream.Statistics().receive;
         stream.Stop();
     }
     const std::vector<Viewer::Size> sizes = viewer.Sizes();
     for (const Viewer::Size& size : sizes) {
         output.Created(SizedName(arguments.file, size));
+    }
+    if (foreign) {
+        return output.Finish({traffic, false, *foreign});
     }
     if (sizes.empty()) {
         return output.Finish(

@@ -12,8 +12,9 @@ constexpr int kFailed = 1;
 constexpr int kBadArguments = 2;
 
 void Print(const char* pName, const Report& report) {
-    std::printf("%-8s %6u packets %9u bytes %4u lost   %s\n", pName, report.traffic.uPackets, report.traffic.uBytes,
-                report.traffic.uLostPackets, report.text.c_str());
+    const std::string loss = report.loss.value_or(std::to_string(report.traffic.uLostPackets) + " lost");
+    std::printf("%-8s %6u packets %9u bytes %9s   %s\n", pName, report.traffic.uPackets, report.traffic.uBytes,
+                loss.c_str(), report.text.c_str());
 }
 
 void HoldCall() {

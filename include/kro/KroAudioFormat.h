@@ -26,4 +26,10 @@ struct KroAudioRawFormat {
 static_assert(sizeof(KroAudioRawFormat) == 24);
 static_assert(offsetof(KroAudioRawFormat, uCSI) == 16 && offsetof(KroAudioRawFormat, uFlag) == 22);
 
+/// The sample rates in Hz (4 to 192 kHz) and the channel counts (1 to 8) that the audio engine takes from a device or a
+/// host-fed track; it refuses others.
+inline constexpr int32_t kKroMinAudioSampleRate = 4000;
+inline constexpr int32_t kKroMaxAudioSampleRate = 192000;
+inline constexpr int32_t kKroMaxAudioChannels = 8;
+
 }  // namespace kro

@@ -18,6 +18,8 @@ public:
 
 /// Records a microphone outside any call, as 48000 Hz mono 16-bit PCM. Any thread may call it. Close, StartRecord and
 /// StopRecord answer KRO_E_INVALIDPOINTER while no device is chosen, and pass the audio engine's failures on.
+/// It stores nothing itself: the sinks keep the audio, and one that can write no more must say so to its host, as
+/// delivery goes on until StopRecord whatever a sink does with a block.
 class KRO_INTERFACE IKroAudioRecord : public IKroUnknown {
 public:
     /// The media engine has called it already. Always succeeds.

@@ -17,6 +17,7 @@ class KRO_INTERFACE IKroAudioRenderProtocol {
 public:
     /// The renderer's kind says where in the path it listens. `pFormat` is the format in which a renderer pulls from a
     /// remote track; it may be null otherwise.
+    /// Without one, a renderer that pulls keeps the track's pulling format: mono 16-bit PCM at 16 kHz for the first.
     virtual KroResult AddExternalRenderer(IKroExternalRenderer* pRenderer, KroAudioRawFormat* pFormat) = 0;
     /// When it has succeeded, no call into the renderer is running or will come.
     virtual KroResult RemoveExternalRenderer(IKroExternalRenderer* pRenderer) = 0;

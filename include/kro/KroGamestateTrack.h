@@ -11,7 +11,8 @@ class IKroExternalRenderer;
 /// Takes the application data that a remote gamestate track receives.
 class KRO_INTERFACE IKroRemoteGamestateTrackObserver {
 public:
-    /// One buffer as it was sent, valid during the call. `uVid` is the first of the sender's VIDs, 0 when it has none.
+    /// One buffer as it was sent, valid during the call; `uSize` is 0 for an empty one. `uVid` is the first of the
+    /// sender's VIDs, 0 when it has none.
     /// Called inside the session's ReceiveRTPPacket, whether or not the track is started; the result is ignored.
     virtual KroResult OnRecvMediaData(const uint8_t* pData, uint32_t uSize, uint32_t uTimestamp, uint32_t uVid) = 0;
     virtual ~IKroRemoteGamestateTrackObserver() = default;
@@ -25,6 +26,7 @@ public:
     /// Sends the buffer as one packet during the call, from any thread and whether or not the track is started, so Stop
     /// does not end the stream: leaving the session does. A buffer above the session's payload limit is refused.
     /// KRO_E_INVALIDPOINTER while the track is in no session; KRO_E_FAIL on a remote track.
+    /// A buffer of 0 bytes is sent, and arrives as an empty message; a null pData is refused with KRO_E_INVALIDARG.
     virtual KroResult SendMediaData(const uint8_t* pData, uint32_t uLength, uint32_t uTimestamp) = 0;
 
     /// KRO_E_NOTFOUND on a local track, and on a remote one after Uninit, which also removes every observer.

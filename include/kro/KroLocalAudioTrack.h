@@ -1,5 +1,6 @@
 #pragma once
 
+#include "kro/KroAudioFormat.h"
 #include "kro/KroAudioTrack.h"
 
 namespace kro {
@@ -44,9 +45,10 @@ public:
     /// integers with KroAudioRawType_PCM, floats with any other raw type. Packets leave during the call. Set the codec
     /// first, or they do not follow the timestamps. InputMediaData answers KRO_E_INVALIDARG, and sends nothing of the
     /// block, for a null format or data, another sample width, a length that is no whole number of frames, or a rate
-    /// or channel count that the audio engine refuses (it takes 4 to 192 kHz and up to 8 channels): then for every
-    /// block until one of another format comes. It answers KRO_E_FAIL for an empty block, a format without channels or
-    /// rate, or a track that can take no audio (replaced by a newer one, or uninitialised).
+    /// or channel count that the audio engine refuses (it takes kKroMinAudioSampleRate to kKroMaxAudioSampleRate and
+    /// up to kKroMaxAudioChannels channels): then for every block until one of another format comes. It answers
+    /// KRO_E_FAIL for an empty block, a format without channels or rate, or a track that can take no audio (replaced
+    /// by a newer one, or uninitialised).
     virtual KroResult GetExternalInputter(IKroExternalInputter** ppInputter) = 0;
 };
 

@@ -121,7 +121,9 @@ public:
     /// Changes over to pictures that the host feeds, and hands out their input with a reference for the caller. It
     /// takes pictures from the next Start on. Every call makes a new input and ends the previous one;
     /// SHARE_CONFIG_SWITCH_LOCAL_TRACK_CAPTURER leads back to the screen. KRO_E_FAIL for a null pointer. Pictures are
-    /// taken as by the input of IKroLocalVideoExternalTrack.
+    /// taken as by the input of IKroLocalVideoExternalTrack, and sent at the size pushed: the capture limits of the
+    /// track apply to a capturer only (see IKroScreenCaptureEngine).
+    /// Like those, a picture of an odd side is sent one pixel wider or taller, with its last column or row repeated.
     virtual KroResult GetExternalInputter(IKroExternalInputter** ppInputter) = 0;
     /// The capture engine's CaptureEngineMethod63 and CaptureEngineMethod64. After Uninit the first answers
     /// KRO_E_NOTREADY and the second KRO_S_OK.

@@ -120,8 +120,12 @@ class KRO_INTERFACE IKroLocalVideoExternalTrack : public IKroVideoTrack {
 public:
     /// Hands out the track's input with a reference for the caller; null after Uninit. Any thread may feed it, while
     /// the track is live and in a session. A raw picture must have exactly the length of its format, which for KroI420
-    /// is w * h * 3 / 2 bytes (else KRO_E_INVALIDARG), and no side above 16384 pixels (else KRO_E_FAIL, as for an I420
-    /// side below 2). With KroTrackOption_SendingData off, every frame is dropped with KRO_S_FALSE.
+    /// is w * h * 3 / 2 bytes (else KRO_E_INVALIDARG), and a size that KroVideoSizeFits (else KRO_E_FAIL, as for an
+    /// I420 side below 2). An empty frame is refused with KRO_E_INVALIDARG before its format is looked at: so is a
+    /// 0 x 0 picture with its exact length of 0, while one with some length is KRO_E_FAIL. An encoded frame has at most
+    /// kKroMaxVideoFrameBytes (else KRO_E_FAIL). A refused frame sends nothing. With KroTrackOption_SendingData off,
+    /// every frame is dropped with KRO_S_FALSE.
+    /// A picture of an odd side is sent one pixel wider or taller, with its last column or row repeated.
     virtual KroResult GetExternalInputter(IKroExternalInputter** ppInputter) = 0;
     /// Changes the encoder's layers to 160 x 120, 320 x 240 and 640 x 480, at 24 frames per second.
     virtual KroResult ApplyFourByThreeLayers() = 0;

@@ -15,6 +15,7 @@ namespace kro {
 /// size or an unusable format, and KRO_E_INVALIDARG for a null value.
 enum KroMediaFileConfig : uint32_t {
     /// KroVideoRawFormat; capturer. The file's frames and their rate. Without a positive rate the pace stays as it is.
+    /// A size beyond KroVideoSizeFits (KroVideoFormat.h) is an unusable format.
     KroMediaFileConfig_VideoRawFormat = 0,
     /// KroAudioRawFormat; capturer and renderer. Audio moves in chunks of 10 ms, rounded down to whole bytes per
     /// millisecond: 1760 bytes for 16-bit stereo at 44100 Hz.
@@ -96,6 +97,12 @@ public:
 /// size, I420 without its row padding: "out.i420" becomes "out_640x360.i420", and "out" becomes "out_640x360.yuv".
 /// RenderMediaData answers KRO_E_INVALIDPOINTER when a raw file cannot be created and KRO_E_FAIL when it cannot be
 /// written; its package form answers KRO_E_NOTIMPL whatever it did.
+///
+/// A file that can take no more (a full disk, or a WAV file at 4 GiB, the most that its header can count: about 6.2
+/// hours of 48 kHz stereo) stops at the first write that fails, pushed or pulled, and one line at error level names
+/// it. What was written before stays readable; nothing more goes into that file, and every later push into it answers
+/// KRO_E_FAIL. A pull has no one to answer, so that line is the only word of it. A new target begins a new WAV file,
+/// and setting KroMediaFileConfig_DumpWithFormat begins new raw files.
 class KRO_INTERFACE IKroMediaFileRenderer : public IKroUnknown, public IKroExternalRenderer {
 public:
     /// Takes up to `iLength` bytes of the path. A WAV file is created at once: KRO_E_INVALIDPOINTER when that fails.

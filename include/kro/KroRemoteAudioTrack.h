@@ -58,7 +58,9 @@ KRO_DECLARE_IID(IKroRemoteAudioTrack, "A8E20D36-DFFF-4A03-9317-1634CE1283AE");
 /// Renderers and processing objects act on the playback of the whole call. The two playback kinds of renderer are given
 /// every stream, told apart by KroAudioRawFormat::uCSI. A renderer of any kind but those and KroRenderKind_RtpData
 /// pulls the mix in place of the speaker; all such renderers of a call get the format of the one added last, and
-/// removing one ends the pulling for all. Once the media engine is uninitialised RemoveExternalRenderer answers
+/// removing one ends the pulling for all.
+/// One added without a format keeps the format that the track's pulling renderers have, which for the track's first
+/// is mono 16-bit PCM at 16 kHz. Once the media engine is uninitialised RemoveExternalRenderer answers
 /// KRO_E_FAIL, but still parts the renderer from the track.
 ///
 /// The two playback kinds get each stream from its first packet on, as mono 16-bit PCM: blocks of 10 ms at 48 kHz while

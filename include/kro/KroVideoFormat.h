@@ -13,6 +13,7 @@ enum KroVideoRawType : uint32_t {
     /// Planes Y, U, V, row after row without gaps: w x h bytes of Y, then (w / 2) x (h / 2) of U and of V, rounded
     /// down, in a block of w * h * 3 / 2 bytes. Pictures of an odd side in the usual layout, which rounds the chroma up
     /// (as ffmpeg's yuv420p), must be converted first.
+    /// A picture of an odd side is sent one pixel wider or taller, with its last column or row repeated in each plane.
     KroI420 = 1,
     KroYV12 = 2,  ///< Planes Y, V, U.
     KroNV12 = 3,  ///< Plane Y, then U and V interleaved.
@@ -47,6 +48,26 @@ struct KroVideoRawFormat {
     uint32_t uTimestampHigh;  ///< Never interpreted; a stored format gives it back.
 };
 static_assert(sizeof(KroVideoRawFormat) == 24 && alignof(KroVideoRawFormat) == 4);
+
+/// The largest picture that the library takes from a host, a camera or a screen, and that it encodes, sends, decodes
+/// and shows: at most kKroMaxVideoSide pixels a side, and at most kKroMaxVideoMacroblocks blocks of 16 x 16 pixels,
+/// each side rounded up to whole blocks. That is the largest frame of H.264 level 6.2: 7680 x 4320 and 8192 x 4320
+/// fit, 8192 x 8192 does not. A larger picture is refused where it comes in, with KRO_E_FAIL, and nothing of it is
+/// sent. At the limit a picture takes 53,477,376 bytes in I420 and 142,606,336 bytes at four bytes a pixel.
+inline constexpr uint32_t kKroMaxVideoSide = 16384;
+inline constexpr uint32_t kKroMaxVideoMacroblocks = 139264;
+
+/// The most bytes that the buffer of a picture may span, its padding and the gaps between its planes included: twice
+/// what the largest picture takes at four bytes a pixel, 285,212,672 bytes. The library's copy of a picture takes as
+/// much as the host's buffer spans.
+inline constexpr uint32_t kKroMaxVideoPictureBytes = 2 * 4 * 16 * 16 * kKroMaxVideoMacroblocks;
+
+/// Whether a picture of this size is within the limit above. A side of 0 is not; the smallest side that a raw type
+/// takes is 2 for the chroma that it halves (both sides of the 4:2:0 types, the width of the 4:2:2 ones), else 1.
+constexpr bool KroVideoSizeFits(uint32_t uWidth, uint32_t uHeight) {
+    return uWidth != 0 && uHeight != 0 && uWidth <= kKroMaxVideoSide && uHeight <= kKroMaxVideoSide &&
+           uint64_t{(uWidth + 15) / 16} * ((uHeight + 15) / 16) <= kKroMaxVideoMacroblocks;
+}
 
 inline constexpr uint32_t kKroMaxVideoPlanes = 4;
 
@@ -116,5 +137,12 @@ struct KroVideoEncodedFrameInfo {
 static_assert(sizeof(KroVideoEncodedFrameInfo) == 44);
 static_assert(offsetof(KroVideoEncodedFrameInfo, uWidth) == 20 &&
               offsetof(KroVideoEncodedFrameInfo, uStreamValue) == 32);
+
+/// The largest encoded frame that the library sends and receives, in bytes: one access unit in Annex B, counted with
+/// start codes of four bytes (a shorter one counts as four, since the receiver rebuilds them so) and, when the host
+/// hands it in in pieces (each with the frame's RTP timestamp, the marker on the last), all its pieces together. It
+/// holds the largest picture above sent uncompressed, as the built-in encoder sends it: 640 bytes a block, 89,128,960
+/// bytes in all. A frame or piece that would go beyond it is refused with KRO_E_FAIL, and nothing of it is sent.
+inline constexpr uint32_t kKroMaxVideoFrameBytes = 640 * kKroMaxVideoMacroblocks;
 
 }  // namespace kro

@@ -38,7 +38,9 @@ public:
 
     /// The format of the 16-bit samples to write, before or after OpenFile; mono at 16000 Hz until it is set.
     virtual ZubResult SetFormat(int32_t iChannels, int32_t iSampleRate) = 0;
-    /// uCount counts 16-bit values over all channels. Answers ZUB_OK; the file is complete after every call.
+    /// uCount counts 16-bit values over all channels. The file is complete after every call. ZUB_E_FAIL, and the file
+    /// stays as it was, when none is open for writing, when the disk takes no more, or when the data would pass what
+    /// the header's sizes can count (4 GiB in all).
     virtual ZubResult WriteSamples(const void* pSamples, uint32_t uCount) = 0;
 };
 

@@ -37,9 +37,13 @@ std::string Chunk(const std::string& id, const std::string& content, std::option
     return id + LittleEndian(size.value_or(static_cast<uint32_t>(content.size())), 4) + content;
 }
 
-/// The format chunk's content for 16-bit mono at 8 kHz.
-const std::string kMonoFormat = LittleEndian(1, 2) + LittleEndian(1, 2) + LittleEndian(8000, 4) +
-                                LittleEndian(16000, 4) + LittleEndian(2, 2) + LittleEndian(16, 2);
+/// The format chunk's content for 16-bit PCM.
+std::string PcmFormat(uint32_t uChannels, uint32_t uRate) {
+    return LittleEndian(1, 2) + LittleEndian(uChannels, 2) + LittleEndian(uRate, 4) +
+           LittleEndian(uRate * uChannels * 2, 4) + LittleEndian(uChannels * 2, 2) + LittleEndian(16, 2);
+}
+
+const std::string kMonoFormat = PcmFormat(1, 8000);
 
 std::string Wav(const std::string& chunks) {
     return Chunk("RIFF", "WAVE" + chunks);
@@ -173,7 +177,7 @@ TEST_F(Interop, AudioOfAnotherCodecIsNamedAndLeavesNoFile) {
     EXPECT_EQ(m_receiver->Finish(), 1);
     EXPECT_THAT(
         m_receiver->Output(),
-        HasSubstr("audio of payload type 111 arrived, but only PCMU (payload type 0) and PCMA (8) can be written"));
+        HasSubstr("kro-call: payload type 111 arrived, but only PCMU (payload type 0) and PCMA (8) can be written"));
     EXPECT_FALSE(std::filesystem::exists(m_folder.Path() / "out.wav"));
 }
 
@@ -253,6 +257,28 @@ TEST_F(Interop, WavFilesThatCannotBeSentAreRefusedWithTheReason) {
     }
 }
 
+TEST_F(Interop, RatesAndChannelsThatTheEngineRefusesAreNamedWithTheRange) {
+    const std::string rates = "only 4000 to 192000 Hz can be sent";
+    const struct {
+        uint32_t uChannels;
+        uint32_t uRate;
+        std::string reason;
+    } kCases[] = {
+        {1, 3999, "a sample rate of 3999 Hz, too low: " + rates},
+        {1, 192001, "a sample rate of 192001 Hz, too high: " + rates},
+        {9, 8000, "9 channels, too many: only 1 to 8 can be sent"},
+        {0, 8000, "0 channels, too few: only 1 to 8 can be sent"},
+    };
+    for (const auto& [uChannels, uRate, reason] : kCases) {
+        SCOPED_TRACE(reason);
+        m_folder.Write("in.wav", Wav(Chunk("fmt ", PcmFormat(uChannels, uRate)) +
+                                     Chunk("data", std::string(uRate * std::max(uChannels, 1u) * 2, 'a'))));
+        Program sender = StartCall("send --to 127.0.0.1:9 --wav in.wav");
+        EXPECT_EQ(sender.Finish(), 1);
+        EXPECT_THAT(sender.Output(), HasSubstr("in.wav has " + reason + "\n"));
+    }
+}
+
 TEST_F(Interop, SamplesTooWideForTheTrackAreRefused) {
     ExpectSuccess(StartFfmpeg("-f lavfi -i sine=d=0.1 -c:a pcm_s32le in.wav"));
     Program sender = StartCall("send --to 127.0.0.1:9 --wav in.wav");
@@ -264,8 +290,30 @@ TEST_F(Interop, AWavTooSlowForAChunkIsRefusedAtOnce) {
     ExpectSuccess(StartFfmpeg("-f lavfi -i sine=d=0.1:sample_rate=300 -c:a pcm_s16le in.wav"));
     Program sender = StartCall("send --to 127.0.0.1:9 --wav in.wav");
     EXPECT_EQ(sender.Finish(), 1);
-    EXPECT_THAT(sender.Output(), HasSubstr("cannot read in.wav as PCM WAV"));
+    EXPECT_THAT(sender.Output(), HasSubstr("in.wav has a sample rate of 300 Hz, too low: only 4000 to 192000 Hz"));
 }
+
+TEST_F(Interop, AStreamOfParameterSetsAloneHoldsNoPicture) {
+    m_folder.Write("in.h264", std::string("\0\0\0\1\x67\x42\xC0\x1E\xD9\0\0\0\1\x68\xCE\x3C\x80", 17));
+    Program sender = StartCall("send --to 127.0.0.1:9 --h264 in.h264");
+    EXPECT_EQ(sender.Finish(), 1);
+    EXPECT_THAT(sender.Output(), HasSubstr("in.h264 holds no picture: it is an H.264 stream without a slice"));
+}
+
+class VideoTarget : public Interop, public testing::WithParamInterface<std::pair<std::string, std::string>> {};
+
+TEST_P(VideoTarget, AudioThatArrivesIsNamedAndLeavesNoFile) {
+    const auto& [target, done] = GetParam();
+    const std::string address = StartReceiver(target + " out.video");
+    ExpectSuccess(StartFfmpeg("-f lavfi -i sine=d=0.2:sample_rate=8000 -c:a pcm_mulaw -f rtp rtp://" + address));
+    EXPECT_EQ(m_receiver->Finish(), 1);
+    EXPECT_THAT(m_receiver->Output(),
+                HasSubstr("audio of payload type 0 (PCMU) arrived, but only H.264 (payload type 96) can be " + done));
+    EXPECT_FALSE(std::filesystem::exists(m_folder.Path() / "out.video"));
+}
+
+INSTANTIATE_TEST_SUITE_P(Interop, VideoTarget,
+                         testing::Values(std::pair("--h264", "written"), std::pair("--yuv", "decoded")));
 
 TEST_F(Interop, ABusyPortIsRefusedBeforeTheFileIsTouched) {
     const std::string address = StartReceiver("--h264 first.h264");

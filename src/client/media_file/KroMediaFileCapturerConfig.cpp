@@ -1,6 +1,7 @@
 // The capturer's file, format and pace.
 #include <algorithm>
 
+#include "kro/KroVideoFormat.h"
 #include "media_file/KroMediaFileCapturer.h"
 
 namespace kro {
@@ -37,7 +38,9 @@ KroResult CKroMediaFileCapturer::SetConfig(KroMediaFileConfig eConfig, void* pVa
 KroResult CKroMediaFileCapturer::SetVideoRawFormat(KroVideoRawFormat format) {
     constexpr const char* kConfig = "KroMediaFileConfig_VideoRawFormat";
     const std::lock_guard lock(m_dataMutex);
-    m_uBufferBytes_OneFrame = GetRawFrameSize(format);
+    // A picture larger than the library takes would be read, and then refused by the track frame after frame.
+    const bool bFits = KroVideoSizeFits(static_cast<uint32_t>(format.iWidth), static_cast<uint32_t>(format.iHeight));
+    m_uBufferBytes_OneFrame = bFits ? GetRawFrameSize(format) : 0;
     if (m_uBufferBytes_OneFrame == 0) {
         KRO_ERROR_THIS("CKroMediaFileCapturer::SetConfig(" << kConfig << "), m_uBufferBytes_OneFrame not right");
         return KRO_E_FAIL;

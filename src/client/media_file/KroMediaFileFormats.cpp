@@ -5,22 +5,21 @@
 namespace kro {
 namespace {
 
-float BytesPerPixel(KroVideoRawType eRawType) {
+/// Counted for two pixels, so that 4:2:0 comes out whole.
+uint32_t BytesPerTwoPixels(KroVideoRawType eRawType) {
     struct Range {
         KroVideoRawType eFirst;
         KroVideoRawType eLast;
-        float fBytes;
+        uint32_t uBytes;
     };
-    constexpr Range kRanges[] = {{KroI420, KroNV21, 1.5f},
-                                 {KroYUY2, KroYUY2, 2.0f},
-                                 {KroRGB24, KroBGR24Flip, 3.0f},
-                                 {KroRGBA32, KroABGR32Flip, 4.0f}};
+    constexpr Range kRanges[] = {
+        {KroI420, KroNV21, 3}, {KroYUY2, KroYUY2, 4}, {KroRGB24, KroBGR24Flip, 6}, {KroRGBA32, KroABGR32Flip, 8}};
     for (const Range& range : kRanges) {
         if (eRawType >= range.eFirst && eRawType <= range.eLast) {
-            return range.fBytes;
+            return range.uBytes;
         }
     }
-    return 0.0f;
+    return 0;
 }
 
 bool LieWithin(const ByteRows& rows, uint32_t uLength) {
@@ -34,8 +33,10 @@ uint32_t GetRawFrameSize(const KroVideoRawFormat& format) {
     if (format.iWidth < 0 || format.iHeight < 0) {
         return 0;
     }
-    const float fBytes = static_cast<float>(int64_t{format.iWidth} * format.iHeight) * BytesPerPixel(format.eRawType);
-    return static_cast<double>(fBytes) <= INT32_MAX ? static_cast<uint32_t>(fBytes) : 0;
+    // Exactly, as the track counts: a float would be a byte or so out for most pictures of more than 2^24 pixels.
+    const uint64_t uBytes = uint64_t{static_cast<uint32_t>(format.iWidth)} * static_cast<uint32_t>(format.iHeight) *
+                            BytesPerTwoPixels(format.eRawType) / 2;
+    return uBytes <= INT32_MAX ? static_cast<uint32_t>(uBytes) : 0;
 }
 
 std::optional<uint32_t> GetAudioChunkSize(const KroAudioRawFormat& format, ChunkEnd eEnd) {

@@ -1,6 +1,7 @@
 #include "media_file/KroMediaFileWriter.h"
 
 #include <algorithm>
+#include <utility>
 
 #include "kro/KroMediaFile.h"
 
@@ -40,6 +41,7 @@ void CKroMediaFileWriter::Uninit() {
 
 KroResult CKroMediaFileWriter::SetTarget(std::string path) {
     m_strTargetFile = std::move(path);
+    m_bWavStopped = false;
     return m_wav.Select(m_strTargetFile, "wb", m_owner) ? KRO_S_OK : KRO_E_INVALIDPOINTER;
 }
 
@@ -71,8 +73,8 @@ void CKroMediaFileWriter::WritePulled(KroMediaFormatType eFormatType, const uint
     }
     const bool bAudio = eFormatType == KroMediaFormatType_AudioRaw;
     if (bAudio && !m_target) {
-        m_target = TargetFile{openFile(m_strTargetFile)};
-        if (!m_target->pFile) {
+        m_target = TargetFile{{openFile(m_strTargetFile), m_strTargetFile}};
+        if (!m_target->file.pFile) {
             KRO_ERROR("CKroMediaFileRenderer::OnTimer, OpenFile fail, res=" << KRO_E_INVALIDPOINTER << m_owner);
         }
     }
@@ -82,11 +84,17 @@ void CKroMediaFileWriter::WritePulled(KroMediaFormatType eFormatType, const uint
     if (bAudio) {
         m_target->eContent = Content::Audio;
     }
-    writeFile(bAudio ? m_target->pFile.get() : nullptr, pData, WholeBlock(uLength));
+    writeFile(bAudio ? &m_target->file : nullptr, pData, WholeBlock(uLength));
 }
 
 KroResult CKroMediaFileWriter::WriteWav(const uint8_t* pData, uint32_t uLength) {
-    return m_bSaveToFile ? m_wav->WriteSamples(pData, uLength / sizeof(int16_t)) : KRO_S_OK;
+    if (!m_bSaveToFile) {
+        return KRO_S_OK;
+    }
+    if (m_bWavStopped || m_wav->WriteSamples(pData, uLength / sizeof(int16_t)) != ZUB_OK) {
+        return Stop(m_bWavStopped, m_strTargetFile);
+    }
+    return KRO_S_OK;
 }
 
 KroResult CKroMediaFileWriter::WriteDump(const PushedMedia& media) {
@@ -105,24 +113,24 @@ KroResult CKroMediaFileWriter::WriteDump(const PushedMedia& media) {
     const RawFrameHeader header{.eFormatType = media.eFormatType,
                                 .uLength = media.pData ? media.uLength : 0,
                                 .format = ReadValue<KroVideoRawFormat>(media.pFormat)};
-    const KroResult result = writeFile(pTarget->pFile.get(), &header, WholeBlock(sizeof(header)));
-    return KroFailed(result) ? result : writeFile(pTarget->pFile.get(), media.pData, WholeBlock(media.uLength));
+    const KroResult result = writeFile(&pTarget->file, &header, WholeBlock(sizeof(header)));
+    return KroFailed(result) ? result : writeFile(&pTarget->file, media.pData, WholeBlock(media.uLength));
 }
 
 KroResult CKroMediaFileWriter::WriteRaw(const PushedMedia& media) {
     const bool bPicture = IsRawPicture(media.eFormatType);
-    std::FILE* pFile = nullptr;
+    RawFile* pFile = nullptr;
     if (bPicture) {
         pFile = FileOfSize(ReadValue<KroVideoRawFormat>(media.pFormat));
         if (!pFile) {
             return KRO_E_INVALIDPOINTER;
         }
     } else if (media.eFormatType == KroMediaFormatType_AudioRaw) {
-        const TargetFile* pTarget = Target();
+        TargetFile* pTarget = Target();
         if (!pTarget) {
             return KRO_E_INVALIDPOINTER;
         }
-        pFile = pTarget->pFile.get();
+        pFile = &pTarget->file;
     }
     if (!m_bSaveToFile) {
         return KRO_S_OK;
@@ -131,7 +139,7 @@ KroResult CKroMediaFileWriter::WriteRaw(const PushedMedia& media) {
     return bPicture ? WritePicture(pFile, media) : writeFile(pFile, media.pData, WholeBlock(media.uLength));
 }
 
-KroResult CKroMediaFileWriter::WritePicture(std::FILE* pFile, const PushedMedia& media) const {
+KroResult CKroMediaFileWriter::WritePicture(RawFile* pFile, const PushedMedia& media) const {
     const std::optional<FilePieces> pieces = PiecesOfPicture(media);
     if (!pieces) {
         KRO_ERROR("CKroMediaFileRenderer::RenderMediaData, Invalid argument, planes do not fit uLength="
@@ -152,18 +160,19 @@ void CKroMediaFileWriter::TracePush(const PushedMedia& media) const {
     }
 }
 
-std::FILE* CKroMediaFileWriter::FileOfSize(const KroVideoRawFormat& format) {
-    for (const SizedFile& file : m_vecFiles) {
-        if (file.iWidth == format.iWidth && file.iHeight == format.iHeight) {
-            return file.pFile.get();
+CKroMediaFileWriter::RawFile* CKroMediaFileWriter::FileOfSize(const KroVideoRawFormat& format) {
+    for (SizedFile& sized : m_vecFiles) {
+        if (sized.iWidth == format.iWidth && sized.iHeight == format.iHeight) {
+            return &sized.file;
         }
     }
-    FilePtr pFile = OpenForPush(SizedFileName(m_strTargetFile, format.iWidth, format.iHeight));
+    std::string path = SizedFileName(m_strTargetFile, format.iWidth, format.iHeight);
+    FilePtr pFile = OpenForPush(path);
     if (!pFile) {
         return nullptr;
     }
-    m_vecFiles.push_back({std::move(pFile), format.iWidth, format.iHeight});
-    return m_vecFiles.back().pFile.get();
+    m_vecFiles.push_back({{std::move(pFile), std::move(path)}, format.iWidth, format.iHeight});
+    return &m_vecFiles.back().file;
 }
 
 CKroMediaFileWriter::TargetFile* CKroMediaFileWriter::Target() {
@@ -172,7 +181,7 @@ CKroMediaFileWriter::TargetFile* CKroMediaFileWriter::Target() {
         if (!pFile) {
             return nullptr;
         }
-        m_target = TargetFile{std::move(pFile)};
+        m_target = TargetFile{{std::move(pFile), m_strTargetFile}};
     }
     return &*m_target;
 }
@@ -195,20 +204,33 @@ FilePtr CKroMediaFileWriter::openFile(const std::string& path) const {
     return pFile;
 }
 
-KroResult CKroMediaFileWriter::writeFile(std::FILE* pFile, const void* pData, const FilePieces& pieces) const {
-    if (!pFile) {
+KroResult CKroMediaFileWriter::writeFile(RawFile* pFile, const void* pData, const FilePieces& pieces) const {
+    if (!pFile || !pFile->pFile) {
         KRO_ERROR("CKroMediaFileRenderer::writeFile, Invalid argument, pFile = NULL" << m_owner);
         return KRO_E_INVALIDARG;
+    }
+    if (pFile->bStopped) {
+        return KRO_E_FAIL;
     }
     if (!pData) {
         return KRO_S_OK;
     }
-    const auto write = [&](const ByteRows& rows) { return WriteRows(pFile, static_cast<const uint8_t*>(pData), rows); };
-    if (!std::ranges::all_of(pieces, write) || std::fflush(pFile) != 0) {
-        KRO_ERROR("CKroMediaFileRenderer::writeFile, failed to write" << m_owner);
-        return KRO_E_FAIL;
+    std::FILE* pStream = pFile->pFile.get();
+    const auto write = [&](const ByteRows& rows) {
+        return WriteRows(pStream, static_cast<const uint8_t*>(pData), rows);
+    };
+    if (!std::ranges::all_of(pieces, write) || std::fflush(pStream) != 0) {
+        return Stop(pFile->bStopped, pFile->path);
     }
     return KRO_S_OK;
+}
+
+KroResult CKroMediaFileWriter::Stop(bool& bStopped, const std::string& path) const {
+    if (!std::exchange(bStopped, true)) {
+        KRO_ERROR("CKroMediaFileRenderer::writeFile, failed to write, the recording into " << path << " stops here"
+                                                                                           << m_owner);
+    }
+    return KRO_E_FAIL;
 }
 
 void CKroMediaFileWriter::closeFile() {

@@ -15,8 +15,10 @@ struct PushedMedia {
     uint32_t uLength;
 };
 
-/// The renderer's output files. Raw ones open with their first data and are flushed after every frame. It has no
-/// lock: its owner serialises the calls, and lends its log tag.
+/// The renderer's output files. Raw ones open with their first data and are flushed after every frame. A file stops
+/// at its first failed write (a full disk, a WAV file at its size limit) and takes nothing more; that is logged once,
+/// as later frames would not line up with what was written. It has no lock: its owner serialises the calls, and lends
+/// its log tag.
 class CKroMediaFileWriter {
 public:
     explicit CKroMediaFileWriter(ThisTag owner) : m_owner(owner) {}
@@ -40,13 +42,19 @@ private:
     /// What the raw file at the target path holds; audio and a dump never share it.
     enum class Content { Nothing, Audio, Dump };
 
-    struct TargetFile {
+    struct RawFile {
         FilePtr pFile;  ///< Null when a pull could not create it.
+        std::string path;
+        bool bStopped = false;
+    };
+
+    struct TargetFile {
+        RawFile file;
         Content eContent = Content::Nothing;
     };
 
     struct SizedFile {
-        FilePtr pFile;
+        RawFile file;
         int32_t iWidth;
         int32_t iHeight;
     };
@@ -54,16 +62,18 @@ private:
     KroResult WriteWav(const uint8_t* pData, uint32_t uLength);
     KroResult WriteDump(const PushedMedia& media);
     KroResult WriteRaw(const PushedMedia& media);
-    KroResult WritePicture(std::FILE* pFile, const PushedMedia& media) const;
+    KroResult WritePicture(RawFile* pFile, const PushedMedia& media) const;
     void TracePush(const PushedMedia& media) const;
 
     /// The file of a push, created if need be; both answer null, with a log line, when that fails.
-    std::FILE* FileOfSize(const KroVideoRawFormat& format);
+    RawFile* FileOfSize(const KroVideoRawFormat& format);
     TargetFile* Target();
     FilePtr OpenForPush(const std::string& path) const;
 
     FilePtr openFile(const std::string& path) const;
-    KroResult writeFile(std::FILE* pFile, const void* pData, const FilePieces& pieces) const;
+    KroResult writeFile(RawFile* pFile, const void* pData, const FilePieces& pieces) const;
+    /// KRO_E_FAIL, with the one log line of the recording into `path` when it has not stopped before.
+    KroResult Stop(bool& bStopped, const std::string& path) const;
     void closeFile();
 
     const ThisTag m_owner;
@@ -71,6 +81,7 @@ private:
     std::optional<TargetFile> m_target;
     std::vector<SizedFile> m_vecFiles;
     CKroWavFile m_wav;
+    bool m_bWavStopped = false;
     bool m_bDumpWithFormat = false;
     bool m_bSaveToFile = true;
 };

@@ -54,6 +54,10 @@ KroResult CKroLocalScreenShareTrackNew::_CreateScreenCapturer() {
 }
 
 void CKroLocalScreenShareTrackNew::ApplyMaxSharingVideoQuality() {
+    constexpr auto fits = [](FrameSize size) {
+        return KroVideoSizeFits(static_cast<uint32_t>(size.iWidth), static_cast<uint32_t>(size.iHeight));
+    };
+    static_assert(std::ranges::all_of(kMaxCaptureSizes, fits), "every capture is a picture that the library sends");
     const FrameSize size = kMaxCaptureSizes[m_eMaxSharingVideoQuality];
     TellEngine(&Engine::SetCaptureMaxFrameSize, size.iWidth, size.iHeight);
 }

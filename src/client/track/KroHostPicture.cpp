@@ -103,6 +103,11 @@ tolan::VideoSampleFormat HostPicture::Format() const {
 KroResult HostPicture::ToSample(tolan::IDaxVideoSampleAllocator& allocator, RefPtr<tolan::IDaxVideoSample>& pSample,
                                 CYqTextFormator& fault) const {
     tolan::VideoSampleFormat format = Format();
+    const tolan::VideoFormat& size = format.format;
+    if (!KroVideoSizeFits(static_cast<uint32_t>(size.iWidth), static_cast<uint32_t>(size.iHeight))) {
+        fault << "Unsupported picture size, iWidth = " << size.iWidth << ", iHeight = " << size.iHeight;
+        return KRO_E_FAIL;
+    }
     const bool bExtended = eFormatType == KroMediaFormatType_VideoRawEx;
     const KroVideoRawType eHostType = format.format.eRawType;
     RefPtr<tolan::IDaxImageDecoder> pDecoder;

@@ -33,8 +33,9 @@ struct HostPicture {
     /// The host's record in the video engine's form.
     tolan::VideoSampleFormat Format() const;
 
-    /// Copies the picture into a new sample, or decodes it there when it is a compressed image. On failure `fault`
-    /// gets the reason, worded to follow "Class::InputMediaData, " in the caller's log line.
+    /// Copies the picture into a new sample, or decodes it there when it is a compressed image. A size beyond
+    /// KroVideoSizeFits is refused with KRO_E_FAIL before anything is allocated. On failure `fault` gets the reason,
+    /// worded to follow "Class::InputMediaData, " in the caller's log line.
     KroResult ToSample(tolan::IDaxVideoSampleAllocator& allocator, RefPtr<tolan::IDaxVideoSample>& pSample,
                        CYqTextFormator& fault) const;
 };

@@ -53,16 +53,18 @@ protected:
         return SendIdentity();
     }
 
+    /// A renderer of processed video takes the pictures that leave the processing stage, as the encoder does. Without
+    /// a stage yet it waits in its list for the start that makes one.
     KroResult appendExternalRender(tolan::IDaxVideoDeliverer* pRender, KroRenderKind eKind) override {
         if (eKind == KroRenderKind_ProcessedVideo) {
-            AddToOutput(SourceChannel().Get(), pRender);
+            AddToOutput(this->m_pVideoProcessor.Load().Get(), pRender);
         }
         return KRO_S_OK;
     }
 
     KroResult removeExternalRender(tolan::IDaxVideoDeliverer* pRender, KroRenderKind eKind) override {
         if (eKind == KroRenderKind_ProcessedVideo) {
-            RemoveFromOutput(SourceChannel().Get(), pRender);
+            RemoveFromOutput(this->m_pVideoProcessor.Load().Get(), pRender);
         }
         return KRO_S_OK;
     }

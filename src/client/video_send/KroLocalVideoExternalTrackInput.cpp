@@ -77,6 +77,11 @@ KroResult CKroLocalVideoExternalTrack::InputMediaData(uint32_t, KroMediaFormatTy
         case KroMediaFormatType_VideoRawEx:
             return InputPicture({eFormatType, pFormat, pData, uLength, true});
         case KroMediaFormatType_VideoEncoded:
+            if (uLength > kKroMaxVideoFrameBytes) {
+                KRO_ERROR_THIS(kInput << "Frame too large, uLength = " << uLength
+                                      << ", kKroMaxVideoFrameBytes = " << kKroMaxVideoFrameBytes);
+                return KRO_E_FAIL;
+            }
             return SendEncoded(*pRTPChannel, ToMediaData(pFormat, pData, uLength));
         default:
             KRO_ERROR_THIS(kInput << "Unsupported format type, eFormatType = " << eFormatType);

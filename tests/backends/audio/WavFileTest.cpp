@@ -71,6 +71,8 @@ TEST_F(WavFile, IsCompleteAfterEveryWrite) {
     EXPECT_OK(m_pFile->WriteSamples("abcd", 2));
     EXPECT_EQ(Content(), Riff(Format(1, 2, 44100, 16) + Chunk("data", "abcd")));
     EXPECT_OK(m_pFile->WriteSamples("efgh", 2));
+    // The RIFF size counts up to 4 GiB: a write past that is refused before a byte of it is read.
+    EXPECT_EQ(m_pFile->WriteSamples("ijkl", (UINT32_MAX - 36 - 8) / 2 + 1), ZUB_E_FAIL);
     EXPECT_OK(m_pFile->CloseFile());
     EXPECT_EQ(Content(), Riff(Format(1, 2, 44100, 16) + Chunk("data", "abcdefgh")));
 }

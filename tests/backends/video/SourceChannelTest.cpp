@@ -146,6 +146,8 @@ TEST_F(SourceChannel, AsksForTheLargestCaptureThatItsLimitsAllow) {
     EXPECT_EQ(required(), " 1280 720 30");
     SetData(DAX_SOURCE_INFO, SourceInfo{Kro_SourceType_ScreenShare, 2561, 1441, 10});
     EXPECT_EQ(required(), " 2561 1441 10");
+    SetData(DAX_SOURCE_INFO, SourceInfo{Kro_SourceType_ScreenShare, 16384, 16384, 10});
+    EXPECT_EQ(required(), " 5968 5968 10") << "the largest picture that there may be";
     SetData(DAX_SOURCE_INFO, SourceInfo{Kro_SourceType_ScreenShare, 2560, 1440, 10});
     SetData(DAX_CAPTURE_DOWNSAMPLE_MAX_HEIGHT, 1080);
     EXPECT_EQ(required(), " 1920 1080 10");

@@ -139,6 +139,8 @@ TEST_F(RemoteAudioRenderTest, PullingRenderersShareOnePlatformInPlaceOfTheSpeake
     engineFormat.uCSI = 5;
     Attached().pPlaybackPlatform->GetDefaultFormat(&engineFormat);
     EXPECT_EQ(engineFormat.nSamplesPerSec, 16000u);
+    EXPECT_EQ(engineFormat.nChannels, 1u);
+    EXPECT_EQ(engineFormat.wBitsPerSample, 16u);
     EXPECT_EQ(engineFormat.uCSI, 5u);
 
     second.format.iChannels = 2;

@@ -111,13 +111,17 @@ TEST_F(HostFedTest, RefusesOddInputAndSendsNothingOfIt) {
                   {1, 8000, 16, 3, KRO_E_INVALIDARG},
                   {1, 8000, 16, 961, KRO_E_INVALIDARG},
                   {1, 8000, 16, 960, KRO_S_OK},
-                  // Formats that the audio engine refuses, each pushed twice: the second block is no change of format.
-                  {1, 2000, 16, 960, KRO_E_INVALIDARG},
-                  {1, 2000, 16, 960, KRO_E_INVALIDARG},
-                  {1, 200000, 16, 960, KRO_E_INVALIDARG},
-                  {1, 200000, 16, 960, KRO_E_INVALIDARG},
-                  {9, 8000, 16, 1152, KRO_E_INVALIDARG},
-                  {9, 8000, 16, 1152, KRO_E_INVALIDARG},
+                  // Formats just beyond what the audio engine takes, each pushed twice: the second block is no
+                  // change of format. The edges themselves are taken.
+                  {1, kKroMinAudioSampleRate - 1, 16, 960, KRO_E_INVALIDARG},
+                  {1, kKroMinAudioSampleRate - 1, 16, 960, KRO_E_INVALIDARG},
+                  {1, kKroMinAudioSampleRate, 16, 960, KRO_S_OK},
+                  {1, kKroMaxAudioSampleRate + 1, 16, 960, KRO_E_INVALIDARG},
+                  {1, kKroMaxAudioSampleRate + 1, 16, 960, KRO_E_INVALIDARG},
+                  {1, kKroMaxAudioSampleRate, 16, 23040, KRO_S_OK},
+                  {kKroMaxAudioChannels + 1, 8000, 16, 1152, KRO_E_INVALIDARG},
+                  {kKroMaxAudioChannels + 1, 8000, 16, 1152, KRO_E_INVALIDARG},
+                  {kKroMaxAudioChannels, 8000, 16, 7680, KRO_S_OK},
                   {1, 8000, 16, 960, KRO_S_OK},
                   // From here on samples are converted.
                   {2, 8000, 8, 961, KRO_E_INVALIDARG},

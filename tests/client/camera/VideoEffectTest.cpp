@@ -4,6 +4,7 @@
 #include "backends/video/DaxControl.h"
 #include "kro/KroVideoEffect.h"
 #include "kro/KroVideoTrack.h"
+#include "support/Effects.h"
 #include "support/Engine.h"
 #include "support/Recorder.h"
 
@@ -58,14 +59,7 @@ protected:
     }
 
     static PortraitParams Replacement() {
-        static const uint8_t kImage[16] = {};
-        PortraitParams params{};
-        params.mode = KroPortraitMode_Replace;
-        params.imageFormat = KroRGBA32;
-        params.width = params.height = 2;
-        params.stride = 8;
-        params.imageData = kImage;
-        params.imageLength = sizeof(kImage);
+        PortraitParams params = BlackReplacement();
         params.strategy = 4;
         return params;
     }

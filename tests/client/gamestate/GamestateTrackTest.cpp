@@ -88,6 +88,14 @@ TEST_F(GamestateCall, BuffersArriveWhateverTheStateOfEitherTrack) {
     EXPECT_EQ(Send("alone", 7), KRO_E_INVALIDPOINTER);
 }
 
+TEST_F(GamestateCall, AnEmptyBufferArrivesAsAnEmptyMessage) {
+    EXPECT_OK(Send("", 3));
+    EXPECT_EQ(pLocal->SendMediaData(nullptr, 0, 4), KRO_E_INVALIDARG);
+    EXPECT_OK(Send("after", 5));
+    call.Pump();
+    EXPECT_THAT(observer.Items(), ElementsAre(Buffer{"", 3, 0}, Buffer{"after", 5, 0}));
+}
+
 TEST_F(GamestateCall, TheFirstVidTravelsUntilAnEmptyOrBadListReplacesIt) {
     const uint8_t vids[] = {7, 9};
     const std::tuple<KroVidList, uint32_t, KroResult> replacements[] = {

@@ -126,7 +126,9 @@ TEST_F(FileCapturer, SizesFramesAndChunksAndRefusesUnusableFormats) {
     for (uint32_t uType = 0; uType < std::size(kSizeOfType); ++uType) {
         EXPECT_EQ(sizeAfter(Video(Picture(2, 2, 30, KroVideoRawType{uType}))), kSizeOfType[uType]) << uType;
     }
-    for (const auto& format : {Picture(0, 2), Picture(-2, -2), Picture(65537, 65537), Picture(40000, 40000)}) {
+    EXPECT_EQ(sizeAfter(Video(Picture(4097, 4097))), 25'178'113U) << "as many bytes as the track takes";
+    for (const auto& format : {Picture(0, 2), Picture(-2, -2), Picture(65537, 65537), Picture(40000, 40000),
+                               Picture(8192, 8192), Picture(16386, 2)}) {
         EXPECT_EQ(Video(format), KRO_E_FAIL) << format.iWidth;
     }
     EXPECT_EQ(sizeAfter(Audio(Pcm(2, 48000))), 1920u);

@@ -263,19 +263,60 @@ TEST_F(FileRenderer, ReportsBadArgumentsAndFilesThatCannotBeCreated) {
     EXPECT_OK(Push(kPaddedFormat));
 }
 
+/// The one line that tells of a recording that stopped.
+std::string StopLine(const std::string& path) {
+    return "the recording into " + path + " stops here";
+}
+
+TEST_F(FileRenderer, SaysOnceThatAWavRecordingStopsAndStartsAgainWithTheNextTarget) {
+    const TraceRecorder trace;
+    CYqProbe probe;
+    ASSERT_OK(Target("out.wav"));
+    ASSERT_OK(Audio());
+    ASSERT_OK(m_pRenderer->RegisterRequestAnswerer(&m_answerer));
+    RunFor(10ms);
+    probe.Force("WriteSamples", KRO_E_FAIL);  // What the writer answers at 4 GiB or on a full disk.
+    RunFor(30ms);
+    probe.StopForcing("WriteSamples");
+    RunFor(10ms);
+    EXPECT_EQ(PushAudio("ab"), KRO_E_FAIL);
+    EXPECT_EQ(probe.Count("WriteSamples"), 2u);
+    EXPECT_THAT(trace.Lines(StopLine(m_folder.Path("out.wav"))), ::testing::SizeIs(1));
+    EXPECT_TRUE(trace.Has(KroTraceLevel_Error, StopLine(m_folder.Path("out.wav"))));
+
+    ASSERT_OK(Target("next.wav"));
+    RunFor(10ms);
+    EXPECT_OK(PushAudio("ab"));
+    m_pRenderer.Reset();
+    EXPECT_EQ(m_folder.Contents(),
+              (Files{{"out.wav", Wav(1, 500, "0123456789")}, {"next.wav", Wav(1, 500, "0123456789ab")}}));
+}
+
 #if defined(__linux__)
-TEST_F(FileRenderer, ReportsAFullDiskAndLeavesOtherFilesReadable) {
+TEST_F(FileRenderer, ReportsAFullDiskOnceForEachFileAndLeavesOtherFilesReadable) {
     for (const char* pName : {"full", "full_4x2.yuv", "full.wav"}) {
         std::filesystem::create_symlink("/dev/full", m_folder.Path(pName));
     }
+    const TraceRecorder trace;
     ASSERT_OK(Target("first.wav"));
     EXPECT_OK(PushAudio("ab"));
     EXPECT_EQ(Target("full.wav"), KRO_E_INVALIDPOINTER);
     ASSERT_OK(Target("full"));
+    ASSERT_OK(Audio());
+    ASSERT_OK(m_pRenderer->RegisterRequestAnswerer(&m_answerer));
+    RunFor(30ms);
     EXPECT_EQ(PushAudio("ab"), KRO_E_FAIL);
     EXPECT_EQ(Push(kPaddedFormat), KRO_E_FAIL);
-    ASSERT_OK(Dump(true));
     EXPECT_EQ(Push(kPaddedFormat), KRO_E_FAIL);
+    EXPECT_THAT(trace.Lines(StopLine(m_folder.Path("full"))), ::testing::SizeIs(1));
+    EXPECT_THAT(trace.Lines(StopLine(m_folder.Path("full_4x2.yuv"))), ::testing::SizeIs(1));
+    EXPECT_TRUE(trace.Has(KroTraceLevel_Error, StopLine(m_folder.Path("full"))));
+    EXPECT_OK(m_pRenderer->UnregisterRequestAnswerer());
+
+    ASSERT_OK(Dump(true));  // A new file, which stops in its turn.
+    EXPECT_EQ(Push(kPaddedFormat), KRO_E_FAIL);
+    EXPECT_EQ(Push(kPaddedFormat), KRO_E_FAIL);
+    EXPECT_THAT(trace.Lines(StopLine(m_folder.Path("full"))), ::testing::SizeIs(2));
     EXPECT_EQ(m_folder.Contents(), (Files{{"first.wav", Wav(1, 16000, "ab")}}));
 }
 #endif

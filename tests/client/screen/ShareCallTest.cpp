@@ -130,8 +130,6 @@ TEST_F(ShareCallTest, HostFedPicturesArriveAndDriveTheSyncClock) {
     RefPtr<IKroMediaSyncBox> pBox;
     ASSERT_OK(pEngine->CreateMediaSyncBox(pBox.Receive()));
     ASSERT_OK(pBox->AddTrack(pTrack.Get()));
-    VideoRecorder encoded(KroRenderKind_ProcessedVideo);
-    ASSERT_OK(pTrack->AddExternalRenderer(&encoded, nullptr));
     const auto pInputter = Inputter();
     const VideoPicture picture = NoisePicture(96, 64, 4000);
     EXPECT_EQ(picture.PushInto(*pInputter), KRO_E_FAIL);
@@ -143,8 +141,56 @@ TEST_F(ShareCallTest, HostFedPicturesArriveAndDriveTheSyncClock) {
     EXPECT_EQ(sync.uCommonTimestamp, 4000U);
     Receive();
     EXPECT_EQ(decoded.pictures.Take().at(0).bytes, picture.bytes);
-    EXPECT_EQ(encoded.frames.Count(), 1U);
-    EXPECT_OK(pTrack->RemoveExternalRenderer(&encoded));
+}
+
+TEST_F(ShareCallTest, RenderersOfProcessedVideoGetWhatTheProcessingStageSends) {
+    VideoRecorder before(KroRenderKind_ProcessedVideo);
+    VideoRecorder after(KroRenderKind_ProcessedVideo);
+    ASSERT_OK(pTrack->AddExternalRenderer(&before, nullptr));
+    const auto pInputter = Inputter();
+    for (const uint32_t uTimestamp : {100U, 200U}) {
+        SCOPED_TRACE(uTimestamp);
+        ASSERT_OK(pTrack->Start());
+        if (uTimestamp == 100) {
+            ASSERT_OK(pTrack->AddExternalRenderer(&after, nullptr));
+        }
+        // The stage gets it centred on black and makes I420 of it, which differs from what was pushed in every way.
+        ASSERT_OK(Plain(40, 28, kOrange, uTimestamp).PushInto(*pInputter));
+        Receive();
+        const VideoPicture sent = decoded.pictures.Take().at(0);
+        EXPECT_EQ(std::tuple(sent.eType, sent.uWidth, sent.uHeight), std::tuple(KroI420, 64U, 64U));
+        for (VideoRecorder* pRenderer : {&before, &after}) {
+            const std::vector<VideoPicture> pictures = pRenderer->pictures.Take();
+            ASSERT_EQ(pictures.size(), 1U);
+            EXPECT_EQ(std::tuple(pictures[0].eType, pictures[0].uWidth, pictures[0].uHeight),
+                      std::tuple(sent.eType, sent.uWidth, sent.uHeight));
+            EXPECT_TRUE(pictures[0].bytes == sent.bytes);
+            EXPECT_EQ(pRenderer->frames.Count(), 0U);
+        }
+        ASSERT_OK(pTrack->Stop());
+        Drain();
+    }
+    EXPECT_OK(pTrack->RemoveExternalRenderer(&before));
+    EXPECT_OK(pTrack->RemoveExternalRenderer(&after));
+}
+
+TEST_F(ShareCallTest, AHostFedPictureAtTheLimitArrivesWholeAndALargerOneIsRefused) {
+    // Its capturer's limits are stored, but they are not a host's: only the library's own is.
+    const auto pInputter = Inputter();
+    ASSERT_OK(pRemote->RemoveExternalRenderer(&shown));  // It would convert the picture.
+    ASSERT_OK(pTrack->Start());
+    const VideoPicture picture = NoisePicture(7680, 4320, 1000);
+    ASSERT_OK(picture.PushInto(*pInputter));
+    EXPECT_TRUE(call.RunUntil([&] { return decoded.pictures.Count() != 0; }));
+    const std::vector<VideoPicture> got = decoded.pictures.Take();
+    ASSERT_EQ(got.size(), 1U);
+    EXPECT_TRUE(got[0] == picture) << got[0];
+
+    const size_t uSentBefore = call.a.transport.SentRtp();
+    const VideoPicture larger{KroI420, 8192, 8192, 2000, std::vector<uint8_t>(size_t{8192} * 8192 * 3 / 2)};
+    EXPECT_EQ(larger.PushInto(*pInputter), KRO_E_FAIL);
+    call.Pump();
+    EXPECT_EQ(call.a.transport.SentRtp(), uSentBefore);
 }
 
 TEST_F(ShareCallTest, SmallPicturesAreCentredOnBlack) {

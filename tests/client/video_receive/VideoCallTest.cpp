@@ -65,11 +65,28 @@ TEST_F(VideoCall, AnOddSideGrowsByOneAndKeepsItsPixels) {
         EXPECT_TRUE(
             std::equal(sent.bytes.begin() + y * 33, sent.bytes.begin() + (y + 1) * 33, got.bytes.begin() + y * 34));
     }
+    // The new column and row repeat the edge, in each plane.
+    const auto at = [&](size_t uPlane, size_t uWidth, size_t x, size_t y) {
+        return got.bytes.at(uPlane + y * uWidth + x);
+    };
+    for (const auto& [uPlane, uWidth, uHeight] :
+         {std::tuple<size_t, size_t, size_t>{0, 34, 18}, {34 * 18, 17, 9}, {34 * 18 + 17 * 9, 17, 9}}) {
+        for (size_t y = 0; y < uHeight; ++y) {
+            EXPECT_EQ(at(uPlane, uWidth, uWidth - 1, y), at(uPlane, uWidth, uWidth - 2, y)) << uPlane << " " << y;
+        }
+        for (size_t x = 0; x < uWidth; ++x) {
+            EXPECT_EQ(at(uPlane, uWidth, x, uHeight - 1), at(uPlane, uWidth, x, uHeight - 2)) << uPlane << " " << x;
+        }
+    }
 }
 
-TEST_F(VideoCall, ACameraReachesTheOtherEndPixelForPixel) {
+class VideoCallOfCamera : public VideoCallTest, public testing::WithParamInterface<bool> {};
+
+/// At its smallest size, or at its largest.
+TEST_P(VideoCallOfCamera, ACameraReachesTheOtherEndPixelForPixel) {
     daxControl::Camera camera = daxControl::MakeCamera(0);
-    camera.capabilities.resize(1);
+    const KroVideoCapability only = GetParam() ? camera.capabilities.back() : camera.capabilities.front();
+    camera.capabilities = {only};
     daxControl::SetCameras({camera});
     ASSERT_OK(m_call.a.Remove(m_pSender));
     RefPtr<IKroLocalVideoTrack> pCamera;
@@ -80,10 +97,13 @@ TEST_F(VideoCall, ACameraReachesTheOtherEndPixelForPixel) {
     EXPECT_OK(pCamera->Stop());
     daxControl::Reset();
     for (const VideoPicture& picture : m_renderer.pictures.Take()) {
+        EXPECT_EQ(std::pair(picture.uWidth, picture.uHeight), std::pair(only.width, only.height));
         EXPECT_TRUE(picture.bytes == daxControl::CameraPicture(picture.uWidth, picture.uHeight, picture.uTimestamp))
             << picture;
     }
 }
+
+INSTANTIATE_TEST_SUITE_P(, VideoCallOfCamera, testing::Bool());
 
 TEST_F(VideoCall, AWindowShowsThePictureUntilTheTrackStops) {
     const Window window(64, 36);

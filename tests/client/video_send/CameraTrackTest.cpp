@@ -7,7 +7,9 @@
 #include "kro/KroMediaDevice.h"
 #include "kro/KroMediaPackage.h"
 #include "platform/util/YqThread.h"
+#include "support/Effects.h"
 #include "support/Together.h"
+#include "support/VideoCall.h"
 
 namespace kro::test {
 namespace {
@@ -164,10 +166,10 @@ protected:
 
 TEST_F(CameraTrackTest, SendsAndShowsTheDefaultCameraUntilItIsStopped) {
     CountingRenderer selfView(KroRenderKind_Default);
-    CountingRenderer encoded(KroRenderKind_ProcessedVideo);
+    CountingRenderer processed(KroRenderKind_ProcessedVideo);
     ASSERT_OK(m_pTrack->AddRenderWindow(m_window.pHandle));
     ASSERT_OK(m_pTrack->AddExternalRenderer(&selfView, nullptr));
-    ASSERT_OK(m_pTrack->AddExternalRenderer(&encoded, nullptr));
+    ASSERT_OK(m_pTrack->AddExternalRenderer(&processed, nullptr));
     ASSERT_OK(m_pTrack->Start());
     EXPECT_OK(m_pTrack->Start());
     RunFor(200ms);
@@ -184,7 +186,8 @@ TEST_F(CameraTrackTest, SendsAndShowsTheDefaultCameraUntilItIsStopped) {
 
     EXPECT_OK(m_pTrack->Stop());
     const uint32_t uFrames = Channel().uFrames;
-    EXPECT_EQ(Words("", selfView.uPictures.load(), encoded.uEncodedFrames.load()), Words("", uFrames, uFrames));
+    EXPECT_EQ(Words("", selfView.uPictures.load(), processed.uPictures.load(), processed.uEncodedFrames.load()),
+              Words("", uFrames, uFrames, 0));
     KroVideoStatistics statistics{};
     EXPECT_OK(m_pTrack->GetProcessingStatistics(&statistics));
     EXPECT_EQ(statistics.uProcessingValues0[0], uFrames);
@@ -821,6 +824,40 @@ TEST_F(CameraTrackTest, APortraitFilterWorksAndReportsOnlyWhileAttached) {
     EXPECT_OK(m_pTrack->AddEffect(pBlur.Get()));
     EXPECT_OK(m_pTrack->Uninit());
     EXPECT_EQ(raise(), 0U);
+}
+
+TEST_F(CameraTrackTest, RenderersOfProcessedVideoGetThePicturesOfTheProcessingStage) {
+    // A black background replaces the whole picture, so no picture of the camera can pass for one of the stage.
+    PortraitParams params = BlackReplacement();
+    const auto pReplacement = NewEffect(KroVideoEffect_Portrait);
+    uint32_t uSize = sizeof(params);
+    ASSERT_OK(pReplacement->SetEffectParam(KroVideoEffect_Portrait, &params, &uSize));
+    ASSERT_OK(m_pTrack->AddEffect(pReplacement.Get()));
+
+    VideoRecorder before(KroRenderKind_ProcessedVideo);
+    VideoRecorder after(KroRenderKind_ProcessedVideo);
+    ASSERT_OK(m_pTrack->AddExternalRenderer(&before, nullptr));
+    ASSERT_OK(m_pTrack->Start());
+    RunFor(100ms);
+    ASSERT_OK(m_pTrack->AddExternalRenderer(&after, nullptr));
+    RunFor(100ms);
+    ASSERT_OK(m_pTrack->Stop());
+    RunFor(100ms);
+
+    std::vector<uint8_t> black(64 * 36, 16);
+    black.resize(64 * 36 * 3 / 2, 128);
+    const std::vector<VideoPicture> pictures = before.pictures.Take();
+    EXPECT_EQ(pictures.size(), Stage().uFrames);
+    EXPECT_EQ(Channel().uFrames, Stage().uFrames);
+    const size_t uAfter = after.pictures.Count();
+    EXPECT_THAT(uAfter, ::testing::AllOf(::testing::Gt(0U), ::testing::Lt(pictures.size())));
+    for (const VideoPicture& picture : pictures) {
+        ASSERT_EQ(Words("", picture.eType, picture.uWidth, picture.uHeight), Words("", KroI420, 64, 36));
+        ASSERT_EQ(picture.bytes, black);
+    }
+    EXPECT_EQ(before.frames.Count() + after.frames.Count(), 0U);
+    EXPECT_OK(m_pTrack->RemoveExternalRenderer(&before));
+    EXPECT_OK(m_pTrack->RemoveExternalRenderer(&after));
 }
 
 TEST_F(CameraTrackTest, OneGestureEffectAtATime) {

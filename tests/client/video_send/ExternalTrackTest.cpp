@@ -100,6 +100,10 @@ TEST_F(ExternalTrackTest, ABadFrameGetsACodeAndGoesNowhere) {
     const auto raw = [&](KroVideoRawFormat format) { return Feed(KroMediaFormatType_VideoRaw, format, picture); };
     EXPECT_EQ(raw({KroI420, kWidth, kHeight + 2}), KRO_E_INVALIDARG);
     EXPECT_EQ(raw({KroI420, INT32_MAX, INT32_MAX}), KRO_E_FAIL);
+    EXPECT_EQ(raw({KroI420, 8192, 8192}), KRO_E_FAIL) << "too large, whatever its length";
+    EXPECT_EQ(raw({KroI420, 0, 0}), KRO_E_FAIL);
+    EXPECT_EQ(Feed(KroMediaFormatType_VideoRaw, KroVideoRawFormat{KroI420, 0, 0}, {}), KRO_E_INVALIDARG)
+        << "its length is 0";
     EXPECT_EQ(raw({KroI420, -kWidth, kHeight}), KRO_E_FAIL);
     EXPECT_EQ(raw({KroMJPG, kWidth, kHeight}), KRO_E_FAIL);
     const KroVideoRawFormatEx outside{.eRawType = KroI420,

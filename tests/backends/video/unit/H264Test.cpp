@@ -71,6 +71,16 @@ TEST(H264, IsLosslessAndKeepsEveryNalUnitWithinTheLimit) {
     }
 }
 
+TEST(H264, TheLargestPictureFitsTheLargestFrameEvenAtItsWorst) {
+    // 139,264 blocks, the most that a picture may have. Zeros need the most escapes, and a limit of one byte gives
+    // each block a slice of its own.
+    const COwnedPicture black = *COwnedPicture::Create(KroI420, 8704, 4096);
+    for (const uint32_t uLimit : {0U, 1U}) {
+        CEncoder encoder;
+        EXPECT_LE(encoder.Encode(black.View(), true, uLimit).stream.size(), kKroMaxVideoFrameBytes) << uLimit;
+    }
+}
+
 TEST(H264, WholeBlocksAreEscapedExactlyAsSingleBytesAre) {
     std::minstd_rand random(1);
     for (int i = 0; i < 2000; ++i) {
@@ -147,6 +157,26 @@ TEST(H264, DamagedHeadersNeverGiveAPictureLargerThanTheData) {
                 }
             }
         }
+    }
+}
+
+TEST(H264, NoPictureLargerThanTheLibraryTakesIsDecoded) {
+    struct Case {
+        uint32_t uWidth, uHeight;
+        DecodeResult eResult;
+    };
+    // The key frame has no slices, so a picture within the limit is only broken.
+    for (const Case& c : {Case{8704, 4096, DecodeResult::Broken},
+                          {8704, 4112, DecodeResult::Unsupported},
+                          {16400, 16, DecodeResult::Unsupported}}) {
+        Stream stream;
+        CNalWriter writer(stream);
+        WriteParameterSets(MakeSps(c.uWidth, c.uHeight), writer);
+        writer.Begin(Nal_IdrSlice);
+        writer.Unsigned(0);
+        writer.End();
+        CDecoder decoder;
+        EXPECT_EQ(decoder.Decode(Split(stream)), c.eResult) << c.uWidth << "x" << c.uHeight;
     }
 }
 
