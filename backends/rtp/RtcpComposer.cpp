@@ -5,7 +5,7 @@ namespace {
 
 /// Enough for a piece of a message with some data in it, and so for any one other thing that we send.
 constexpr size_t kMinRoom = kAppHeaderSize + MessagePiece::kHeaderSize + 2 * kWordSize;
-static_assert(kMinRoom >= kReportBlockSize && kMinRoom >= kSenderInfoSize);
+static_assert(kMinRoom >= kReportBlockSize && kMinRoom >= kSenderInfoSize + kByeSize);
 
 /// Hands out the report blocks of the sources that were heard in this interval, a packet's worth at a time.
 class BlockCollector {
@@ -109,7 +109,7 @@ void ComposeReports(SessionState& state, uint64_t uNow, RtcpBatch& batch) {
         });
     };
     for (ChannelState* pChannel : state.channels) {
-        if (pChannel->sent.IsActive()) {
+        if (pChannel->sent.bLive) {
             addReport(pChannel->sent.uSsrc, TakeSenderInfo(pChannel->sent, uNow));
         }
     }
@@ -118,6 +118,15 @@ void ComposeReports(SessionState& state, uint64_t uNow, RtcpBatch& batch) {
     }
     ComposeAnnouncement(state, batch);
     ComposeSubscriptions(state, batch);
+}
+
+void ComposeGoodbye(const SessionState& state, SentStream& sent, uint64_t uNow, RtcpBatch& batch) {
+    batch.Add(state.uMaxPacketSize, [&](RtcpWriter& writer) {
+        writer.AddReport(sent.uSsrc, TakeSenderInfo(sent, uNow), {});
+        writer.AddCName(sent.uSsrc, state.sCName);
+        writer.AddBye(sent.uSsrc);
+    });
+    sent.bLive = false;
 }
 
 void ComposePictureLoss(SessionState& state, uint32_t uMediaSsrc, bool bFullIntraRequest, RtcpBatch& batch) {

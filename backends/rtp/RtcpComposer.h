@@ -49,6 +49,10 @@ size_t MinPacketSize(std::string_view sCName);
 /// simulcast messages again. Ends a reporting interval.
 void ComposeReports(SessionState& state, uint64_t uNow, RtcpBatch& batch);
 
+/// The end of a stream that has sent since it began or last ended: its sender report, its name and a BYE. From now
+/// on the regular reports leave it out, until it sends again.
+void ComposeGoodbye(const SessionState& state, SentStream& sent, uint64_t uNow, RtcpBatch& batch);
+
 void ComposePictureLoss(SessionState& state, uint32_t uMediaSsrc, bool bFullIntraRequest, RtcpBatch& batch);
 void ComposeAnnouncement(const SessionState& state, RtcpBatch& batch);
 void ComposeSubscriptions(const SessionState& state, RtcpBatch& batch);

@@ -8,6 +8,7 @@ namespace {
 constexpr uint8_t kSenderReport = 200;
 constexpr uint8_t kReceiverReport = 201;
 constexpr uint8_t kSourceDescription = 202;
+constexpr uint8_t kBye = 203;
 constexpr uint8_t kApp = 204;
 constexpr uint8_t kPayloadFeedback = 206;
 
@@ -80,6 +81,16 @@ void ReadFeedback(WireReader& reader, uint8_t uFormat, IRtcpHandler& handler) {
     }
 }
 
+/// The SSRCs, then an optional reason: its length in a byte and its text, padded to the end of the packet.
+void ReadBye(WireReader& reader, uint8_t uCount, IRtcpHandler& handler) {
+    for (uint8_t i = 0; i < uCount; ++i) {
+        handler.OnBye(reader.Read<uint32_t>());
+    }
+    if (!reader.AtEnd()) {
+        reader.Take(reader.Read<uint8_t>());
+    }
+}
+
 bool ReadBody(uint8_t uType, uint8_t uCount, Bytes body, IRtcpHandler& handler) {
     WireReader reader(body);
     if (uType == kSenderReport || uType == kReceiverReport) {
@@ -90,6 +101,8 @@ bool ReadBody(uint8_t uType, uint8_t uCount, Bytes body, IRtcpHandler& handler) 
         }
     } else if (uType == kPayloadFeedback) {
         ReadFeedback(reader, uCount, handler);
+    } else if (uType == kBye) {
+        ReadBye(reader, uCount, handler);
     } else if (uType == kApp) {
         handler.OnApp(AppPacket{reader.Read<uint32_t>(), uCount, reader.Read<uint32_t>(), reader.Rest()});
     }
@@ -186,6 +199,10 @@ void RtcpWriter::AddApp(const AppPacket& packet) {
         m_writer.Write(packet.uName);
         m_writer.Append(packet.data);
     });
+}
+
+void RtcpWriter::AddBye(uint32_t uSsrc) {
+    Add(kBye, 1, uSsrc, [] {});
 }
 
 bool ParseRtcp(Bytes compound, IRtcpHandler& handler) {

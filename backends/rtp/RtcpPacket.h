@@ -1,4 +1,4 @@
-// The RTCP packets that we speak: reports, SDES and APP (RFC 3550), PLI (RFC 4585) and FIR (RFC 5104).
+// The RTCP packets that we speak: reports, SDES, BYE and APP (RFC 3550), PLI (RFC 4585) and FIR (RFC 5104).
 #pragma once
 
 #include <optional>
@@ -17,6 +17,7 @@ constexpr size_t kRtcpHeaderSize = 8;  ///< With the SSRC that every packet of o
 constexpr size_t kSenderInfoSize = 20;
 constexpr size_t kReportBlockSize = 24;
 constexpr size_t kAppHeaderSize = kRtcpHeaderSize + kWordSize;
+constexpr size_t kByeSize = kRtcpHeaderSize;  ///< Of one SSRC that leaves, with no reason.
 
 constexpr size_t CNamePacketSize(std::string_view sCName) {
     constexpr size_t kTypeLengthAndEnd = 3;
@@ -69,6 +70,8 @@ public:
     void AddPictureLoss(uint32_t uSsrc, uint32_t uMediaSsrc);
     void AddFullIntraRequest(uint32_t uSsrc, uint32_t uMediaSsrc, uint8_t uRequestNumber);
     void AddApp(const AppPacket& packet);
+    /// The stream of this SSRC has ended.
+    void AddBye(uint32_t uSsrc);
 
     Bytes Written() const { return m_writer.Written(); }
     bool Ok() const { return m_writer.Ok(); }
@@ -89,6 +92,8 @@ public:
     virtual void OnPictureLoss(uint32_t /*uMediaSsrc*/) {}
     virtual void OnFullIntraRequest(uint32_t /*uSsrc*/, uint32_t /*uMediaSsrc*/, uint8_t /*uRequestNumber*/) {}
     virtual void OnApp(const AppPacket&) {}
+    /// Once for each SSRC that a BYE names. Its reason is checked, and left unread.
+    virtual void OnBye(uint32_t /*uSsrc*/) {}
     virtual ~IRtcpHandler() = default;
 };
 

@@ -49,6 +49,16 @@ public:
         }
     }
 
+    /// The peer's stream has ended: it is reported on no longer, and what it says next begins afresh. Our own streams
+    /// are no peer's to end.
+    void OnBye(uint32_t uSsrc) override {
+        const auto state = m_session.Lock();
+        for (ChannelState* pChannel : state->channels) {
+            std::erase_if(pChannel->sources, [&](const ReceivedSource& source) { return source.uSsrc == uSsrc; });
+        }
+        state->peers.erase(uSsrc);
+    }
+
     /// After the last packet: tells the session how its streams fare, and each stream its even share.
     void ReportUplink() {
         NetworkStatus status{};

@@ -1,5 +1,6 @@
 #include "backends/rtp/RtpChannel.h"
 
+#include "backends/rtp/RtcpComposer.h"
 #include "backends/rtp/RtpSender.h"
 #include "backends/util/YqProbe.h"
 #include "kro/KroMediaPackage.h"
@@ -26,6 +27,7 @@ RtpChannel::RtpChannel(std::shared_ptr<RtpSession> pSession, uint32_t uLabel)
 }
 
 RtpChannel::~RtpChannel() {
+    EndStream();
     m_pReceiver->Close();
     std::erase(m_pSession->Lock()->channels, &m_state);
 }
@@ -56,15 +58,22 @@ KroResult RtpChannel::Configure(const KroRTPChannelConfig* pConfig) {
     if (pConfig == nullptr) {
         return KRO_E_INVALIDARG;
     }
-    const auto state = m_pSession->Lock();
-    if (pConfig->uSSRC == 0 || pConfig->uSSRC == m_state.sent.uSsrc) {
-        return KRO_S_OK;
+    RtcpBatch goodbye;
+    {
+        const auto state = m_pSession->Lock();
+        if (pConfig->uSSRC == 0 || pConfig->uSSRC == m_state.sent.uSsrc) {
+            return KRO_S_OK;
+        }
+        if (state->FindSender(pConfig->uSSRC) != nullptr) {
+            return KRO_E_ALREADYEXIST;
+        }
+        if (m_state.sent.bLive) {  // Another SSRC is another stream, so the old one ends.
+            ComposeGoodbye(*state, m_state.sent, Now(), goodbye);
+        }
+        m_state.sent = {};  // With counters of its own.
+        m_state.sent.uSsrc = pConfig->uSSRC;
     }
-    if (state->FindSender(pConfig->uSSRC) != nullptr) {
-        return KRO_E_ALREADYEXIST;
-    }
-    m_state.sent = {};  // Another SSRC is another stream, with counters of its own.
-    m_state.sent.uSsrc = pConfig->uSSRC;
+    m_pSession->SendRtcp(goodbye);
     return KRO_S_OK;
 }
 
@@ -84,6 +93,19 @@ KroResult RtpChannel::RemoveExternalRenderer() {
 KroResult RtpChannel::SendMediaData(RTPMediaData* pData) {
     YQ_PROBE("SendMediaData");
     return pData == nullptr ? KRO_E_INVALIDARG : SendFrame(*m_pSession, m_state, *pData);
+}
+
+KroResult RtpChannel::EndSending() {
+    YQ_PROBE("EndSending");
+    return EndStream();
+}
+
+KroResult RtpChannel::EndStream() {
+    RtcpBatch goodbye;
+    if (const auto state = m_pSession->Lock(); m_state.sent.bLive) {
+        ComposeGoodbye(*state, m_state.sent, Now(), goodbye);
+    }
+    return goodbye.Count() == 0 ? KRO_S_FALSE : m_pSession->SendRtcp(goodbye);
 }
 
 KroResult RtpChannel::SetMediaDataRecvSink(IMediaDataRecvSink* pSink) {

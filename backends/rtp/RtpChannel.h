@@ -36,8 +36,11 @@ public:
     kro::KroResult RemoveExternalRenderer() override;
     kro::KroResult SendMediaData(RTPMediaData* pData) override;
     kro::KroResult SetMediaDataRecvSink(IMediaDataRecvSink* pSink) override;
+    kro::KroResult EndSending() override;
 
 private:
+    kro::KroResult EndStream();
+
     const std::shared_ptr<RtpSession> m_pSession;
     const std::shared_ptr<RtpReceiver> m_pReceiver;
     ChannelState m_state;

@@ -68,7 +68,7 @@ KroResult RtpClientSettings::SetPacketizationMode(KroPacketizationMode eMode) {
 KroResult RtpClientSettings::SetMaxPacketSize(uint16_t uBytes) {
     YQ_PROBE(__func__, uBytes);
     return ChangeLayout([&](SessionState& state) {
-        if (uBytes < MinPacketSize(state.sCName)) {
+        if (uBytes < MinPacketSize(state.sCName) || uBytes > kMaxDatagramSize) {
             return false;
         }
         state.uMaxPacketSize = uBytes;

@@ -140,7 +140,7 @@ private:
         state->sending.Count(header, uSize, m_uNow);
         sent.traffic.Add(uSize, m_uNow);
         sent.uPayloadBytes += static_cast<uint32_t>(uPayloadSize);
-        if (sent.traffic.Packets() == 1) {
+        if (!std::exchange(sent.bLive, true)) {
             state.ReportSoon();  // The peer cannot synchronise the stream before its first report.
         }
     }

@@ -14,6 +14,7 @@
 #include "backends/rtp/SimulcastMessages.h"
 #include "backends/rtp/SourceStatistics.h"
 #include "backends/rtp/StoredSettings.h"
+#include "kro/KroSessionOptions.h"
 #include "kro/KroSessionRecords.h"
 #include "platform/rtp/RTPStatistics.h"
 #include "platform/util/YqClock.h"
@@ -22,7 +23,7 @@ namespace nasp {
 
 constexpr uint64_t kReportInterval = 500'000;
 /// What one UDP datagram can carry.
-constexpr size_t kMaxDatagramSize = 65'507;
+constexpr size_t kMaxDatagramSize = kro::kKroMaxPacketSize;
 
 inline uint64_t Now() {
     return static_cast<uint64_t>(tick_policy::now());
@@ -59,6 +60,8 @@ struct SentStream {
     TrafficMeter traffic;
     uint32_t uPayloadBytes = 0;
     uint32_t uFailedPackets = 0;
+    /// A packet has left since the stream began or last said goodbye, so the peer hears of it in reports.
+    bool bLive = false;
 
     // The latest frame, from which sender reports go on. The clock rate is 0 until there is one.
     uint32_t uClockRate = 0;

@@ -2,10 +2,11 @@
 
 #include <vector>
 
+#include "kro/KroSessionOptions.h"
+
 namespace {
 
 constexpr KroCodecPayloadTypeMap kH264{KroCodecType_AVC, kVideoPayloadType, {}, 90000};
-constexpr size_t kMaxDatagramBytes = 65536;
 constexpr auto kStopCheckPeriod = 20ms;
 constexpr int kPortPairAttempts = 20;
 constexpr uint32_t kPacketsPerBurst = 32;
@@ -89,7 +90,7 @@ void Stream::Stop() {
 }
 
 void Stream::ReceiveRtp() {
-    std::vector<uint8_t> packet(kMaxDatagramBytes);
+    std::vector<uint8_t> packet(kKroMaxPacketSize);
     for (Address from; m_bReceiving;) {
         if (const auto uSize = m_rtp->Receive(packet, from, kStopCheckPeriod)) {
             if (*uSize >= kRtpHeaderBytes) {
@@ -102,7 +103,7 @@ void Stream::ReceiveRtp() {
 }
 
 void Stream::ReceiveRtcp() {
-    std::vector<uint8_t> packet(kMaxDatagramBytes);
+    std::vector<uint8_t> packet(kKroMaxPacketSize);
     for (Address from; m_bReceiving;) {
         const auto uSize = m_rtcp->Receive(packet, from, kStopCheckPeriod);
         if (uSize && KroSucceeded(m_pSession->ReceiveRTCPPacket(packet.data(), *uSize)) && !m_peer) {

@@ -23,9 +23,9 @@ KRO_DECLARE_IID(IKroGamestateTrack, "C92B0068-8973-46EF-BD52-56C2E4338091");
 /// Sends or receives opaque application data over RTP, with no promise of delivery or order.
 class KRO_INTERFACE IKroGamestateTrack : public IKroMediaTrack {
 public:
-    /// Sends the buffer as one packet during the call, from any thread and whether or not the track is started. A
-    /// buffer above the session's payload limit is refused. KRO_E_INVALIDPOINTER while the track is in no session;
-    /// KRO_E_FAIL on a remote track.
+    /// Sends the buffer as one packet during the call, from any thread and whether or not the track is started, so Stop
+    /// does not end the stream: leaving the session does. A buffer above the session's payload limit is refused.
+    /// KRO_E_INVALIDPOINTER while the track is in no session; KRO_E_FAIL on a remote track.
     /// A buffer of 0 bytes is sent, and arrives as an empty message; a null pData is refused with KRO_E_INVALIDARG.
     virtual KroResult SendMediaData(const uint8_t* pData, uint32_t uLength, uint32_t uTimestamp) = 0;
 

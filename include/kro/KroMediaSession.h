@@ -71,8 +71,10 @@ public:
 
 /// One media flow of a call over RTP; from the engine's CreateMediaSession. Callable on any thread, but set options
 /// from one thread at a time. The last Release detaches the tracks that are still added; do not make it from inside
-/// one of the session's own callbacks. Unless a call says otherwise, a null pointer answers KRO_E_INVALIDARG and a
-/// refusal of the RTP library KRO_E_FAIL.
+/// one of the session's own callbacks. A stream that has sent packets ends with an RTCP BYE through the transport when
+/// its track stops (application data: when it leaves the session), when RemoveTrack takes it out, and at the last
+/// Release, before the transport goes; keep the transport set until then, so that the peer hears the end. Unless a call
+/// says otherwise, a null pointer answers KRO_E_INVALIDARG and a refusal of the RTP library KRO_E_FAIL.
 class KRO_INTERFACE IKroMediaSession : public IKroMediaMessageTransmitter {
 public:
     /// The type that the session was created with.
@@ -84,7 +86,8 @@ public:
     virtual KroResult AddTrack(IKroMediaTrack* pTrack) = 0;
     /// The same; `uReserved` is ignored.
     virtual KroResult AddTrack(IKroMediaTrack* pTrack, uint32_t uReserved) = 0;
-    /// Takes the channel away and releases the track. One that was not added answers KRO_E_INVALIDARG.
+    /// Takes the channel away, ends the track's stream (an RTCP BYE, if it has sent since it last ended) and releases
+    /// the track. One that was not added answers KRO_E_INVALIDARG.
     virtual KroResult RemoveTrack(IKroMediaTrack* pTrack) = 0;
 
     /// Sets or reads an option. An unknown id or a wrong size answers KRO_E_INVALIDARG.

@@ -92,7 +92,9 @@ public:
     virtual KroResult DisposeAudioUnit4IOS() = 0;
     virtual KroResult MandatoryStartOrStopAudioUnit(bool bStart) = 0;
 
-    /// Ends what Start began.
+    /// Ends what Start began. The stream of a sending track then ends with an RTCP BYE, if it has sent since it last
+    /// began; a later Start goes on with the same SSRC. A gamestate track sends without Start, and its stream ends when
+    /// it leaves the session.
     virtual KroResult Stop() = 0;
 
     /// Configures the track's RTP stream. KRO_E_INVALIDPOINTER while the track is in no session.

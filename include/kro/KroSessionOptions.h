@@ -6,6 +6,10 @@
 
 namespace kro {
 
+/// The largest RTP or RTCP packet, in bytes: what one UDP datagram over IPv4 carries. KroSessionOption_MaxPacketSize
+/// refuses more, and a host's receive buffer of this size holds any packet that the library sends.
+inline constexpr uint32_t kKroMaxPacketSize = 65'507;
+
 /// Ids for IKroMediaSession::SetOption and GetOption, each with the type of its value. A flag is one byte. The size
 /// must be that of the type, unless it says "or larger". An option can only be set unless it says "get", and every
 /// type of session takes it unless it names some; the others answer KRO_E_INVALIDARG. Getting an option that cannot
@@ -22,7 +26,9 @@ enum KroSessionOption : uint32_t {
     KroSessionOption_CodecPayloadTypeMap = 5,    ///< KroCodecPayloadTypeMap.
     KroSessionOption_SecurityConfiguration = 6,  ///< KroSecurityConfiguration.
     KroSessionOption_InitialBandwidth = 7,       ///< uint32_t, bytes per second; set, get.
-    /// uint32_t, bytes, of which the low 16 bits count; set, get. For RTP and RTCP; 1200 at first.
+    /// uint32_t, bytes, of which the low 16 bits count; set, get. For RTP and RTCP; 1200 at first. Those 16 bits must
+    /// come to at most kKroMaxPacketSize, and leave room for the RTCP that names the session (64 bytes at first):
+    /// else the call answers KRO_E_FAIL and the size stays.
     KroSessionOption_MaxPacketSize = 8,
     /// KroPacketizationMode; set, get. Setting answers what the last local track says to its new payload limit: a
     /// failure from an audio or gamestate track, although the mode is applied.

@@ -62,6 +62,12 @@ public:
     /// Null withdraws the sink. Returns only when no call into the old one is in flight on another thread.
     virtual kro::KroResult SetMediaDataRecvSink(IMediaDataRecvSink* pSink) = 0;
 
+    /// The stream that the channel sends has stopped. If a packet of it has left since it began or last stopped, the
+    /// peer is told so during the call (RTCP BYE, RFC 3550 6.3.7); KRO_S_FALSE when there was nothing to end, and a
+    /// failure when the goodbye cannot leave. A frame sent afterwards begins the stream again, with the same SSRC. The
+    /// channel ends its stream by itself when it goes.
+    virtual kro::KroResult EndSending() = 0;
+
 protected:
     ~IRTPChannel() override = default;
 };

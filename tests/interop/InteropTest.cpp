@@ -22,8 +22,6 @@ constexpr size_t kPictureBytes = 96 * 54 * 3 / 2;  // 54 is no multiple of 16, s
 
 const std::string kPcmuMedia = "m=audio % RTP/AVP 0\n";
 const std::string kH264Media = "m=video % RTP/AVP 96\na=rtpmap:96 H264/90000\na=fmtp:96 packetization-mode=1\n";
-const std::string kEmptyReport("\x80\xC9\0\1\0\0\0\0", 8);
-const std::string kGoodbye("\x81\xCB\0\1\0\0\0\0", 8);
 const std::string kEveryPicture = " -fps_mode passthrough -f rawvideo ";
 
 std::string LittleEndian(uint32_t uValue, size_t uBytes) {
@@ -64,7 +62,8 @@ protected:
 
     static void ExpectSuccess(Program&& program) { EXPECT_EQ(program.Finish(), 0) << program.Output(); }
 
-    /// Has `kro-call send` play to ffmpeg, and answers ffmpeg's warnings.
+    /// Has `kro-call send` play to ffmpeg, which ends by itself when the stream says goodbye, and answers ffmpeg's
+    /// warnings.
     std::string SendToFfmpeg(const std::string& source, std::string media, const std::string& output) {
         const uint16_t uPort = FreePortPair();
         media.replace(media.find('%'), 1, std::to_string(uPort));
@@ -73,8 +72,6 @@ protected:
             StartFfmpeg("-protocol_whitelist file,udp,rtp -listen_timeout 60 -guess_layout_max 0 -i in.sdp " + output);
         EXPECT_TRUE(WaitFor([&] { return IsBound(uPort) && IsBound(uPort + 1); })) << ffmpeg.Output();
         ExpectSuccess(StartCall("send --to 127.0.0.1:" + std::to_string(uPort) + " " + source));
-        // An RTCP goodbye makes ffmpeg finish. On the RTP port it cannot overtake the media.
-        SendDatagram(uPort, kEmptyReport + kGoodbye);
         ExpectSuccess(std::move(ffmpeg));
         return ffmpeg.Output();
     }

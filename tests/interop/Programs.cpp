@@ -5,10 +5,8 @@
 #include <fcntl.h>
 #include <fstream>
 #include <iterator>
-#include <netinet/in.h>
 #include <random>
 #include <sstream>
-#include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
@@ -114,13 +112,6 @@ bool IsBound(uint16_t uPort) {
         }
     }
     return false;
-}
-
-void SendDatagram(uint16_t uPort, const std::string& bytes) {
-    const sockaddr_in to{AF_INET, htons(uPort), {htonl(INADDR_LOOPBACK)}};
-    const int iSocket = socket(AF_INET, SOCK_DGRAM, 0);
-    sendto(iSocket, bytes.data(), bytes.size(), 0, reinterpret_cast<const sockaddr*>(&to), sizeof(to));
-    close(iSocket);
 }
 
 }  // namespace kro::test

@@ -48,6 +48,5 @@ private:
 /// An even port that is free, as is the one above. The system does not hand either to others by itself.
 uint16_t FreePortPair();
 bool IsBound(uint16_t uPort);
-void SendDatagram(uint16_t uPort, const std::string& bytes);
 
 }  // namespace kro::test

@@ -45,6 +45,11 @@ public:
         return result;
     }
 
+    KroResult EndSending() override {
+        ++uEnds;
+        return result;
+    }
+
     struct Hook {
         IKroExternalRenderer* pRenderer = nullptr;
         bool bDataTerminated = false;
@@ -55,6 +60,7 @@ public:
     std::function<void(nasp::RTPMediaData&)> onSend;
     uint32_t uReferences = 0;
     uint32_t uReceivedBytes = 0;
+    uint32_t uEnds = 0;  ///< Calls of EndSending.
     Hook hook;
     nasp::IMediaDataRecvSink* pSink = nullptr;
 };

@@ -132,6 +132,7 @@ KroResult CKroLocalAudioExternalTrack::Stop() {
         if (const auto pEngine = CapturingEngine()) {
             pEngine->StopCapture();
         }
+        EndSending();
     }
     KRO_INFO_THIS("CKroLocalAudioExternalTrack::Stop, end");
     return KRO_S_OK;

@@ -144,6 +144,7 @@ KroResult CKroLocalAudioSharingTrack::Stop() {
         ret = *answer;
         KRO_INFO_THIS("CKroLocalAudioSharingTrack::Stop, StopSharing() return " << ret);
     }
+    EndSending();
     m_bStoped = true;
     KRO_INFO_CID("CKroLocalAudioSharingTrack::Stop, end" << KRO_PAIR(ret));
     return ret;

@@ -193,6 +193,7 @@ KroResult CKroLocalAudioTrack::Stop() {
             pTransport->SetRTPChnnel(nullptr);
         }
         ReportStop("Stop");
+        EndSending();
     }
     m_bStoped = true;
     m_uStartTime = 0;

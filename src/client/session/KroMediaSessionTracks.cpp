@@ -132,7 +132,15 @@ bool CKroMediaSession::TakeChannel(IKroMediaTrack& track) {
     if (!pPack) {
         return false;
     }
+    nasp::IRTPChannel* pHeld = nullptr;
+    pPack->GetRTPChannel(&pHeld);
+    const RefPtr<nasp::IRTPChannel> pChannel = pHeld;
     pPack->SetRTPChannel(nullptr);
+    // Nothing of the track sends on it any more, and the transport is still there: the peer hears that the stream has
+    // ended, which a receiver such as ffmpeg waits for.
+    if (pChannel) {
+        pChannel->EndSending();
+    }
     return true;
 }
 

@@ -43,6 +43,12 @@ RefPtr<nasp::IRTPChannel> CKroMediaTrackBase::RTPChannel() const {
     return m_pRTPChannel;
 }
 
+void CKroMediaTrackBase::EndSending() const {
+    if (const RefPtr<nasp::IRTPChannel> pChannel = RTPChannel()) {
+        pChannel->EndSending();
+    }
+}
+
 RefPtr<nasp::IRTPChannel> CKroMediaTrackBase::ExchangeRTPChannel(nasp::IRTPChannel* pChannel) {
     const std::lock_guard lock(m_trackLock);
     // Log readers know this line with its misspelling and its "%d".

@@ -35,6 +35,10 @@ public:
     KroResult NullArgument(const char* pOperation, const char* pName) const;
     KroResult NullPointer(const char* pOperation, const char* pName) const;
 
+    /// Tells the peer that the stream which the track sends has stopped (nothing when it has sent nothing). Call it
+    /// once the engines send no more on the channel.
+    void EndSending() const;
+
     /// Binds a renderer of an RTP kind to the channel, or unbinds it. KRO_E_NOTIMPL for every other kind.
     KroResult AddExternalRenderer(IKroExternalRenderer* pRenderer);
     KroResult RemoveExternalRenderer(IKroExternalRenderer* pRenderer);

@@ -250,6 +250,7 @@ void CKroVideoEncoder::StopSending() {
     } else if (result != KRO_S_OK) {
         KRO_ENCODER_LOG(Warning, Operation("Stop") << ", video source channel stop send return error - " << result);
     }
+    m_links.base.EndSending();
 }
 
 KroResult CKroVideoEncoder::FinishStop() {

@@ -44,6 +44,109 @@ TEST_F(RtpChannel, GamestateIsOneStandardPacketWithTheVidAsItsCsrc) {
     EXPECT_EQ(got.csrcs, std::vector<uint32_t>{7});
 }
 
+/// An RTCP packet of the peer with SSRC 9: an empty report, and a BYE for `uSsrc`.
+Buffer GoodbyeFor(uint32_t uSsrc) {
+    return {0x80,
+            201,
+            0,
+            1,
+            0,
+            0,
+            0,
+            9,
+            0x81,
+            203,
+            0,
+            1,
+            static_cast<uint8_t>(uSsrc >> 24),
+            static_cast<uint8_t>(uSsrc >> 16),
+            static_cast<uint8_t>(uSsrc >> 8),
+            static_cast<uint8_t>(uSsrc)};
+}
+
+uint32_t SsrcAt(const Buffer& packet, size_t uAt) {
+    return uint32_t{packet.at(uAt)} << 24 | uint32_t{packet.at(uAt + 1)} << 16 | uint32_t{packet.at(uAt + 2)} << 8 |
+           packet.at(uAt + 3);
+}
+
+TEST_F(RtpChannel, AStreamEndsWithOneGoodbyeAndMayBeginAgain) {
+    char name[kKroCNameSize] = {};
+    EXPECT_EQ(a.pChannel->EndSending(), KRO_S_FALSE) << "nothing has been sent";
+    EXPECT_EQ(a.rtcp.Count(), 0U);
+    ASSERT_OK(a.SendAudio(0));
+    a.PassRtpTo(b);
+    a.PassRtcpTo(b);
+    ASSERT_OK(b.pClient->QueryRemoteCName(a.uSsrc, name));
+
+    ASSERT_OK(a.pChannel->EndSending());
+    const Buffer goodbye = a.rtcp.Items().at(0);
+    EXPECT_EQ(goodbye[1], 200) << "a sender report comes first";
+    EXPECT_EQ(SsrcAt(goodbye, 4), a.uSsrc);
+    const Buffer expected = GoodbyeFor(a.uSsrc);
+    EXPECT_EQ(Buffer(goodbye.end() - 8, goodbye.end()), Buffer(expected.begin() + 8, expected.end()));
+    EXPECT_EQ(a.pChannel->EndSending(), KRO_S_FALSE);
+    EXPECT_EQ(a.rtcp.Count(), 1U);
+    yqControl::AdvanceClock(500ms);
+    const std::vector<Buffer> reports = a.rtcp.Items();
+    EXPECT_GT(reports.size(), 1U) << "the session goes on reporting";
+    for (size_t i = 1; i < reports.size(); ++i) {
+        EXPECT_TRUE(reports[i][1] != 200 || SsrcAt(reports[i], 4) != a.uSsrc) << "an ended stream is reported no more";
+    }
+
+    a.PassRtcpTo(b);
+    EXPECT_EQ(b.pClient->QueryRemoteCName(a.uSsrc, name), KRO_E_NOTFOUND);
+    b.rtcp.Take();
+    yqControl::AdvanceClock(500ms);
+    EXPECT_EQ(b.rtcp.Items().at(0)[0] & 0x1F, 0) << "the receiver reports on it no more";
+
+    ASSERT_OK(a.SendAudio(1));
+    EXPECT_EQ(SsrcAt(a.rtp.Items().at(0), 8), a.uSsrc);
+    a.PassRtpTo(b);
+    EXPECT_EQ(b.media.Count(), 2U) << "what comes after the goodbye is a stream again";
+    b.rtcp.Take();
+    yqControl::AdvanceClock(500ms);
+    EXPECT_EQ(b.rtcp.Items().at(0)[0] & 0x1F, 1);
+
+    const auto lastGoodbye = [&] {
+        const std::vector<Buffer> sent = a.rtcp.Take();
+        EXPECT_EQ(sent.size(), 1U);
+        const Buffer last = sent.empty() ? Buffer(8) : sent.back();
+        return std::pair(last[last.size() - 7], SsrcAt(last, last.size() - 4));
+    };
+    a.rtcp.Take();
+    const KroRTPChannelConfig other{a.uSsrc + 1};
+    ASSERT_OK(a.pChannel->Configure(&other));
+    EXPECT_EQ(lastGoodbye(), std::pair(uint8_t{203}, a.uSsrc)) << "another SSRC ends the stream of the old one";
+    ASSERT_OK(a.SendAudio(2));
+    yqControl::Settle();
+    a.rtcp.Take();
+    a.pChannel = nullptr;
+    EXPECT_EQ(lastGoodbye(), std::pair(uint8_t{203}, other.uSSRC)) << "a channel that goes ends its stream";
+}
+
+TEST_F(RtpChannel, AGoodbyeEndsOnlyTheSourcesThatItNames) {
+    RtpPeer c(3);
+    ASSERT_OK(b.SendAudio(0));
+    yqControl::Settle();
+    ASSERT_OK(a.SendAudio(0));
+    ASSERT_OK(c.SendAudio(0));
+    a.PassRtpTo(b);
+    c.PassRtpTo(b);
+    EXPECT_OK(b.ReceiveRtcp(GoodbyeFor(a.uSsrc)));
+    EXPECT_OK(b.ReceiveRtcp(GoodbyeFor(b.uSsrc))) << "its own stream is no peer's to end";
+    EXPECT_OK(b.ReceiveRtcp(GoodbyeFor(12345)));
+    b.rtcp.Take();
+    yqControl::AdvanceClock(500ms);
+
+    const Buffer report = b.rtcp.Items().at(0);
+    EXPECT_EQ(report[1], 200);
+    EXPECT_EQ(SsrcAt(report, 4), b.uSsrc);
+    ASSERT_EQ(report[0] & 0x1F, 1);
+    EXPECT_EQ(SsrcAt(report, 28), c.uSsrc);
+    ASSERT_OK(b.SendAudio(1));
+    EXPECT_EQ(b.rtp.Count(), 2U);
+}
+
 TEST_F(RtpChannel, RefusesWhatItCannotSendWhole) {
     EXPECT_NE(a.Send(MediaKind::Gamestate, KroCodecType_Gamestate, Buffer(1185)), KRO_S_OK);
     EXPECT_NE(a.Send(MediaKind::Gamestate, KroCodecType_Gamestate, {}), KRO_S_OK);

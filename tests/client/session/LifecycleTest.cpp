@@ -71,9 +71,11 @@ TEST_F(SessionLifecycle, WiresTheClientAndUnwiresItInOrder) {
     probe.Clear();
     pMade.Reset();
 
-    EXPECT_THAT(probe.Calls(), ElementsAre("DisableQoS()", "SetSimulcastResponseCallback(0)",
-                                           "SetSimulcastRequestCallback(0)", "UnregisterSessionConfigObserver()",
-                                           "SetSendingFilterSink(0)", "SetSink(0)", "SetTransport(0)"));
+    // Each stream may say goodbye while the transport is there.
+    EXPECT_THAT(probe.Calls(),
+                ElementsAre("EndSending()", "EndSending()", "DisableQoS()", "SetSimulcastResponseCallback(0)",
+                            "SetSimulcastRequestCallback(0)", "UnregisterSessionConfigObserver()",
+                            "SetSendingFilterSink(0)", "SetSink(0)", "SetTransport(0)"));
     EXPECT_EQ(naspControl::Sessions().size(), uClients - 1);
     for (const auto& pTrack : tracks) {
         EXPECT_FALSE(pTrack->pChannel);

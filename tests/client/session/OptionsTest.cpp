@@ -157,6 +157,27 @@ TEST_F(SessionOptions, ValuesReadBack) {
     EXPECT_EQ(uUntouched, 5U);
 }
 
+TEST_F(SessionOptions, NoPacketIsLargerThanADatagramCarriesAndTheLargestMessageFitsOne) {
+    ASSERT_OK(Set(pSession, KroSessionOption_MaxPacketSize, kKroMaxPacketSize));
+    for (const uint32_t uTooLarge : {kKroMaxPacketSize + 1, 65535U, 65536U}) {
+        EXPECT_EQ(Set(pSession, KroSessionOption_MaxPacketSize, uTooLarge), KRO_E_FAIL) << uTooLarge;
+    }
+    EXPECT_EQ(Get<uint32_t>(pSession, KroSessionOption_MaxPacketSize), kKroMaxPacketSize);
+
+    const auto pTrack = AddSender();
+    uint8_t uVid = 3;  // Which goes into the packet as its CSRC.
+    ASSERT_OK(Set(pTrack, KroTrackOption_VID, KroVidList{1, &uVid}));
+    const std::vector<uint8_t> message(kKroMaxPacketSize);
+    auto uLength = static_cast<uint32_t>(message.size());
+    while (pTrack->SendMediaData(message.data(), uLength, 0) != KRO_S_OK) {
+        ASSERT_GT(--uLength, 0U);
+    }
+    const std::vector<Packet> sent = call.a.transport.TakeRtp();
+    ASSERT_EQ(sent.size(), 1U) << "what is refused is not sent";
+    EXPECT_EQ(sent[0].bytes.size(), kKroMaxPacketSize) << "the largest message fills the largest packet";
+    EXPECT_EQ(sent[0].Payload().size(), uLength);
+}
+
 TEST_F(SessionOptions, OnlyTheByteOneEnablesQosAndSendQueueFeedback) {
     EXPECT_OK(pSession->InitKroConfig(9, KroSessionType_Application));
     probe.Clear();

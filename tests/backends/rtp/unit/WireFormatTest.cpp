@@ -101,6 +101,7 @@ struct RtcpJournal : IRtcpHandler {
         Note("fir", {uSsrc, uMediaSsrc, uNumber});
     }
     void OnApp(const AppPacket& packet) override { Note(AsText(packet.data), {packet.uSubtype, packet.uName}); }
+    void OnBye(uint32_t uSsrc) override { Note("bye", {uSsrc}); }
 
     void Note(std::string_view sName, std::initializer_list<int64_t> values) {
         sText += sName;
@@ -120,7 +121,8 @@ TEST(RtcpPacket, WritesAndReadsACompoundPacket) {
         0x81, 202, 0, 3,  0, 0, 0, 1,  1, 2, 'm', 'e',  0, 0, 0, 0,
         0x81, 206, 0, 2,  0, 0, 0, 1,  0, 0, 0, 6,
         0x84, 206, 0, 4,  0, 0, 0, 1,  0, 0, 0, 0,  0, 0, 0, 6,  11, 0, 0, 0,
-        0x83, 204, 0, 3,  0, 0, 0, 1,  0, 0, 0, 12,  'd', 'a', 't', 'a'};
+        0x83, 204, 0, 3,  0, 0, 0, 1,  0, 0, 0, 12,  'd', 'a', 't', 'a',
+        0x81, 203, 0, 1,  0, 0, 0, 1};
     // clang-format on
     Buffer buffer(expected.size());
     RtcpWriter writer(buffer);
@@ -130,6 +132,7 @@ TEST(RtcpPacket, WritesAndReadsACompoundPacket) {
     writer.AddPictureLoss(1, 6);
     writer.AddFullIntraRequest(1, 6, 11);
     writer.AddApp({1, 3, 12, AsBytes("data")});
+    writer.AddBye(1);
     EXPECT_TRUE(writer.Ok());
     EXPECT_EQ(buffer, expected);
     writer.AddPictureLoss(1, 6);
@@ -138,7 +141,22 @@ TEST(RtcpPacket, WritesAndReadsACompoundPacket) {
     RtcpJournal journal;
     const Buffer unknownAndPadded = {0xA0, 210, 0, 2, 1, 2, 3, 4, 0, 0, 0, 4};
     EXPECT_TRUE(ParseRtcp(Join(expected, unknownAndPadded), journal));
-    EXPECT_EQ(journal.sText, "sender 1 2500 3 4 5;block 6 64 -2 7 8 9 10;me 1;pli 6;fir 1 6 11;data 3 12;");
+    EXPECT_EQ(journal.sText, "sender 1 2500 3 4 5;block 6 64 -2 7 8 9 10;me 1;pli 6;fir 1 6 11;data 3 12;bye 1;");
+}
+
+TEST(RtcpPacket, AByeNamesEachSourceThatLeavesAndMayGiveAReason) {
+    const Buffer report = {0x80, 201, 0, 1, 0, 0, 0, 9};
+    const std::pair<Buffer, const char*> kCases[] = {
+        {{0x80, 203, 0, 0}, ""},
+        {{0x82, 203, 0, 2, 0, 0, 0, 1, 0, 0, 0, 2}, "bye 1;bye 2;"},
+        {{0x81, 203, 0, 3, 0, 0, 0, 1, 5, 'e', 'n', 'd', 'e', 'd', 0, 0}, "bye 1;"},
+        {{0x81, 203, 0, 2, 0, 0, 0, 1, 0, 0, 0, 0}, "bye 1;"},
+    };
+    for (const auto& [bye, pText] : kCases) {
+        RtcpJournal journal;
+        EXPECT_TRUE(ParseRtcp(Join(report, bye), journal)) << pText;
+        EXPECT_EQ(journal.sText, pText);
+    }
 }
 
 TEST(RtcpPacket, AMalformedCompoundHasNoEffect) {
@@ -153,6 +171,8 @@ TEST(RtcpPacket, AMalformedCompoundHasNoEffect) {
         {"missing block", Join(sound, {0x81, 201, 0, 1, 0, 0, 0, 1})},
         {"name beyond its packet", Join(sound, {0x81, 202, 0, 2, 0, 0, 0, 1, 1, 9, 'a', 'b'})},
         {"padding before the last packet", Join(Join(sound, {0xA0, 210, 0, 1, 0, 0, 0, 4}), pictureLoss)},
+        {"goodbye of more sources than it holds", Join(sound, {0x83, 203, 0, 2, 0, 0, 0, 1, 0, 0, 0, 2})},
+        {"reason beyond its packet", Join(sound, {0x81, 203, 0, 2, 0, 0, 0, 1, 4, 'e', 'n', 'd'})},
     };
     for (const auto& [sName, bytes] : kCases) {
         RtcpJournal journal;
