@@ -86,18 +86,18 @@ TEST_F(RtpChannel, AStreamEndsWithOneGoodbyeAndMayBeginAgain) {
     EXPECT_EQ(Buffer(goodbye.end() - 8, goodbye.end()), Buffer(expected.begin() + 8, expected.end()));
     EXPECT_EQ(a.pChannel->EndSending(), KRO_S_FALSE);
     EXPECT_EQ(a.rtcp.Count(), 1U);
-    yqControl::AdvanceClock(500ms);
-    const std::vector<Buffer> reports = a.rtcp.Items();
-    EXPECT_GT(reports.size(), 1U) << "the session goes on reporting";
-    for (size_t i = 1; i < reports.size(); ++i) {
-        EXPECT_TRUE(reports[i][1] != 200 || SsrcAt(reports[i], 4) != a.uSsrc) << "an ended stream is reported no more";
-    }
 
+    // The goodbye arrives while the receiver has yet to report on the packet that came before it.
     a.PassRtcpTo(b);
     EXPECT_EQ(b.pClient->QueryRemoteCName(a.uSsrc, name), KRO_E_NOTFOUND);
     b.rtcp.Take();
     yqControl::AdvanceClock(500ms);
     EXPECT_EQ(b.rtcp.Items().at(0)[0] & 0x1F, 0) << "the receiver reports on it no more";
+    const std::vector<Buffer> reports = a.rtcp.Items();
+    EXPECT_FALSE(reports.empty()) << "the session goes on reporting";
+    for (const Buffer& report : reports) {
+        EXPECT_TRUE(report[1] != 200 || SsrcAt(report, 4) != a.uSsrc) << "an ended stream is reported no more";
+    }
 
     ASSERT_OK(a.SendAudio(1));
     EXPECT_EQ(SsrcAt(a.rtp.Items().at(0), 8), a.uSsrc);
