@@ -4,6 +4,8 @@
 
 #include "RtpPeer.h"
 #include "kro/KroExternalMedia.h"
+#include "kro/KroSessionOptions.h"
+#include "kro/KroVideoFormat.h"
 
 namespace kro::test {
 namespace {
@@ -167,6 +169,46 @@ TEST_F(RtpChannel, RefusesWhatItCannotSendWhole) {
     a.transportAnswer = KRO_S_OK;
     a.pClient = nullptr;
     EXPECT_EQ(a.SendAudio(), KRO_E_FAIL) << "the channel has outlived its client";
+}
+
+TEST_F(RtpChannel, APieceOfAFrameThatIsRefusedLeavesTheFrameOpenAndUncounted) {
+    ASSERT_OK(a.pClient->SetPacketizationMode(KroPacketizationMode_Fragmented));
+    ASSERT_OK(a.pClient->SetMaxPacketSize(kKroMaxPacketSize));
+    // A start code and one slice of an IDR picture, `uSize` bytes in all.
+    const auto piece = [](size_t uSize, uint8_t uFill) {
+        Buffer nal(uSize, uFill);
+        std::fill_n(nal.begin(), 3, 0);
+        nal[3] = 1;
+        nal[4] = 0x65;
+        return nal;
+    };
+    const Buffer first = piece(kKroMaxVideoFrameBytes / 3, 0x41);
+    const Buffer second = piece(kKroMaxVideoFrameBytes / 3, 0x42);
+    const Buffer tooLarge = piece(kKroMaxVideoFrameBytes - first.size() + 1, 0x43);
+    const auto push = [&](const Buffer& nal, bool bMarker) {
+        nasp::RTPMediaData data{};
+        data.eKind = MediaKind::Video;
+        data.eCodecType = KroCodecType_SVC;
+        data.uRTPTimestamp = 90'000;
+        data.bMarker = bMarker ? 1 : 0;
+        data.pData = nal.data();
+        data.uLength = static_cast<uint32_t>(nal.size());
+        return a.pChannel->SendMediaData(&data);
+    };
+
+    ASSERT_OK(push(first, false));
+    ASSERT_OK(a.pClient->SetPacketizationMode(KroPacketizationMode_SingleUnit));
+    EXPECT_EQ(push(second, true), KRO_E_FAIL) << "a unit this large leaves in fragments only";
+    ASSERT_OK(a.pClient->SetPacketizationMode(KroPacketizationMode_Fragmented));
+    EXPECT_EQ(push(tooLarge, true), KRO_E_FAIL) << "the receiver still holds the first piece, and would drop the frame";
+    ASSERT_OK(push(second, true)) << "nothing of the refused piece left, so it fits as well as before";
+
+    a.PassRtpTo(b);
+    ASSERT_EQ(b.media.Count(), 1U);
+    const Buffer got = b.media.Items()[0].data;
+    ASSERT_EQ(got.size(), first.size() + second.size());
+    EXPECT_TRUE(std::equal(first.begin(), first.end(), got.begin()));
+    EXPECT_TRUE(std::equal(second.begin(), second.end(), got.begin() + static_cast<ptrdiff_t>(first.size())));
 }
 
 TEST_F(RtpChannel, PayloadTypesFollowTheMapOfEachDirection) {
