@@ -73,7 +73,7 @@ public:
             status.uDelay = state->uplink.uRoundTripMs;
             status.fLossRatio = state->uplink.fLossRatio;
             for (const ChannelState* pChannel : state->channels) {
-                if (pChannel->sent.IsActive()) {
+                if (pChannel->sent.bLive) {  // A stream that has said goodbye sends nothing to share with.
                     labelsAndVids.emplace_back(pChannel->uLabel, pChannel->sent.vids);
                 }
             }

@@ -62,8 +62,9 @@ private:
         units.clear();
         const auto state = m_session.Lock();
         m_channel.sent.unitRoom = std::move(units);
-        if (bFits) {
-            m_channel.sent.uOpenUnitBytes = m_data.bMarker != 0 ? 0 : uUnitBytes;
+        // Nothing of a frame that could not leave reaches the receiver, and only a marker that left ends its unit.
+        if (bFits && m_bAnyLeft) {
+            m_channel.sent.uOpenUnitBytes = bSent && m_data.bMarker != 0 ? 0 : uUnitBytes;
         }
         return bSent;
     }
@@ -136,6 +137,7 @@ private:
             ++state->uFailedPackets;
             return;
         }
+        m_bAnyLeft = true;
         const size_t uSize = header.WireSize() + uPayloadSize;
         state->sending.Count(header, uSize, m_uNow);
         sent.traffic.Add(uSize, m_uNow);
@@ -155,6 +157,7 @@ private:
     RtpHeader m_header;  ///< Of the next packet.
     std::shared_ptr<const ActiveExtensions> m_pExtensions;
     std::vector<uint8_t> m_largeBuffer;
+    bool m_bAnyLeft = false;  ///< A packet of the frame has reached the transport.
 };
 
 }  // namespace

@@ -4,6 +4,8 @@
 
 #include "RtpPeer.h"
 #include "kro/KroExternalMedia.h"
+#include "kro/KroSessionOptions.h"
+#include "kro/KroVideoFormat.h"
 
 namespace kro::test {
 namespace {
@@ -86,18 +88,18 @@ TEST_F(RtpChannel, AStreamEndsWithOneGoodbyeAndMayBeginAgain) {
     EXPECT_EQ(Buffer(goodbye.end() - 8, goodbye.end()), Buffer(expected.begin() + 8, expected.end()));
     EXPECT_EQ(a.pChannel->EndSending(), KRO_S_FALSE);
     EXPECT_EQ(a.rtcp.Count(), 1U);
-    yqControl::AdvanceClock(500ms);
-    const std::vector<Buffer> reports = a.rtcp.Items();
-    EXPECT_GT(reports.size(), 1U) << "the session goes on reporting";
-    for (size_t i = 1; i < reports.size(); ++i) {
-        EXPECT_TRUE(reports[i][1] != 200 || SsrcAt(reports[i], 4) != a.uSsrc) << "an ended stream is reported no more";
-    }
 
+    // The goodbye arrives while the receiver has yet to report on the packet that came before it.
     a.PassRtcpTo(b);
     EXPECT_EQ(b.pClient->QueryRemoteCName(a.uSsrc, name), KRO_E_NOTFOUND);
     b.rtcp.Take();
     yqControl::AdvanceClock(500ms);
     EXPECT_EQ(b.rtcp.Items().at(0)[0] & 0x1F, 0) << "the receiver reports on it no more";
+    const std::vector<Buffer> reports = a.rtcp.Items();
+    EXPECT_FALSE(reports.empty()) << "the session goes on reporting";
+    for (const Buffer& report : reports) {
+        EXPECT_TRUE(report[1] != 200 || SsrcAt(report, 4) != a.uSsrc) << "an ended stream is reported no more";
+    }
 
     ASSERT_OK(a.SendAudio(1));
     EXPECT_EQ(SsrcAt(a.rtp.Items().at(0), 8), a.uSsrc);
@@ -167,6 +169,46 @@ TEST_F(RtpChannel, RefusesWhatItCannotSendWhole) {
     a.transportAnswer = KRO_S_OK;
     a.pClient = nullptr;
     EXPECT_EQ(a.SendAudio(), KRO_E_FAIL) << "the channel has outlived its client";
+}
+
+TEST_F(RtpChannel, APieceOfAFrameThatIsRefusedLeavesTheFrameOpenAndUncounted) {
+    ASSERT_OK(a.pClient->SetPacketizationMode(KroPacketizationMode_Fragmented));
+    ASSERT_OK(a.pClient->SetMaxPacketSize(kKroMaxPacketSize));
+    // A start code and one slice of an IDR picture, `uSize` bytes in all.
+    const auto piece = [](size_t uSize, uint8_t uFill) {
+        Buffer nal(uSize, uFill);
+        std::fill_n(nal.begin(), 3, 0);
+        nal[3] = 1;
+        nal[4] = 0x65;
+        return nal;
+    };
+    const Buffer first = piece(kKroMaxVideoFrameBytes / 3, 0x41);
+    const Buffer second = piece(kKroMaxVideoFrameBytes / 3, 0x42);
+    const Buffer tooLarge = piece(kKroMaxVideoFrameBytes - first.size() + 1, 0x43);
+    const auto push = [&](const Buffer& nal, bool bMarker) {
+        nasp::RTPMediaData data{};
+        data.eKind = MediaKind::Video;
+        data.eCodecType = KroCodecType_SVC;
+        data.uRTPTimestamp = 90'000;
+        data.bMarker = bMarker ? 1 : 0;
+        data.pData = nal.data();
+        data.uLength = static_cast<uint32_t>(nal.size());
+        return a.pChannel->SendMediaData(&data);
+    };
+
+    ASSERT_OK(push(first, false));
+    ASSERT_OK(a.pClient->SetPacketizationMode(KroPacketizationMode_SingleUnit));
+    EXPECT_EQ(push(second, true), KRO_E_FAIL) << "a unit this large leaves in fragments only";
+    ASSERT_OK(a.pClient->SetPacketizationMode(KroPacketizationMode_Fragmented));
+    EXPECT_EQ(push(tooLarge, true), KRO_E_FAIL) << "the receiver still holds the first piece, and would drop the frame";
+    ASSERT_OK(push(second, true)) << "nothing of the refused piece left, so it fits as well as before";
+
+    a.PassRtpTo(b);
+    ASSERT_EQ(b.media.Count(), 1U);
+    const Buffer got = b.media.Items()[0].data;
+    ASSERT_EQ(got.size(), first.size() + second.size());
+    EXPECT_TRUE(std::equal(first.begin(), first.end(), got.begin()));
+    EXPECT_TRUE(std::equal(second.begin(), second.end(), got.begin() + static_cast<ptrdiff_t>(first.size())));
 }
 
 TEST_F(RtpChannel, PayloadTypesFollowTheMapOfEachDirection) {

@@ -57,6 +57,23 @@ TEST_F(RtpClient, ReportsBringLossAndRoundTripBackToTheSender) {
     EXPECT_EQ(a.uplink.Count(), 2U);
 }
 
+TEST_F(RtpClient, AStreamThatHasEndedTakesNoShareOfTheBandwidth) {
+    const nasp::QosParams qos{};
+    ASSERT_OK(a.pClient->EnableQoS(&qos));
+    ASSERT_OK(a.pClient->SetInitialBandwidth(100'000));
+    const RefPtr<nasp::IRTPChannel> pLive = a.pChannel;
+    const RefPtr<nasp::IRTPChannel> pEnded = a.pChannel = a.pClient->CreateRTPChannel(5, nullptr);
+    ASSERT_OK(a.SendAudio());
+    a.pChannel = pLive;
+    ASSERT_OK(a.SendAudio());
+    a.PassRtpTo(b);
+    ASSERT_OK(pEnded->EndSending());
+    a.PassRtcpTo(b);
+    yqControl::AdvanceClock(500ms);
+    b.PassRtcpTo(a);
+    EXPECT_EQ(a.labelsAndShares.Items(), (std::vector<std::pair<uint32_t, uint32_t>>{{1, 100'000}}));
+}
+
 TEST_F(RtpClient, EveryStreamOfALargeSessionIsReportedOnInPacketsWithinTheLimit) {
     constexpr uint32_t kStreams = 70;
     ASSERT_OK(b.pClient->SetMaxPacketSize(300));
