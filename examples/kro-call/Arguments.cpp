@@ -39,8 +39,10 @@ Video is payload type 96 in packetization mode 1. RTCP uses the next port up. HO
 an IPv4 address. Listening on port 0 takes a free port and prints it.
 )";
 
-// The help gives these figures.
+// The help gives these figures, and these examples of them.
 static_assert(kro::kKroMaxVideoSide == 16384 && kro::kKroMaxVideoMacroblocks == 139264);
+static_assert(kro::KroVideoSizeFits(7680, 4320) && kro::KroVideoSizeFits(8192, 4320) &&
+              !kro::KroVideoSizeFits(8192, 8192));
 
 namespace {
 

@@ -40,8 +40,7 @@ enum KroRenderKind : uint32_t {
     KroRenderKind_CaptureInProcessing = 7,       ///< Microphone track: audio inside the processing chain.
     /// Camera and screen-share tracks: the pictures that leave the processing stage, as the encoder takes them (with
     /// a camera's effects applied), from Start to Stop. The host-fed video track and the preview track have no such
-    /// stage and refuse
-    /// it with KRO_E_NOTIMPL; remote tracks have none either, and take it but give it nothing.
+    /// stage and refuse it with KRO_E_NOTIMPL; remote tracks have none either, and take it but give it nothing.
     KroRenderKind_ProcessedVideo = 8,
     KroRenderKind_RtpPackets = 9,    ///< The RTP library's second form of KroRenderKind_RtpData; not for audio.
     KroRenderKind_EncodedVideo = 10  ///< Remote video tracks: frames before decoding.

@@ -124,6 +124,8 @@ public:
     /// taken as by the input of IKroLocalVideoExternalTrack, and sent at the size pushed: the capture limits of the
     /// track apply to a capturer only (see IKroScreenCaptureEngine).
     /// Like those, a picture of an odd side is sent one pixel wider or taller, with its last column or row repeated.
+    /// Unlike those, a picture of packed RGB with a side below 64 pixels is sent 64 pixels on that side, centred on
+    /// black.
     virtual KroResult GetExternalInputter(IKroExternalInputter** ppInputter) = 0;
     /// The capture engine's CaptureEngineMethod63 and CaptureEngineMethod64. After Uninit the first answers
     /// KRO_E_NOTREADY and the second KRO_S_OK.

@@ -71,10 +71,11 @@ public:
 
 /// One media flow of a call over RTP; from the engine's CreateMediaSession. Callable on any thread, but set options
 /// from one thread at a time. The last Release detaches the tracks that are still added; do not make it from inside
-/// one of the session's own callbacks. A stream that has sent packets ends with an RTCP BYE through the transport when
-/// its track stops (application data: when it leaves the session), when RemoveTrack takes it out, and at the last
-/// Release, before the transport goes; keep the transport set until then, so that the peer hears the end. Unless a call
-/// says otherwise, a null pointer answers KRO_E_INVALIDARG and a refusal of the RTP library KRO_E_FAIL.
+/// one of the session's own callbacks. A stream that has sent packets ends with an RTCP BYE, which the transport gets
+/// inside the call that ends the stream: when its track stops (application data: when it leaves the session), when
+/// RemoveTrack takes it out, and at the last Release, before the transport goes; keep the transport set until then, so
+/// that the peer hears the end. Unless a call says otherwise, a null pointer answers KRO_E_INVALIDARG and a refusal of
+/// the RTP library KRO_E_FAIL.
 class KRO_INTERFACE IKroMediaSession : public IKroMediaMessageTransmitter {
 public:
     /// The type that the session was created with.

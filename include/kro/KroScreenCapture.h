@@ -61,7 +61,8 @@ KRO_DECLARE_IID(IKroScreenCaptureEngine, "E5AACB2B-7585-4366-9C7E-4BBE407B6F19")
 /// The engine behind a track's external inputter has no capturer. It keeps the limits, the statistics, the observers
 /// and the deliverers, and answers KRO_S_FALSE to the rest. The two limits are only stored and reported, as a guide
 /// for the host: its pictures are neither scaled nor paced, but sent at the size and the rate at which they are
-/// pushed, up to the library's own limit (KroVideoSizeFits; a larger picture is refused with KRO_E_FAIL).
+/// pushed (a small one grows as IKroLocalScreenShareTrack::GetExternalInputter says), up to the library's own limit
+/// (KroVideoSizeFits; a larger picture is refused with KRO_E_FAIL).
 class KRO_INTERFACE IKroScreenCaptureEngine : public IKroExternalCaptureEngine {
 public:
     /// Shares a source of an IKroScreenSourceEnumerator. It replaces a window share; a share of the other source type

@@ -31,7 +31,7 @@ uint32_t BigEndian(const std::vector<uint8_t>& bytes, size_t uAt) {
 }
 
 /// What the packets say, in order: "rtp SSRC" for each run of RTP packets of a source, and "bye SSRC" for each source
-/// that an RTCP BYE names in a compound that begins with that source's sender report.
+/// that an RTCP BYE names in a compound that begins with that source's sender report, as often as it is named.
 Lines Goodbyes(const std::vector<Packet>& packets) {
     Lines seen;
     for (const Packet& packet : packets) {
@@ -48,7 +48,9 @@ Lines Goodbyes(const std::vector<Packet>& packets) {
             }
         }
     }
-    seen.erase(std::unique(seen.begin(), seen.end()), seen.end());
+    // Only a run of RTP is one line: a BYE said twice is seen twice.
+    const auto bothRtp = [](const std::string& a, const std::string& b) { return a == b && a.starts_with("rtp "); };
+    seen.erase(std::unique(seen.begin(), seen.end(), bothRtp), seen.end());
     return seen;
 }
 
