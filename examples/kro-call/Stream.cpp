@@ -94,8 +94,9 @@ void Stream::ReceiveRtp() {
     for (Address from; m_bReceiving;) {
         if (const auto uSize = m_rtp->Receive(packet, from, kStopCheckPeriod)) {
             if (*uSize >= kRtpHeaderBytes) {
-                m_iPayloadType = packet[1] & kPayloadTypeBits;
+                // Marked as arrived first, so that a reader who sees the latest type also sees it among those come.
                 m_arrived[packet[1] & kPayloadTypeBits] = true;
+                m_iPayloadType = packet[1] & kPayloadTypeBits;
             }
             m_pSession->ReceiveRTPPacket(m_pTrack, packet.data(), *uSize, 0);
         }
