@@ -151,6 +151,16 @@ TEST_F(Goodbye, EachStreamThatSentEndsWithAByeOnStopAndWhenTheSessionGoes) {
         ASSERT_OK(sender.pTrack->Stop());
         EXPECT_THAT(Goodbyes(near.transport.Take()), IsEmpty()) << "a stream ends once";
 
+        // A track that leaves its session while it sends ends its stream.
+        ASSERT_OK(sender.pTrack->Start());
+        sender.send();
+        near.transport.Take();
+        ASSERT_OK(near.Remove(sender.pTrack));
+        EXPECT_EQ(Goodbyes(near.transport.Take()), Lines{bye}) << "on RemoveTrack";
+        ASSERT_OK(sender.pTrack->Stop());
+        ASSERT_OK(near.Add(sender.pTrack));
+        ASSERT_OK(sender.pTrack->ConfigRTPChannel(&config));
+
         ASSERT_OK(sender.pTrack->Start());
         sender.send();
         // The session goes with its transport still set, which its end takes away.
