@@ -103,6 +103,9 @@ void Stream::Stop() {
         m_pSession->RemoveTrack(m_pTrack);
         m_pTrack = nullptr;
     }
+    if (m_pacer) {
+        m_pacer->Flush();  // Whether or not a BYE has waited for it already.
+    }
 }
 
 void Stream::ReceiveRtp() {

@@ -18,7 +18,8 @@ inline constexpr uint8_t kVideoPayloadType = 96;
 
 /// One end of one flow: a session with a single track, and the two sockets that carry its RTP and RTCP.
 ///
-/// The library sends from its own threads, and each socket has a thread that receives. m_mutex guards m_rtcpPeer.
+/// The library sends from its own threads, and each socket has a thread that receives; a BYE that it sends waits until
+/// the pacer has sent the stream's last picture. m_mutex guards m_rtcpPeer.
 class Stream final : private IKroMediaTransport, private IKroMediaMessageTransmitterObserver {
     static constexpr uint8_t kPayloadTypeBits = 0x7F;
 

@@ -14,6 +14,7 @@
 #include <unistd.h>
 #include <vector>
 
+#include "kro/KroSessionOptions.h"
 #include "support/Wait.h"
 
 namespace kro::test {
@@ -128,7 +129,7 @@ void UdpPeer::Send(uint16_t uPort, const std::string& datagram) const {
 
 std::optional<std::string> UdpPeer::Receive(std::chrono::milliseconds limit) const {
     pollfd request{m_socket, POLLIN, 0};
-    std::string datagram(0x10000, '\0');
+    std::string datagram(kKroMaxPacketSize, '\0');
     if (poll(&request, 1, static_cast<int>(limit.count())) <= 0) {
         return std::nullopt;
     }
