@@ -44,6 +44,11 @@ std::string H264Packet(uint16_t uSequence, bool bMarker, const std::string& payl
            BigEndian(0x5EED, 4) + payload;
 }
 
+/// The port of "HOST:PORT".
+uint16_t PortOf(const std::string& address) {
+    return static_cast<uint16_t>(std::stoi(address.substr(address.find(':') + 1)));
+}
+
 /// A receiver report with its CNAME, from a source of no media.
 const std::string kStrayReport = BigEndian(0x80C90001, 4) + BigEndian(0xBAD, 4) + BigEndian(0x81CA0004, 4) +
                                  BigEndian(0xBAD, 4) + std::string("\x01\x08intruder\0\0", 12);
@@ -250,7 +255,7 @@ TEST_F(Interop, RawPicturesCrossBetweenTwoCallsIntoTheFileThatWasNamed) {
 TEST_F(Interop, ReportsGoToTheSenderOfTheMediaWhoeverElseSendsRtcp) {
     const std::string clip = MakeRawClip();
     const std::string address = StartReceiver("--yuv out.i420");
-    const auto uRtcpPort = static_cast<uint16_t>(std::stoi(address.substr(address.find(':') + 1)) + 1);
+    const auto uRtcpPort = static_cast<uint16_t>(PortOf(address) + 1);
     const UdpPeer stray;
     uint32_t uStolen = 0;
     const auto steal = [&](std::chrono::milliseconds limit) {
@@ -301,7 +306,7 @@ TEST_F(Interop, AReceiveThatWritesNothingSaysWhatArrivedAndWhy) {
             m_folder, KRO_CALL_PATH, "receive --listen 127.0.0.1:0 --seconds 2 " + target + " " + file);
         const std::string address = ListeningAddress(receiver);
         for (const std::string& packet : packets) {
-            source.Send(static_cast<uint16_t>(std::stoi(address.substr(address.find(':') + 1))), packet);
+            source.Send(PortOf(address), packet);
         }
     }
     auto receiver = receivers.begin();
