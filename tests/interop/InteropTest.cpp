@@ -17,6 +17,7 @@ namespace {
 using testing::HasSubstr;
 
 constexpr size_t kWavHeaderBytes = 44;
+constexpr size_t kRtpHeaderBytes = 12;
 constexpr size_t kSamples = 8000;
 constexpr size_t kPictures = 12;
 constexpr size_t kPictureBytes = 96 * 54 * 3 / 2;  // 54 is no multiple of 16, so the stream must crop.
@@ -111,6 +112,24 @@ protected:
         return samples;
     }
 
+    /// Has ffmpeg, with the encoder's `options`, play MakeSound's sound in real time to `kro-call receive`, and
+    /// expects it to arrive whole and in order in a WAV file.
+    void ReceiveTheSoundFromFfmpeg(const std::string& options) {
+        const Samples sent = MakeSound();
+        const std::string address = StartReceiver("--wav out.wav");
+        ExpectSuccess(StartFfmpeg("-re -i in.wav " + options + " -f rtp rtp://" + address));
+
+        // Silence stands in for whatever a busy machine sent late.
+        const auto withoutSilence = [](Samples samples) {
+            std::erase(samples, 0);
+            return samples;
+        };
+        FinishReceiverWhen(
+            [&] { return withoutSilence(ToSamples(m_folder.Read("out.wav"), kWavHeaderBytes)).size() >= kSamples; });
+        ExpectSuccess(StartFfmpeg("-i out.wav -ar 8000 -ac 1 -f s16le out.pcm"));
+        EXPECT_LE(MaxDifference(withoutSilence(ToSamples(m_folder.Read("out.pcm"))), sent), kG711Error);
+    }
+
     /// Writes in.yuv.
     std::string MakeRawClip() {
         std::string clip;
@@ -187,22 +206,19 @@ INSTANTIATE_TEST_SUITE_P(Interop, AnyWav,
 class EitherG711 : public Interop, public testing::WithParamInterface<std::string> {};
 
 TEST_P(EitherG711, FfmpegsAudioArrivesInAWavFile) {
-    const Samples sent = MakeSound();
-    const std::string address = StartReceiver("--wav out.wav");
-    ExpectSuccess(StartFfmpeg("-re -i in.wav -c:a " + GetParam() + " -f rtp rtp://" + address));
-
-    // Silence stands in for whatever a busy machine sent late.
-    const auto withoutSilence = [](Samples samples) {
-        std::erase(samples, 0);
-        return samples;
-    };
-    FinishReceiverWhen(
-        [&] { return withoutSilence(ToSamples(m_folder.Read("out.wav"), kWavHeaderBytes)).size() >= kSamples; });
-    ExpectSuccess(StartFfmpeg("-i out.wav -ar 8000 -ac 1 -f s16le out.pcm"));
-    EXPECT_LE(MaxDifference(withoutSilence(ToSamples(m_folder.Read("out.pcm"))), sent), kG711Error);
+    ReceiveTheSoundFromFfmpeg("-c:a " + GetParam());
 }
 
 INSTANTIATE_TEST_SUITE_P(Interop, EitherG711, testing::Values("pcm_mulaw", "pcm_alaw"));
+
+class ShortPackets : public Interop, public testing::WithParamInterface<size_t> {};
+
+TEST_P(ShortPackets, FfmpegsAudioArrivesWhole) {
+    ReceiveTheSoundFromFfmpeg("-c:a pcm_mulaw -pkt_size " + std::to_string(kRtpHeaderBytes + GetParam()));
+}
+
+// Samples a packet, down to one.
+INSTANTIATE_TEST_SUITE_P(Interop, ShortPackets, testing::Values(1, 8, 16, 24, 32));
 
 TEST_F(Interop, AudioOfAnotherCodecIsNamedAndLeavesNoFile) {
     const std::string address = StartReceiver("--wav out.wav");
