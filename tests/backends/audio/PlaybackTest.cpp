@@ -101,6 +101,9 @@ TEST_F(AudioPlayback, DropsTheOldestAudioWhenFull) {
         EXPECT_EQ(Insert(uNumber), uNumber < kHeld ? ZUB_OK : ZUB_E_BUFFER_OVERFLOW) << uNumber;
     }
     EXPECT_EQ(Jitter().uBufferedMs, kHeld * 20);
+    EXPECT_OK(Insert(UINT32_MAX)) << "the one before the first, too early to be held with the rest";
+    // Received, lost, duplicated, reordered, late, overflowed.
+    EXPECT_THAT(Jitter().uCounters, ElementsAre(kHeld + 3, 0, 0, 0, 1, 2));
     EXPECT_THAT(Play(2), ElementsAre(2, 3));
 }
 
