@@ -1,6 +1,7 @@
 #include "backends/audio/ZubJitterBuffer.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstring>
 #include <utility>
 
@@ -9,43 +10,77 @@
 namespace zub {
 namespace {
 
-constexpr int32_t kMaxDropout = 3000;  // As in RFC 3550, A.1.
-// In packets: the standing backlog that is put up with, and what is left of a larger one.
-constexpr uint32_t kMaxBacklog = 10;
-constexpr uint32_t kTrimmedBacklog = 3;
+constexpr int32_t kMaxDropout = 3000;  // As in RFC 3550, A.1: ahead of the newest packet.
+// The standing backlog that is put up with, what is left of a larger one, and how long the backlog is watched: as
+// long as a burst of a few seconds takes to drain by itself, which then loses nothing.
+constexpr uint64_t kMaxBacklogUs = 200'000;
+constexpr uint64_t kTrimmedBacklogUs = 60'000;
+constexpr uint64_t kBacklogWatchUs = 2'560'000;
+
+constexpr uint32_t ClockRateBound(bool bFastest) {
+    uint32_t uBound = bFastest ? 0 : UINT32_MAX;
+    for (const AudioCodecRow& row : AudioCodecTable) {
+        const auto uRate = static_cast<uint32_t>(row.iClockRate);
+        uBound = bFastest ? std::max(uBound, uRate) : std::min(uBound, uRate);
+    }
+    return uBound;
+}
+
+// A power of two, so that a timestamp finds its place across the wrap of 32 bits too.
+constexpr uint32_t kRingBytes = std::bit_ceil(CJitterBuffer::kSpanMs * ClockRateBound(true) / 1000);
+static_assert(CJitterBuffer::kSpanMs >=
+              (uint64_t{CJitterBuffer::kMaxPayloadBytes} * 1000 + ClockRateBound(false) - 1) / ClockRateBound(false));
+static_assert(CJitterBuffer::kMaxPayloadBytes <= kRingBytes);
+// Slots keep their sequence numbers across the wrap, and a distance within the slots and the dropout is unambiguous.
+static_assert(0x10000 % CJitterBuffer::kSlots == 0 && CJitterBuffer::kSlots + kMaxDropout < 0x8000);
 
 int32_t Distance(uint16_t uFrom, uint16_t uTo) {
     return static_cast<int16_t>(uTo - uFrom);
 }
 
+/// The timestamps from uFrom to uTo; negative when uTo comes first.
+int32_t TimeBetween(uint32_t uFrom, uint32_t uTo) {
+    return static_cast<int32_t>(uTo - uFrom);
+}
+
+int32_t SpanTicks(const AudioCodecRow& codec) {
+    return static_cast<int32_t>(CJitterBuffer::kSpanMs * ClockRate(codec) / 1000);
+}
+
+/// Where a packet's samples begin in the ring, and how many of them come before its end.
+struct Place {
+    Place(uint32_t uTimestamp, uint32_t uLength)
+        : uAt(uTimestamp % kRingBytes), uFirst(std::min(uLength, kRingBytes - uAt)), uRest(uLength - uFirst) {}
+
+    uint32_t uAt;
+    uint32_t uFirst;
+    uint32_t uRest;  ///< From the start of the ring.
+};
+
+uint64_t DurationUs(const CJitterBuffer::Packet& packet) {
+    return uint64_t{packet.uLength} * 1'000'000 / ClockRate(*packet.pCodec);
+}
+
 }  // namespace
+
+CJitterBuffer::CJitterBuffer() : m_slots(kSlots), m_samples(kRingBytes) {}
 
 bool CJitterBuffer::Insert(const ZubAudioPacket& packet, const AudioCodecRow& codec) {
     ++m_counters[ZubJitterStatistics::Received];
-    if (!Follow(packet) || !Admit(packet.uSequence)) {
+    if (!Follow(packet) || !Admit(packet, codec)) {
         return true;
     }
     const uint32_t uWaitingBefore = m_uWaiting;
-    while (Distance(m_uNext, packet.uSequence) >= kCapacity) {
-        Discard();
-    }
+    MakeRoomFor(packet, codec);
     const bool bKeptAll = m_uWaiting == uWaitingBefore;
-    Packet& slot = SlotOf(packet.uSequence);
-    slot.pCodec = &codec;
-    slot.uTimestamp = packet.uRtpTimestamp;
-    slot.uLength = packet.uLength;
-    slot.uSequence = packet.uSequence;
-    slot.bWaiting = true;
-    std::memcpy(slot.payload, packet.pPayload, packet.uLength);
-    ++m_uWaiting;
+    Store(packet, codec);
     return bKeptAll;
 }
 
 // Starts anew for another source, or once two packets in a row confirm that the numbering has jumped.
 bool CJitterBuffer::Follow(const ZubAudioPacket& packet) {
     if (m_uSSRC == packet.uSSRC) {
-        const int32_t iAhead = Distance(m_uNext, packet.uSequence);
-        if (iAhead >= -kCapacity && iAhead <= kMaxDropout) {
+        if (Distance(m_uNext, packet.uSequence) >= -kSlots && Distance(m_uHighest, packet.uSequence) <= kMaxDropout) {
             m_uAfterJump.reset();
             return true;
         }
@@ -63,32 +98,78 @@ bool CJitterBuffer::Follow(const ZubAudioPacket& packet) {
     m_uAfterJump.reset();
     m_uNext = m_uHighest = packet.uSequence;
     m_uWaiting = 0;
+    m_uWaitingUs = 0;
     m_bPlaying = false;
     m_backlog = {};
     return true;
 }
 
-bool CJitterBuffer::Admit(uint16_t uSequence) {
+bool CJitterBuffer::Admit(const ZubAudioPacket& packet, const AudioCodecRow& codec) {
+    const uint16_t uSequence = packet.uSequence;
     const Packet& slot = SlotOf(uSequence);
     const bool bBehind = Distance(m_uNext, uSequence) < 0;
     if (slot.pCodec && slot.uSequence == uSequence && (slot.bWaiting || bBehind)) {
         ++m_counters[ZubJitterStatistics::Duplicated];
         return false;
     }
+    const bool bReordered = Distance(m_uHighest, uSequence) < 0;
+    // Until playout begins, the stream may still turn out to start earlier.
+    const bool bTooEarly = bBehind && (m_bPlaying || Distance(uSequence, m_uHighest) >= kSlots);
+    if (bTooEarly || (bReordered && !FitsBefore(packet, codec))) {
+        ++m_counters[ZubJitterStatistics::Late];
+        return false;
+    }
     if (bBehind) {
-        // Until playout begins, the stream may still turn out to start earlier.
-        if (m_bPlaying || Distance(uSequence, m_uHighest) >= kCapacity) {
-            ++m_counters[ZubJitterStatistics::Late];
-            return false;
-        }
         m_uNext = uSequence;
     }
-    if (Distance(m_uHighest, uSequence) < 0) {
+    if (bReordered) {
         ++m_counters[ZubJitterStatistics::Reordered];
     } else {
         m_uHighest = uSequence;
     }
     return true;
+}
+
+bool CJitterBuffer::FitsBefore(const ZubAudioPacket& packet, const AudioCodecRow& codec) const {
+    const Packet& newest = SlotOf(m_uHighest);
+    return !newest.bWaiting ||
+           TimeBetween(packet.uRtpTimestamp, newest.uTimestamp + newest.uLength) <= SpanTicks(codec);
+}
+
+// Older packets make way for the sequence numbers and then for the time that the new one reaches to.
+void CJitterBuffer::MakeRoomFor(const ZubAudioPacket& packet, const AudioCodecRow& codec) {
+    while (Distance(m_uNext, packet.uSequence) >= kSlots) {
+        Discard();
+    }
+    const uint32_t uEnd = packet.uRtpTimestamp + packet.uLength;
+    uint32_t uMissing = 0;
+    for (const Packet* pOldest = Peek(uMissing); pOldest && Distance(pOldest->uSequence, packet.uSequence) > 0 &&
+                                                 TimeBetween(pOldest->uTimestamp, uEnd) > SpanTicks(codec);
+         pOldest = Peek(uMissing)) {
+        for (uint32_t i = 0; i <= uMissing; ++i) {
+            Discard();
+        }
+    }
+}
+
+void CJitterBuffer::Store(const ZubAudioPacket& packet, const AudioCodecRow& codec) {
+    Packet& slot = SlotOf(packet.uSequence);
+    slot.pCodec = &codec;
+    slot.uTimestamp = packet.uRtpTimestamp;
+    slot.uLength = packet.uLength;
+    slot.uSequence = packet.uSequence;
+    slot.bWaiting = true;
+    const Place place(packet.uRtpTimestamp, packet.uLength);
+    std::memcpy(m_samples.data() + place.uAt, packet.pPayload, place.uFirst);
+    std::memcpy(m_samples.data(), packet.pPayload + place.uFirst, place.uRest);
+    ++m_uWaiting;
+    m_uWaitingUs += DurationUs(slot);
+}
+
+CJitterBuffer::Payload CJitterBuffer::PayloadOf(const Packet& packet) const {
+    const Place place(packet.uTimestamp, packet.uLength);
+    const std::span<const uint8_t> ring(m_samples);
+    return {ring.subspan(place.uAt, place.uFirst), ring.first(place.uRest)};
 }
 
 // Answers whether a packet was waiting in the slot left behind.
@@ -99,6 +180,7 @@ bool CJitterBuffer::Advance() {
     }
     slot.bWaiting = false;
     --m_uWaiting;
+    m_uWaitingUs -= DurationUs(slot);
     return true;
 }
 
@@ -108,7 +190,7 @@ void CJitterBuffer::Discard() {
 
 const CJitterBuffer::Packet* CJitterBuffer::Peek(uint32_t& uMissing) const {
     for (uMissing = 0; m_uWaiting > 0; ++uMissing) {
-        const Packet& slot = m_slots[(m_uNext + uMissing) % kCapacity];
+        const Packet& slot = m_slots[(m_uNext + uMissing) % kSlots];
         if (slot.bWaiting) {
             return &slot;
         }
@@ -123,28 +205,25 @@ void CJitterBuffer::Pop() {
     }
 }
 
-// The watch lasts as long as a full buffer takes to play, so a burst that drains by itself loses nothing.
 void CJitterBuffer::CatchUp() {
-    m_backlog.uLowest = std::min(m_backlog.uLowest, m_uWaiting);
-    if (++m_backlog.iPlayed < kCapacity) {
+    m_backlog.uLowestUs = std::min(m_backlog.uLowestUs, m_uWaitingUs);
+    m_backlog.uPlayedUs += DurationUs(SlotOf(static_cast<uint16_t>(m_uNext - 1)));  // What Pop moved past.
+    if (m_backlog.uPlayedUs < kBacklogWatchUs) {
         return;
     }
-    const uint32_t uStanding = std::exchange(m_backlog, {}).uLowest;
-    if (uStanding > kMaxBacklog) {
-        for (const uint32_t uKept = m_uWaiting - uStanding + kTrimmedBacklog; m_uWaiting > uKept;) {
+    const uint64_t uStanding = std::exchange(m_backlog, {}).uLowestUs;
+    if (uStanding > kMaxBacklogUs) {
+        for (const uint64_t uKept = m_uWaitingUs - uStanding + kTrimmedBacklogUs; m_uWaitingUs > uKept;) {
             Discard();
         }
     }
 }
 
 void CJitterBuffer::FillStatistics(ZubJitterStatistics& statistics) const {
-    const auto durationMs = [](const Packet& packet) { return packet.uLength * 1000 / ClockRate(*packet.pCodec); };
     std::copy(m_counters.begin(), m_counters.end(), statistics.uCounters);
-    for (const Packet& slot : m_slots) {
-        statistics.uBufferedMs += slot.bWaiting ? durationMs(slot) : 0;
-    }
-    const Packet& newest = m_slots[m_uHighest % kCapacity];
-    statistics.uFrameLengthMs = newest.pCodec ? durationMs(newest) : 0;
+    statistics.uBufferedMs = static_cast<uint32_t>(m_uWaitingUs / 1000);
+    const Packet& newest = SlotOf(m_uHighest);
+    statistics.uFrameLengthMs = newest.pCodec ? static_cast<uint32_t>(DurationUs(newest) / 1000) : 0;
 }
 
 }  // namespace zub

@@ -2,17 +2,30 @@
 
 #include <array>
 #include <optional>
+#include <span>
+#include <vector>
 
+#include "kro/KroSessionOptions.h"
 #include "platform/audio/ZubCodecTable.h"
 #include "platform/audio/ZubRecords.h"
 
 namespace zub {
 
 /// Puts the packets of one stream back in order, in a fixed amount of memory. Its owner serialises the calls.
+///
+/// It holds a span of time, kSpanMs, whatever the packets' length: a waiting packet's samples lie at its timestamp
+/// in a ring of one byte a sample, so one long packet takes as much room as many short ones with the same audio.
+/// When a packet would reach more than kSpanMs beyond the oldest that waits, the oldest make way. Apart from that,
+/// a packet must lie within kSlots sequence numbers of the next one to play.
 class CJitterBuffer {
 public:
-    static constexpr int32_t kCapacity = 128;
-    static constexpr uint32_t kMaxPayloadBytes = 1500;
+    /// The largest payload: no packet is larger than a datagram.
+    static constexpr uint32_t kMaxPayloadBytes = kro::kKroMaxPacketSize;
+    /// The most packets that wait at once: two seconds of packets of one sample at 8000 Hz. Fewer than half of what
+    /// 16-bit sequence numbers count, so that no distance between them is ambiguous.
+    static constexpr int32_t kSlots = 16384;
+    /// As long as the largest payload lasts at the slowest clock of a codec, one byte a sample.
+    static constexpr uint32_t kSpanMs = 8189;
 
     struct Packet {
         const AudioCodecRow* pCodec = nullptr;  ///< Null in a slot that never held a packet.
@@ -20,13 +33,18 @@ public:
         uint32_t uLength = 0;
         uint16_t uSequence = 0;
         bool bWaiting = false;  ///< A played packet stays in its slot, to tell a duplicate from a latecomer.
-        uint8_t payload[kMaxPayloadBytes] = {};
     };
+    /// The payload of a packet, in two pieces where the ring wraps; the second may be empty.
+    using Payload = std::array<std::span<const uint8_t>, 2>;
+
+    CJitterBuffer();
 
     /// The payload has 1 to kMaxPayloadBytes bytes. Answers false when older audio was dropped to make room.
     bool Insert(const ZubAudioPacket& packet, const AudioCodecRow& codec);
     /// The oldest waiting packet, or null, and the number of packets missing ahead of it.
     const Packet* Peek(uint32_t& uMissing) const;
+    /// Valid until the next Insert.
+    Payload PayloadOf(const Packet& packet) const;
     /// Moves past the packet that Peek gave; those missing ahead of it count as lost.
     void Pop();
     /// For a listener in real time, after each Pop: drops a backlog that never drains, which would stay as delay.
@@ -38,24 +56,31 @@ public:
     void FillStatistics(ZubJitterStatistics& statistics) const;
 
 private:
-    /// The fewest packets that were left waiting while the last iPlayed were played.
+    /// The least audio that was left waiting while the last uPlayedUs were played.
     struct Backlog {
-        uint32_t uLowest = kCapacity;
-        int32_t iPlayed = 0;
+        uint64_t uLowestUs = UINT64_MAX;
+        uint64_t uPlayedUs = 0;
     };
 
-    Packet& SlotOf(uint16_t uSequence) { return m_slots[uSequence % kCapacity]; }
+    Packet& SlotOf(uint16_t uSequence) { return m_slots[uSequence % kSlots]; }
+    const Packet& SlotOf(uint16_t uSequence) const { return m_slots[uSequence % kSlots]; }
     bool Follow(const ZubAudioPacket& packet);
-    bool Admit(uint16_t uSequence);
+    bool Admit(const ZubAudioPacket& packet, const AudioCodecRow& codec);
+    /// Whether the packet's audio and all that waits fit in the span, when the packet is no newer than the newest.
+    bool FitsBefore(const ZubAudioPacket& packet, const AudioCodecRow& codec) const;
+    void MakeRoomFor(const ZubAudioPacket& packet, const AudioCodecRow& codec);
+    void Store(const ZubAudioPacket& packet, const AudioCodecRow& codec);
     bool Advance();
     void Discard();
 
-    std::array<Packet, kCapacity> m_slots;
+    std::vector<Packet> m_slots;
+    std::vector<uint8_t> m_samples;  ///< The ring of payload bytes, at their timestamps.
     std::optional<uint32_t> m_uSSRC;
     std::optional<uint16_t> m_uAfterJump;  ///< The sequence number that would confirm a jump.
     uint16_t m_uNext = 0;
     uint16_t m_uHighest = 0;
     uint32_t m_uWaiting = 0;
+    uint64_t m_uWaitingUs = 0;
     bool m_bPlaying = false;
     Backlog m_backlog;
     std::array<uint32_t, ZubJitterStatistics::CounterCount> m_counters = {};

@@ -111,9 +111,11 @@ void CPlayChannel::Decode(const CJitterBuffer::Packet& packet, uint32_t uMissing
         CountIn(tally.byBurst, uMissing - 1);
         tally.uLongestBurst = std::max(tally.uLongestBurst, uMissing);
     }
-    std::array<int16_t, CJitterBuffer::kMaxPayloadBytes> buffer;
-    const std::span<int16_t> samples(buffer.data(), packet.uLength);
-    DecodeSamples(*packet.pCodec, packet.payload, samples);
+    m_packetSamples.resize(packet.uLength);
+    const std::span<int16_t> samples(m_packetSamples);
+    const CJitterBuffer::Payload payload = m_buffer.PayloadOf(packet);
+    DecodeSamples(*packet.pCodec, payload[0].data(), samples.first(payload[0].size()));
+    DecodeSamples(*packet.pCodec, payload[1].data(), samples.subspan(payload[0].size()));
     m_decoded.clear();
     m_converter.Convert(samples, ClockRate(*packet.pCodec), m_uRate, m_decoded);
     m_uReadPosition = 0;

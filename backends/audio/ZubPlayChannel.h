@@ -65,6 +65,7 @@ private:
     uint32_t m_uTimestamp = 0;  ///< Of the decoded packet; of the first one received until then.
     uint32_t m_uRate = 0;       ///< Of m_decoded and m_uSilentSamples.
     CRateConverter m_converter;
+    std::vector<int16_t> m_packetSamples;  ///< Grows to the longest packet, and then no more.
     std::vector<int16_t> m_decoded;
     size_t m_uReadPosition = 0;
     uint64_t m_uSilentSamples = 0;  ///< Since the last decoded sample was played.

@@ -49,8 +49,9 @@ class IKroMediaFileCapturer;
 /// Hears of the end of a file that does not loop.
 class KRO_INTERFACE IKroMediaFileCapturerObserver {
 public:
-    /// Comes once per run, on the capturer's thread. The capturer repeats its last frame until it is stopped, which
-    /// may be done from here.
+    /// Comes once per run, on the capturer's thread, which may stop the capturer from here. For audio it comes once
+    /// the file's last sample has gone to the inputter, and silent chunks follow until Stop; video repeats its last
+    /// frame.
     virtual void OnEndOfStream(IKroMediaFileCapturer* pCapturer) = 0;
     virtual ~IKroMediaFileCapturerObserver() = default;
 };
@@ -59,9 +60,10 @@ public:
 /// then call Start.
 ///
 /// Start begins a raw file anew, and answers KRO_E_INVALIDPOINTER for a file that cannot be opened and KRO_E_FAIL for
-/// one shorter than a frame. A WAV file begins with one silent chunk, and after Stop goes on from where it stood. A
-/// paused capturer must be resumed before Stop; a call in the wrong status answers KRO_E_FAIL. An observer or the
-/// inputter may release the capturer, which then ends when the callback returns.
+/// one shorter than a frame. A WAV file begins with one silent chunk, and after Stop goes on from where it stood. Audio
+/// goes in chunks of 10 ms, and silence fills the last chunk of a file that does not loop. A paused capturer must be
+/// resumed before Stop; a call in the wrong status answers KRO_E_FAIL. An observer or the inputter may release the
+/// capturer, which then ends when the callback returns.
 class KRO_INTERFACE IKroMediaFileCapturer : public IKroExternalCaptureEngine {
 public:
     /// Takes up to `iLength` bytes of the path. A WAV file is opened at once: KRO_S_FALSE when that fails.

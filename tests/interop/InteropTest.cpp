@@ -1,4 +1,5 @@
 // kro-call against ffmpeg, an independent RTP peer, and against itself.
+#include <algorithm>
 #include <cstring>
 #include <filesystem>
 #include <list>
@@ -17,6 +18,7 @@ namespace {
 using testing::HasSubstr;
 
 constexpr size_t kWavHeaderBytes = 44;
+constexpr size_t kRtpHeaderBytes = 12;
 constexpr size_t kSamples = 8000;
 constexpr size_t kPictures = 12;
 constexpr size_t kPictureBytes = 96 * 54 * 3 / 2;  // 54 is no multiple of 16, so the stream must crop.
@@ -119,11 +121,40 @@ protected:
         ExpectSuccess(std::move(*m_receiver));
     }
 
-    /// Writes in.wav: a rising tone, which shows any shift, lifted clear of 0, which tells it from silence.
-    Samples MakeSound() {
+    /// Writes in.wav: a rising tone, which shows any shift, lifted clear of 0, which tells it from silence. Answers
+    /// its samples as 16-bit ones.
+    Samples MakeSound(size_t uSamples = kSamples, uint32_t uBits = 16) {
         ExpectSuccess(StartFfmpeg("-f lavfi -i aevalsrc=0.12+0.1*sin(2*PI*(200+900*t)*t):s=8000 -af atrim=end_sample=" +
-                                  std::to_string(kSamples) + " -bitexact in.wav"));
-        return ToSamples(m_folder.Read("in.wav"), kWavHeaderBytes);
+                                  std::to_string(uSamples) + (uBits == 8 ? " -c:a pcm_u8" : "") + " -bitexact in.wav"));
+        const std::string file = m_folder.Read("in.wav");
+        if (uBits != 8) {
+            return ToSamples(file, kWavHeaderBytes);
+        }
+        Samples samples;
+        uint32_t uDataBytes = 0;  // Before an odd chunk's pad byte.
+        std::memcpy(&uDataBytes, file.data() + kWavHeaderBytes - sizeof(uDataBytes), sizeof(uDataBytes));
+        for (size_t i = kWavHeaderBytes; i < std::min<size_t>(file.size(), kWavHeaderBytes + uDataBytes); ++i) {
+            samples.push_back(static_cast<int16_t>((static_cast<uint8_t>(file[i]) - 128) * 256));  // Unsigned.
+        }
+        return samples;
+    }
+
+    /// Has ffmpeg, with the encoder's `options`, play MakeSound's sound in real time to `kro-call receive`, and
+    /// expects it to arrive whole and in order in a WAV file.
+    void ReceiveTheSoundFromFfmpeg(const std::string& options) {
+        const Samples sent = MakeSound();
+        const std::string address = StartReceiver("--wav out.wav");
+        ExpectSuccess(StartFfmpeg("-re -i in.wav " + options + " -f rtp rtp://" + address));
+
+        // Silence stands in for whatever a busy machine sent late.
+        const auto withoutSilence = [](Samples samples) {
+            std::erase(samples, 0);
+            return samples;
+        };
+        FinishReceiverWhen(
+            [&] { return withoutSilence(ToSamples(m_folder.Read("out.wav"), kWavHeaderBytes)).size() >= kSamples; });
+        ExpectSuccess(StartFfmpeg("-i out.wav -ar 8000 -ac 1 -f s16le out.pcm"));
+        EXPECT_LE(MaxDifference(withoutSilence(ToSamples(m_folder.Read("out.pcm"))), sent), kG711Error);
     }
 
     /// Writes in.yuv.
@@ -166,37 +197,55 @@ protected:
     std::optional<Program> m_receiver;
 };
 
-TEST_F(Interop, FfmpegHearsTheWavFile) {
-    const Samples sent = MakeSound();
-    ASSERT_EQ(sent.size(), kSamples);
+struct WavFile {
+    uint32_t uBits;
+    size_t uSamples;
+};
+
+class AnyWav : public Interop, public testing::WithParamInterface<WavFile> {};
+
+TEST_P(AnyWav, FfmpegHearsEachSampleOnceAfterASilentChunk) {
+    const auto [uBits, uSamples] = GetParam();
+    const Samples sent = MakeSound(uSamples, uBits);
+    ASSERT_EQ(sent.size(), uSamples);
     EXPECT_EQ(SendToFfmpeg("--wav in.wav", kPcmuMedia, "-f s16le out.pcm"), "");
 
-    // The capturer begins with a silent chunk, and its last one may come again.
-    Samples heard = ToSamples(m_folder.Read("out.pcm"));
-    heard.erase(heard.begin(), std::find_if(heard.begin(), heard.end(), [](int16_t iSample) { return iSample != 0; }));
-    ASSERT_GE(heard.size(), kSamples);
-    EXPECT_LE(MaxDifference(std::span(heard).first(kSamples), sent), kG711Error);
+    // The stream may end in silence, which fills its last packet.
+    constexpr size_t kLeadIn = 80;
+    const Samples heard = ToSamples(m_folder.Read("out.pcm"));
+    ASSERT_GE(heard.size(), kLeadIn + uSamples);
+    const auto isSilent = [](std::span<const int16_t> samples) {
+        return std::all_of(samples.begin(), samples.end(), [](int16_t iSample) { return iSample == 0; });
+    };
+    EXPECT_TRUE(isSilent(std::span(heard).first(kLeadIn)));
+    EXPECT_LE(MaxDifference(std::span(heard).subspan(kLeadIn, uSamples), sent), kG711Error);
+    EXPECT_TRUE(isSilent(std::span(heard).subspan(kLeadIn + uSamples))) << heard.size();
 }
+
+// Whole chunks of 10 ms, a part of one more, less than one; and 8-bit samples, which are unsigned.
+INSTANTIATE_TEST_SUITE_P(Interop, AnyWav,
+                         testing::Values(WavFile{16, kSamples}, WavFile{16, 200}, WavFile{16, 40}, WavFile{8, kSamples},
+                                         WavFile{8, 120}, WavFile{8, 1}),
+                         [](const testing::TestParamInfo<WavFile>& info) {
+                             return std::to_string(info.param.uBits) + "Bits" + std::to_string(info.param.uSamples);
+                         });
 
 class EitherG711 : public Interop, public testing::WithParamInterface<std::string> {};
 
 TEST_P(EitherG711, FfmpegsAudioArrivesInAWavFile) {
-    const Samples sent = MakeSound();
-    const std::string address = StartReceiver("--wav out.wav");
-    ExpectSuccess(StartFfmpeg("-re -i in.wav -c:a " + GetParam() + " -f rtp rtp://" + address));
-
-    // Silence stands in for whatever a busy machine sent late.
-    const auto withoutSilence = [](Samples samples) {
-        std::erase(samples, 0);
-        return samples;
-    };
-    FinishReceiverWhen(
-        [&] { return withoutSilence(ToSamples(m_folder.Read("out.wav"), kWavHeaderBytes)).size() >= kSamples; });
-    ExpectSuccess(StartFfmpeg("-i out.wav -ar 8000 -ac 1 -f s16le out.pcm"));
-    EXPECT_LE(MaxDifference(withoutSilence(ToSamples(m_folder.Read("out.pcm"))), sent), kG711Error);
+    ReceiveTheSoundFromFfmpeg("-c:a " + GetParam());
 }
 
 INSTANTIATE_TEST_SUITE_P(Interop, EitherG711, testing::Values("pcm_mulaw", "pcm_alaw"));
+
+class ShortPackets : public Interop, public testing::WithParamInterface<size_t> {};
+
+TEST_P(ShortPackets, FfmpegsAudioArrivesWhole) {
+    ReceiveTheSoundFromFfmpeg("-c:a pcm_mulaw -pkt_size " + std::to_string(kRtpHeaderBytes + GetParam()));
+}
+
+// Samples a packet, down to one.
+INSTANTIATE_TEST_SUITE_P(Interop, ShortPackets, testing::Values(1, 8, 16, 24, 32));
 
 TEST_F(Interop, AudioOfAnotherCodecIsNamedAndLeavesNoFile) {
     const std::string address = StartReceiver("--wav out.wav");

@@ -1,5 +1,7 @@
 #include "media_file/KroMediaFileCapturer.h"
 
+#include <algorithm>
+
 #include "core/KroOutValue.h"
 #include "platform/util/YqClock.h"
 
@@ -199,11 +201,26 @@ uint32_t CKroMediaFileCapturer::NextTimestamp(uint32_t uNow) {
 }
 
 bool CKroMediaFileCapturer::ReadAhead() {
-    const auto eOutcome = m_source.ReadFrame(m_readingBuffer, m_uBufferBytes_OneFrame);
-    if (eOutcome == CKroMediaFileSource::Outcome::Error) {
+    using Outcome = CKroMediaFileSource::Outcome;
+    const auto [eOutcome, uBytes] = m_source.ReadFrame(m_readingBuffer, m_uBufferBytes_OneFrame);
+    if (eOutcome == Outcome::Error) {
         KRO_ERROR_THIS("CKroMediaFileCapturer::CaptureOneFrameData, FILE READ ERROR");
     }
-    return eOutcome == CKroMediaFileSource::Outcome::EndOfStream && !std::exchange(m_bEndOfStreamNotified, true);
+    if (eOutcome == Outcome::Complete) {
+        return false;
+    }
+    // A picture cut short ends the stream as it is; audio ends once the file's last sample has been handed over.
+    const bool bEnded = IsRawPicture(m_eFormatType) ? eOutcome == Outcome::EndOfStream
+                                                    : EndsInSilence(uBytes) && eOutcome == Outcome::EndOfStream;
+    return bEnded && !std::exchange(m_bEndOfStreamNotified, true);
+}
+
+bool CKroMediaFileCapturer::EndsInSilence(uint32_t uBytes) {
+    const uint32_t uFrameBytes = std::max(AudioFrameBytes(m_audioFormat), 1U);
+    const uint32_t uWhole = std::min(uBytes - uBytes % uFrameBytes, m_uBufferBytes_OneFrame);
+    std::fill(m_readingBuffer.Data() + uWhole, m_readingBuffer.Data() + m_uBufferBytes_OneFrame,
+              SilentByte(m_audioFormat));
+    return uWhole == 0;
 }
 
 void CKroMediaFileCapturer::AnnounceEndOfStream() {

@@ -55,6 +55,8 @@ private:
     uint32_t NextTimestamp(uint32_t uNow);
     /// True when this read is the first to meet the end of the stream.
     bool ReadAhead();
+    /// Audio that the file no longer fills: the chunk is silent from uBytes on, and ends the stream when that is all.
+    bool EndsInSilence(uint32_t uBytes);
     void AnnounceEndOfStream();
 
     KroResult SetVideoRawFormat(KroVideoRawFormat format);

@@ -99,6 +99,8 @@ KroResult CKroMediaFileCapturer::SetAudioFormat(const char* pConfig, KroMediaFor
     }
     m_eFormatType = eFormatType;
     m_audioFormat = format;
+    // What a WAV file sends first, before anything is read.
+    std::fill_n(m_readingBuffer.Data(), *size, SilentByte(format));
     m_setter.TraceAudioFormatTaken(format);
     return KRO_S_OK;
 }

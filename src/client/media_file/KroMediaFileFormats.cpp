@@ -39,12 +39,23 @@ uint32_t GetRawFrameSize(const KroVideoRawFormat& format) {
     return uBytes <= INT32_MAX ? static_cast<uint32_t>(uBytes) : 0;
 }
 
+uint32_t AudioFrameBytes(const KroAudioRawFormat& format) {
+    if (format.iChannels < 0 || format.iBitsPerSample < 0) {
+        return 0;
+    }
+    return static_cast<uint16_t>(format.iBitsPerSample) / 8 * uint32_t{static_cast<uint16_t>(format.iChannels)};
+}
+
+uint8_t SilentByte(const KroAudioRawFormat& format) {
+    constexpr uint8_t kUnsignedSilence = 0x80;
+    return static_cast<uint16_t>(format.iBitsPerSample) == 8 ? kUnsignedSilence : 0;
+}
+
 std::optional<uint32_t> GetAudioChunkSize(const KroAudioRawFormat& format, ChunkEnd eEnd) {
     if (format.iChannels < 0 || format.iSampleRate < 0 || format.iBitsPerSample < 0) {
         return std::nullopt;
     }
-    const uint32_t uFrameBytes =
-        static_cast<uint16_t>(format.iBitsPerSample) / 8 * uint32_t{static_cast<uint16_t>(format.iChannels)};
+    const uint32_t uFrameBytes = AudioFrameBytes(format);
     const int64_t iBytesPerSecond = int64_t{uFrameBytes} * format.iSampleRate;
     if (iBytesPerSecond > INT32_MAX) {
         return std::nullopt;

@@ -29,6 +29,12 @@ uint32_t GetRawFrameSize(const KroVideoRawFormat& format);
 /// Where a chunk may end: the renderer pulls any bytes, the capturer hands an inputter whole frames of every channel.
 enum class ChunkEnd { AnyByte, WholeFrame };
 
+/// The bytes of one sample of every channel; 0 for a negative field.
+uint32_t AudioFrameBytes(const KroAudioRawFormat& format);
+
+/// What every byte of a silent sample is: 8-bit samples are unsigned, wider ones signed.
+uint8_t SilentByte(const KroAudioRawFormat& format);
+
 /// The bytes of one chunk; nothing for a negative field, more bytes a second than int32_t holds, or an empty chunk,
 /// which would never reach the end of a file.
 std::optional<uint32_t> GetAudioChunkSize(const KroAudioRawFormat& format, ChunkEnd eEnd);

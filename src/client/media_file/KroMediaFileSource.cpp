@@ -46,11 +46,13 @@ void CKroMediaFileSource::closeFile() {
     KRO_INFO("CKroMediaFileCapturer::closeFile OK" << m_owner);
 }
 
-CKroMediaFileSource::Outcome CKroMediaFileSource::ReadFrame(CKroFrameBuffer& buffer, uint32_t uSize) {
-    if (readFile(buffer, uSize) == uSize) {
-        return Outcome::Complete;
+CKroMediaFileSource::Frame CKroMediaFileSource::ReadFrame(CKroFrameBuffer& buffer, uint32_t uSize) {
+    const uint32_t uBytes = readFile(buffer, uSize);
+    if (uBytes == uSize) {
+        return {Outcome::Complete, uBytes};
     }
-    return m_wav.InUse() || (m_pFile && std::feof(m_pFile.get())) ? Outcome::EndOfStream : Outcome::Error;
+    const bool bEnd = m_wav.InUse() || (m_pFile && std::feof(m_pFile.get()));
+    return {bEnd ? Outcome::EndOfStream : Outcome::Error, uBytes};
 }
 
 uint32_t CKroMediaFileSource::readFile(CKroFrameBuffer& buffer, uint32_t uSize) {

@@ -11,6 +11,10 @@ inline constexpr uint32_t kCaptureTracePeriod = 100;
 class CKroMediaFileSource {
 public:
     enum class Outcome { Complete, EndOfStream, Error };
+    struct Frame {
+        Outcome eOutcome;
+        uint32_t uBytes;  ///< At the start of the buffer; those after them are as the last read left them.
+    };
 
     explicit CKroMediaFileSource(ThisTag owner) : m_owner(owner) {}
 
@@ -29,7 +33,7 @@ public:
     void closeFile();
 
     /// Reads the next uSize bytes. When looping, an incomplete frame at the end gives way to the first one.
-    Outcome ReadFrame(CKroFrameBuffer& buffer, uint32_t uSize);
+    Frame ReadFrame(CKroFrameBuffer& buffer, uint32_t uSize);
 
 private:
     KroResult openFile(CKroFrameBuffer& buffer, uint32_t uSize);

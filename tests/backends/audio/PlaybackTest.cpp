@@ -1,6 +1,8 @@
 #include <future>
+#include <numeric>
 
 #include "AudioFixture.h"
+#include "backends/audio/ZubJitterBuffer.h"
 #include "platform/audio/ZubInfoRecords.h"
 
 namespace kro::test {
@@ -94,11 +96,64 @@ TEST_F(AudioPlayback, ALossThatWasWaitedOutAddsNoDelay) {
 }
 
 TEST_F(AudioPlayback, DropsTheOldestAudioWhenFull) {
-    for (uint32_t uNumber = 0; uNumber < 130; ++uNumber) {
-        EXPECT_EQ(Insert(uNumber), uNumber < 128 ? ZUB_OK : ZUB_E_BUFFER_OVERFLOW) << uNumber;
+    constexpr uint32_t kHeld = zub::CJitterBuffer::kSpanMs / 20;
+    for (uint32_t uNumber = 0; uNumber < kHeld + 2; ++uNumber) {
+        EXPECT_EQ(Insert(uNumber), uNumber < kHeld ? ZUB_OK : ZUB_E_BUFFER_OVERFLOW) << uNumber;
     }
-    EXPECT_EQ(Jitter().uBufferedMs, 128u * 20);
+    EXPECT_EQ(Jitter().uBufferedMs, kHeld * 20);
+    EXPECT_OK(Insert(UINT32_MAX)) << "the one before the first, too early to be held with the rest";
+    // Received, lost, duplicated, reordered, late, overflowed.
+    EXPECT_THAT(Jitter().uCounters, ElementsAre(kHeld + 3, 0, 0, 0, 1, 2));
     EXPECT_THAT(Play(2), ElementsAre(2, 3));
+}
+
+TEST_F(AudioPlayback, PacketsOfAnyLengthArriveWholeAndInPlace) {
+    // Two seconds of PCMU waiting at once, but for the longest packet, which lasts eight. Every 7th packet is lost,
+    // every 5th comes after the next, and one comes twice.
+    constexpr uint32_t kLongest = zub::CJitterBuffer::kMaxPayloadBytes;
+    std::array<uint8_t, 0x7F> codes;
+    std::iota(codes.begin(), codes.end(), uint8_t{0});  // None of them is silent.
+    EXPECT_OK(Insert(0, [&](ZubAudioPacket& packet) {
+        packet.uLength = codes.size();
+        packet.pPayload = codes.data();
+    }));
+    const Samples law = m_puller.Pull(codes.size());
+    for (const uint32_t uLength : {1u, 8u, 16u, 24u, 32u, 160u, kLongest}) {
+        SCOPED_TRACE(uLength);
+        ASSERT_OK(m_pEngine->DeletePlayChannel(m_iPlay));
+        m_iPlay = m_pEngine->CreatePlayChannel();
+        const uint32_t uPackets = std::max(16'000 / uLength, 1u);
+        std::vector<uint8_t> payload(uPackets * uLength);
+        Samples expected(payload.size());
+        for (size_t i = 0; i < payload.size(); ++i) {
+            payload[i] = codes[i % codes.size()];
+            expected[i] = law[payload[i]];
+        }
+        const auto insert = [&](uint32_t uNumber) {
+            return Insert(uNumber, [&](ZubAudioPacket& packet) {
+                packet.uRtpTimestamp = kFirstTimestamp + uNumber * uLength;
+                packet.uLength = uLength;
+                packet.pPayload = payload.data() + size_t{uNumber} * uLength;
+            });
+        };
+        uint32_t uLost = 0, uReordered = 0, uHighest = 0;
+        for (uint32_t uNumber = 0; uNumber < uPackets; ++uNumber) {
+            const bool bSwapped = uNumber % 5 == 1 && uNumber + 1 < uPackets;
+            const uint32_t uSent = bSwapped ? uNumber + 1 : uNumber % 5 == 2 ? uNumber - 1 : uNumber;
+            if (uSent % 7 == 3) {
+                std::fill_n(expected.begin() + size_t{uSent} * uLength, uLength, int16_t{0});
+                ++uLost;
+                continue;
+            }
+            EXPECT_OK(insert(uSent));
+            uReordered += uSent < uHighest ? 1 : 0;
+            uHighest = std::max(uHighest, uSent);
+        }
+        EXPECT_OK(insert(0));
+        EXPECT_TRUE(m_puller.Pull(expected.size()) == expected);
+        // Received, lost, duplicated, reordered, late, overflowed.
+        EXPECT_THAT(Jitter().uCounters, ElementsAre(uPackets - uLost + 1, uLost, 1, uReordered, 0, 0));
+    }
 }
 
 TEST_F(AudioPlayback, FollowsAJumpOrANewSourceButNotOneStrayPacket) {

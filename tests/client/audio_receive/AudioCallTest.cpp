@@ -259,13 +259,15 @@ TEST_F(AudioNetworkTest, ABadNetworkNeitherStopsPlaybackNorBuildsUpDelay) {
 }
 
 TEST_F(AudioNetworkTest, AudioThatNobodyPullsIsDroppedOldestFirst) {
-    const Samples speech = Speech(300);
+    constexpr size_t kSent = 500;  // 10 s, of which the buffer holds some 8.
+    const Samples speech = Speech(kSent);
     for (const Packet& packet : Send(speech)) {
         m_call.wire.b.Receive(packet);
     }
     const size_t uKept = StatisticsOf(m_call.bob.pReceiver).uSendCounter5 / 20;
-    EXPECT_LT(uKept, 200u);
-    EXPECT_EQ(Counter(ZubJitterStatistics::Overflowed), 300 - uKept);
+    EXPECT_LT(uKept, kSent);
+    EXPECT_GE(uKept, 400u);
+    EXPECT_EQ(Counter(ZubJitterStatistics::Overflowed), kSent - uKept);
     const size_t uCount = uKept * kPacketSamples;
     EXPECT_LE(MaxDifference(m_pulled.Pull(uCount), std::span(speech).last(uCount)), kG711Error);
 }

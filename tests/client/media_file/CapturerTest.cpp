@@ -219,8 +219,45 @@ TEST_F(FileCapturer, PlaysAWavFileAfterOneSilentChunkAndKeepsItsPlace) {
     ASSERT_OK(Fps(5));  // Restarts it, but audio keeps its pace.
     EXPECT_THAT(Play(30ms), ElementsAre(b, c, a));
     ASSERT_OK(Loop(0));
-    EXPECT_THAT(Play(20ms), ElementsAre(b, c));
+    EXPECT_THAT(Play(30ms), ElementsAre(b, c, "rest" + std::string(36, '\0')));
     EXPECT_EQ(m_observer.threads.Count(), 1u);
+}
+
+TEST_F(FileCapturer, SendsEverySampleOfAWavFileOnceBetweenSilences) {
+    // Chunks of 80 samples at 8000 Hz; the file ends a chunk, ends within one, or is shorter than one.
+    ASSERT_OK(Loop(0));
+    for (const uint32_t uBits : {8u, 16u}) {
+        for (const size_t uSamples : {1u, 40u, 80u, 200u, 1000u}) {
+            SCOPED_TRACE(std::to_string(uBits) + " bits, " + std::to_string(uSamples) + " samples");
+            const size_t uSampleBytes = uBits / 8;
+            const std::string silence(80 * uSampleBytes, uBits == 8 ? '\x80' : '\0');
+            std::string samples;
+            for (size_t i = 0; i < uSamples * uSampleBytes; ++i) {
+                samples += static_cast<char>(1 + i % 251);  // Never silent, and no chunk is like another.
+            }
+            std::string sent;
+            size_t uSentAtTheEnd = 0;
+            m_pInputter->action = [&] { sent += m_pInputter->blocks.Items().back().data; };
+            m_observer.action = [&](IKroMediaFileCapturer&) { uSentAtTheEnd = sent.size(); };
+            ASSERT_OK(Source("in.wav", Wav(1, 8000, samples, uBits)));
+            ASSERT_OK(FormatOfWav());
+            ASSERT_OK(m_pCapturer->Start());
+            ASSERT_TRUE(RunUntil([&] { return m_observer.threads.Count() == 1; }));
+            RunFor(30ms, 10ms);
+            ASSERT_OK(m_pCapturer->Stop());
+            m_observer.threads.Take();
+            for (const std::string& block : Take(&MediaBlock::data)) {
+                EXPECT_EQ(block.size(), silence.size());
+            }
+
+            ASSERT_GE(sent.size(), silence.size() + samples.size() + silence.size());
+            EXPECT_EQ(sent.substr(0, silence.size()), silence) << "a silent lead-in";
+            EXPECT_TRUE(sent.substr(silence.size(), samples.size()) == samples);
+            const std::string after = sent.substr(silence.size() + samples.size());
+            EXPECT_EQ(after, std::string(after.size(), silence[0])) << "nothing but silence afterwards";
+            EXPECT_GE(uSentAtTheEnd, silence.size() + samples.size()) << "the end comes after the last sample";
+        }
+    }
 }
 
 TEST_F(FileCapturer, PausesResumesAndRestartsAtANewRate) {

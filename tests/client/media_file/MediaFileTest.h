@@ -30,11 +30,12 @@ inline std::string Words(std::initializer_list<uint32_t> words) {
     return {reinterpret_cast<const char*>(words.begin()), words.size() * sizeof(uint32_t)};
 }
 
-/// A WAV file of 16-bit samples.
-inline std::string Wav(uint32_t uChannels, uint32_t uRate, const std::string& data) {
+/// A WAV file of PCM samples.
+inline std::string Wav(uint32_t uChannels, uint32_t uRate, const std::string& data, uint32_t uBits = 16) {
     const auto uSize = static_cast<uint32_t>(data.size());
+    const uint32_t uFrameBytes = uChannels * uBits / 8;
     return "RIFF" + Words({36 + uSize}) + "WAVEfmt " +
-           Words({16, 1 | uChannels << 16, uRate, uRate * uChannels * 2, uChannels * 2 | 16 << 16}) + "data" +
+           Words({16, 1 | uChannels << 16, uRate, uRate * uFrameBytes, uFrameBytes | uBits << 16}) + "data" +
            Words({uSize}) + data;
 }
 
