@@ -134,7 +134,7 @@ class EndOfFile final : public IKroMediaFileCapturerObserver {
 public:
     void OnEndOfStream(IKroMediaFileCapturer* pCapturer) override {
         pCapturer->CaptureOneFrameData();  // A packet takes two chunks: one more pushes out a half-filled one.
-        pCapturer->Stop();                 // Or it would go on repeating its last chunk.
+        pCapturer->Stop();                 // Or it would go on sending silence.
         bReached = true;
     }
 
