@@ -182,7 +182,7 @@ TEST_F(RtpChannel, APieceOfAFrameThatIsRefusedLeavesTheFrameOpenAndUncounted) {
         nal[4] = 0x65;
         return nal;
     };
-    const Buffer first = piece(kKroMaxVideoFrameBytes / 3, 0x41);
+    const Buffer first = piece(kKroMaxVideoFrameBytes / 3, 0xC1);
     const Buffer second = piece(kKroMaxVideoFrameBytes / 3, 0x42);
     const Buffer tooLarge = piece(kKroMaxVideoFrameBytes - first.size() + 1, 0x43);
     const auto push = [&](const Buffer& nal, bool bMarker) {
@@ -204,6 +204,7 @@ TEST_F(RtpChannel, APieceOfAFrameThatIsRefusedLeavesTheFrameOpenAndUncounted) {
     ASSERT_OK(push(second, true)) << "nothing of the refused piece left, so it fits as well as before";
 
     a.PassRtpTo(b);
+    yqControl::AdvanceClock(100ms);  // A stream that does not begin with a parameter set waits for earlier packets.
     ASSERT_EQ(b.media.Count(), 1U);
     const Buffer got = b.media.Items()[0].data;
     ASSERT_EQ(got.size(), first.size() + second.size());
