@@ -186,10 +186,12 @@ void H264Assembler::Consume(const Position& position, Bytes payload) {
     if (payload.empty()) {
         return;
     }
-    if (const std::optional<uint32_t> uMarked = std::exchange(m_uMarkedTimestamp, std::nullopt)) {
-        // A sender that marks more than the last packet of a unit has told us nothing by its markers.
-        const bool bUnitGoesOn = *uMarked == position.uTimestamp;
-        m_eMarkers = bUnitGoesOn ? Markers::Unreliable : std::max(m_eMarkers, Markers::EndUnits);
+    // A sender that marks more than the last packet of a unit tells nothing by its markers. What follows the
+    // packet that it marked belongs to a unit that has been finished without it, so it is of no use.
+    const std::optional<uint32_t> uMarked = std::exchange(m_uMarkedTimestamp, std::nullopt);
+    const bool bRemnant = uMarked == position.uTimestamp;
+    if (uMarked) {
+        m_eMarkers = bRemnant ? Markers::Unreliable : std::max(m_eMarkers, Markers::EndUnits);
     }
     const bool bAfterGap = std::exchange(m_bAfterGap, false);
     const bool bGapHasVictim = m_bUnitOpen;
@@ -200,7 +202,7 @@ void H264Assembler::Consume(const Position& position, Bytes payload) {
     if (!m_bUnitOpen) {
         m_uTimestamp = position.uTimestamp;
         m_bUnitOpen = true;
-        m_bUnitDamaged = bAfterGap && !CanBeginH264Picture(payload);
+        m_bUnitDamaged = bRemnant || (bAfterGap && !CanBeginH264Picture(payload));
         m_bUnitHasSlice = false;
         m_depacketizer = {};
         m_unit.clear();

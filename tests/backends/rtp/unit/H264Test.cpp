@@ -206,7 +206,7 @@ TEST_F(H264AssemblerTest, MarkersOnEveryPacketEndOnlyWholePictures) {
         Push(uIndex++, uTimestamp, true, m_firstSlice);
         Push(uIndex++, uTimestamp, true, kSecondSlice);
     }
-    EXPECT_EQ(Drain(), "223");
+    EXPECT_EQ(Drain(), "2x3");
     EXPECT_EQ(m_lastUnit, (Buffer{0, 0, 0, 1, 0x41, 0x80, 0, 0, 0, 1, 0x41, 0x40}));
 
     // The last picture comes when the stream ends, once its last packets have had time to come.
