@@ -27,16 +27,16 @@ public:
 
     size_t Largest() const { return std::max(m_uThisRound, m_uLastRound); }
 
-    /// Whether the buffer holds far more than the stream needs: more than twice the need, and beyond kKeptBytes.
-    template <typename T>
-    bool HoldsTooMuch(const std::vector<T>& buffer) const {
-        return buffer.capacity() * sizeof(T) > kKeptBytes && buffer.capacity() > 2 * Largest();
+    /// Whether room for `uCount` of what was noted, of `uSize` bytes each, is far more than the stream needs: more
+    /// than twice the need, and beyond kKeptBytes.
+    bool HoldsTooMuch(size_t uCount, size_t uSize = 1) const {
+        return uCount * uSize > kKeptBytes && uCount > 2 * Largest();
     }
 
     /// Gives back the memory of a buffer that holds far more than the stream needs. Its elements are kept.
     template <typename T>
     void Trim(std::vector<T>& buffer) const {
-        if (HoldsTooMuch(buffer)) {
+        if (HoldsTooMuch(buffer.capacity(), sizeof(T))) {
             std::vector<T>(std::make_move_iterator(buffer.begin()), std::make_move_iterator(buffer.end())).swap(buffer);
         }
     }
