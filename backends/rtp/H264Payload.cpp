@@ -9,6 +9,7 @@ constexpr uint8_t kTypeMask = 0x1F;
 constexpr uint8_t kTypeSlice = 1;
 constexpr uint8_t kTypeIdrSlice = 5;
 constexpr uint8_t kTypeSei = 6;
+constexpr uint8_t kTypeSps = 7;
 constexpr uint8_t kTypeDelimiter = 9;
 constexpr uint8_t kTypeStapA = 24;
 constexpr uint8_t kTypeFuA = 28;
@@ -92,6 +93,22 @@ bool CanBeginPicture(uint8_t uHeader, Bytes body) {
         return !body.empty() && (body[0] & kFirstMacroblockIsZero) != 0;
     }
     return uType >= kTypeSei && uType <= kTypeDelimiter;  // SEI, parameter sets and the delimiter precede all slices.
+}
+
+/// The type of the unit that a valid payload carries, begins or continues, or of the first that it aggregates.
+uint8_t FirstUnitType(Bytes payload) {
+    switch (TypeOf(payload[0])) {
+        case kTypeFuA:
+            return TypeOf(payload[kFragmentHeaderAt]);
+        case kTypeStapA:
+            return TypeOf(payload[kFirstAggregatedUnitAt]);
+        default:
+            return TypeOf(payload[0]);
+    }
+}
+
+bool IsSliceType(uint8_t uType) {
+    return uType >= kTypeSlice && uType <= kTypeIdrSlice;
 }
 
 void AppendBytes(std::vector<uint8_t>& stream, Bytes bytes) {
@@ -183,6 +200,20 @@ bool CanBeginH264Picture(Bytes payload) {
     }
     const Bytes unit = TypeOf(payload[0]) == kTypeStapA ? payload.subspan(kFirstAggregatedUnitAt) : payload;
     return CanBeginPicture(unit[0], unit.subspan(kUnitHeaderSize));
+}
+
+bool OpensH264AccessUnit(Bytes payload) {
+    const bool bWhole = TypeOf(payload[0]) != kTypeFuA || (payload[kFragmentHeaderAt] & kFragmentStart) != 0;
+    return bWhole && (FirstUnitType(payload) == kTypeDelimiter || FirstUnitType(payload) == kTypeSps);
+}
+
+bool CarriesH264Slice(Bytes payload) {
+    if (TypeOf(payload[0]) != kTypeStapA) {
+        return IsSliceType(FirstUnitType(payload));
+    }
+    bool bSlice = false;
+    ForEachAggregatedUnit(payload, [&](Bytes unit) { bSlice = bSlice || IsSliceType(TypeOf(unit[0])); });
+    return bSlice;
 }
 
 bool H264Depacketizer::Append(Bytes payload, std::vector<uint8_t>& stream) {

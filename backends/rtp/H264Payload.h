@@ -48,6 +48,13 @@ bool IsValidH264Payload(Bytes payload);
 /// Whether a picture can begin with this valid payload, so that nothing of it is among the packets lost before.
 bool CanBeginH264Picture(Bytes payload);
 
+/// Whether this valid payload begins an access unit, or follows no more than its delimiter: it is, or begins, a
+/// delimiter or a sequence parameter set.
+bool OpensH264AccessUnit(Bytes payload);
+
+/// Whether this valid payload is, or holds, a slice or a fragment of one.
+bool CarriesH264Slice(Bytes payload);
+
 /// Joins valid payloads, given in order, into Annex B with four-byte start codes.
 class H264Depacketizer {
 public:

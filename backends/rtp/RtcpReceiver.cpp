@@ -2,6 +2,8 @@
 
 #include <utility>
 
+#include "backends/rtp/RtpReceiver.h"
+
 namespace nasp {
 namespace {
 
@@ -50,13 +52,23 @@ public:
     }
 
     /// The peer's stream has ended: it is reported on no longer, and what it says next begins afresh. Our own streams
-    /// are no peer's to end.
+    /// are no peer's to end. The channels that receive it deliver what it sent last.
     void OnBye(uint32_t uSsrc) override {
-        const auto state = m_session.Lock();
-        for (ChannelState* pChannel : state->channels) {
-            std::erase_if(pChannel->sources, [&](const ReceivedSource& source) { return source.uSsrc == uSsrc; });
+        std::vector<std::shared_ptr<RtpReceiver>> receivers;
+        {
+            const auto state = m_session.Lock();
+            for (ChannelState* pChannel : state->channels) {
+                if (std::erase_if(pChannel->sources, [&](const auto& source) { return source.uSsrc == uSsrc; }) != 0) {
+                    receivers.push_back(pChannel->pReceiver.lock());
+                }
+            }
+            state->peers.erase(uSsrc);
         }
-        state->peers.erase(uSsrc);
+        for (const std::shared_ptr<RtpReceiver>& pReceiver : receivers) {
+            if (pReceiver) {
+                pReceiver->EndStream(uSsrc);
+            }
+        }
     }
 
     /// After the last packet: tells the session how its streams fare, and each stream its even share.

@@ -56,6 +56,7 @@ KroTransportStatistics DescribeReceiving(const SessionState& state) {
     statistics.uOOOPackets = state.uReorderedPackets;
     statistics.uDupPackets = state.uDuplicatePackets;
     statistics.uLostPackets = state.uLostPackets;
+    statistics.uLatePackets = state.uLatePackets;
     statistics.uMalformedPackets = state.uMalformedPackets;
     statistics.uRRtimeWindowMs = kReportInterval / 1000;
     return statistics;

@@ -54,7 +54,9 @@ kro::KroResult RtpReceiver::Receive(ChannelState& channel, Bytes bytes) {
         admission->pExtensions->Parse(channel.uLabel, packet->header, audio);
     }
     if (admission->eKind == MediaKind::Video) {
-        Assemble(*packet, admission->format);
+        if (Assemble(*packet, admission->format, admission->uNow) == H264Assembler::Arrival::Late) {
+            ++m_pSession->Lock()->uLatePackets;
+        }
     } else {
         DeliverPacket(*packet, *admission, audio);
     }
@@ -116,28 +118,29 @@ void RtpReceiver::Deliver(RTPMediaData& data, Bytes content, std::optional<uint3
     m_sink.Call([&](auto& sink) { sink.OnRecvMediaData(&data, nullptr, nullptr); });
 }
 
-void RtpReceiver::Assemble(const RtpPacket& packet, const PayloadFormat& format) {
+H264Assembler::Arrival RtpReceiver::Assemble(const RtpPacket& packet, const PayloadFormat& format, uint64_t uNow) {
     std::unique_lock lock(m_videoMutex);
     m_videoFormat = format;
-    const std::optional<uint16_t> uHeldBefore = m_assembler.FirstHeld();
-    m_assembler.Push(packet);
-    if (m_assembler.FirstHeld() != uHeldBefore) {
-        m_uGapDeadline.reset();
-    }
+    const H264Assembler::Arrival eArrival = m_assembler.Push(packet, uNow);
+    AdvanceVideo(lock);
+    return eArrival;
+}
+
+void RtpReceiver::EndStream(uint32_t uSsrc) {
+    std::unique_lock lock(m_videoMutex);
+    m_assembler.End(uSsrc, Now());
     AdvanceVideo(lock);
 }
 
 void RtpReceiver::OnTimer() {
     const auto pKeepAlive = shared_from_this();  // The sink may release the channel.
     std::unique_lock lock(m_videoMutex);
-    if (m_uGapDeadline && *m_uGapDeadline <= Now()) {
-        m_assembler.SkipGap();
-        m_uGapDeadline.reset();
-    }
+    m_uTimerAt.reset();
+    m_assembler.GiveUpGaps(Now());
     AdvanceVideo(lock);
 }
 
-/// Delivers the finished units, and sees to it that a gap is not waited for without end.
+/// Delivers the finished units, and sees to it that the timer gives up a gap that nothing else closes.
 void RtpReceiver::AdvanceVideo(std::unique_lock<CYqMutexThread>& lock) {
     if (!std::exchange(m_bDelivering, true)) {
         while (m_assembler.Pop(m_unit)) {
@@ -148,9 +151,12 @@ void RtpReceiver::AdvanceVideo(std::unique_lock<CYqMutexThread>& lock) {
         }
         m_bDelivering = false;
     }
-    if (m_assembler.FirstHeld() && !m_uGapDeadline) {
-        m_uGapDeadline = Now() + kReorderPatience;
-        m_gapTimer.ScheduleInThread(m_pSession->TimerThread(), this, CYqTimeValue(0, kReorderPatience), 1);
+    const std::optional<uint64_t> uDeadline = m_assembler.GapDeadline();
+    if (uDeadline && (!m_uTimerAt || *uDeadline < *m_uTimerAt)) {
+        m_uTimerAt = uDeadline;
+        const uint64_t uNow = Now();
+        const uint64_t uDelay = *uDeadline > uNow ? *uDeadline - uNow : 0;
+        m_gapTimer.ScheduleInThread(m_pSession->TimerThread(), this, CYqTimeValue(0, static_cast<int64_t>(uDelay)), 1);
     }
 }
 

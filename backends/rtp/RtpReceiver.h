@@ -12,16 +12,21 @@
 namespace nasp {
 
 /// The receiving half of a channel. Packets come on the host's threads, and the timer's thread gives up a gap in a
-/// video stream that no further packet closes. The session's lock guards the channel's state, m_videoMutex the
-/// members after it; the two are never held together, and neither while a sink or a renderer is called.
+/// video stream that no further packet closes, and ends a stream whose source has said goodbye. The session's lock
+/// guards the channel's state, m_videoMutex the members after it; the two are never held together, and neither while a
+/// sink or a renderer is called.
 class RtpReceiver final : public CYqTimerWrapperIDSink, public std::enable_shared_from_this<RtpReceiver> {
 public:
-    /// How long a video packet waits for an earlier one, in microseconds.
+    /// How long a video packet waits for an earlier one, in microseconds, however many come after it.
     static constexpr uint64_t kReorderPatience = 100'000;
 
     explicit RtpReceiver(std::shared_ptr<RtpSession> pSession) : m_pSession(std::move(pSession)) {}
 
     kro::KroResult Receive(ChannelState& channel, Bytes bytes);
+
+    /// The source has said goodbye: what it sent last is delivered, once its last packets have had time to come.
+    /// Called without the session's lock.
+    void EndStream(uint32_t uSsrc);
 
     /// The channel is gone: returns when nothing is called any more.
     void Close();
@@ -49,7 +54,7 @@ private:
     void DeliverPacket(const RtpPacket& packet, const Admission& admission, const AudioDataTail& audio);
     void Deliver(RTPMediaData& data, Bytes content, std::optional<uint32_t> uCaptureTimeMs);
 
-    void Assemble(const RtpPacket& packet, const PayloadFormat& format);
+    H264Assembler::Arrival Assemble(const RtpPacket& packet, const PayloadFormat& format, uint64_t uNow);
     void OnTimer() override;
     void AdvanceVideo(std::unique_lock<CYqMutexThread>& lock);
     void DeliverUnit(const PayloadFormat& format);
@@ -60,11 +65,11 @@ private:
     std::atomic<Hook> m_eHook = Hook::None;
 
     CYqMutexThread m_videoMutex;
-    H264Assembler m_assembler;
+    H264Assembler m_assembler{kReorderPatience};
     PayloadFormat m_videoFormat;
-    std::optional<uint64_t> m_uGapDeadline;
-    bool m_bDelivering = false;  ///< One thread at a time delivers, so that units keep their order.
-    AccessUnit m_unit;           ///< Belongs to that thread, also while it has let go of the lock.
+    std::optional<uint64_t> m_uTimerAt;  ///< When the timer fires next, if it is set.
+    bool m_bDelivering = false;          ///< One thread at a time delivers, so that units keep their order.
+    AccessUnit m_unit;                   ///< Belongs to that thread, also while it has let go of the lock.
     CYqTimerWrapperID m_gapTimer;
 };
 

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <map>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -84,6 +85,8 @@ struct SentStream {
     bool IsActive() const { return uClockRate != 0; }
 };
 
+class RtpReceiver;
+
 struct ChannelState {
     static constexpr size_t kMaxSources = 16;
 
@@ -94,6 +97,7 @@ struct ChannelState {
     SentStream sent;
     std::vector<ReceivedSource> sources;
     CsrcList speakers;
+    std::weak_ptr<RtpReceiver> pReceiver;  ///< Told when a source says goodbye.
 };
 
 /// What RTCP has told of one SSRC.
@@ -168,7 +172,8 @@ struct SessionState {
     uint32_t uDuplicatePackets = 0;
     uint32_t uReorderedPackets = 0;
     uint32_t uLostPackets = 0;
-    PeerReport uplink;  ///< The worst values in the last RTCP packet that reported on us.
+    uint32_t uLatePackets = 0;  ///< Video packets that came after their gap was given up.
+    PeerReport uplink;          ///< The worst values in the last RTCP packet that reported on us.
     RecentValues<LossEntry, kro::kKroLossGroups * kro::kKroLossGroupEntries> lossHistory;
 
     // What we tell the peer.

@@ -19,6 +19,7 @@ void CFrameQueue::Push(const nasp::RTPMediaData& data) {
     counts.frameRate.Add(1, iNowMs);
     counts.bitRate.Add(uint64_t{data.uLength} * 8, iNowMs);
 
+    state->need.Note(data.uLength);
     ReceivedFrame frame;
     if (!state->spares.empty()) {
         frame = std::move(state->spares.back());
@@ -60,7 +61,12 @@ std::optional<ReceivedFrame> CFrameQueue::Pop() {
 }
 
 void CFrameQueue::Recycle(ReceivedFrame frame) {
+    frame.stream.clear();
     const auto state = m_state.Lock();
+    state->need.Trim(frame.stream);
+    for (ReceivedFrame& spare : state->spares) {
+        state->need.Trim(spare.stream);
+    }
     if (state->spares.size() < kSpareFrames) {
         state->spares.push_back(std::move(frame));
     }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "backends/util/YqRecentNeed.h"
 #include "backends/video/H264Bitstream.h"
 #include "backends/video/Stage.h"
 #include "platform/rtp/RTPMediaData.h"
@@ -48,7 +49,7 @@ public:
 
     void Push(const nasp::RTPMediaData& data);
     std::optional<ReceivedFrame> Pop();
-    /// Takes a frame's buffers back, for the next one.
+    /// Takes a frame's buffers back, for the next one, unless they are far larger than the frames of late.
     void Recycle(ReceivedFrame frame);
     void Clear();
 
@@ -62,6 +63,7 @@ private:
         FrameList frames;
         size_t uBytes = 0;
         std::vector<ReceivedFrame> spares;
+        CYqRecentNeed need;
         Counts counts;
     };
 

@@ -11,6 +11,9 @@ constexpr uint8_t kReferencePriorityMask = 0x60;
 }  // namespace
 
 DecodeResult CDecoder::Decode(std::span<const Bytes> nals) {
+    const auto largest = std::ranges::max_element(nals, {}, &Bytes::size);
+    m_scratchNeed.Note(largest == nals.end() ? 0 : largest->size());
+    m_scratchNeed.Trim(m_scratch);
     const bool bIdr = std::ranges::any_of(nals, [](Bytes nal) { return TypeOf(nal) == Nal_IdrSlice; });
     if (bIdr) {
         m_eLastResult = BeginSequence(nals);
@@ -49,6 +52,9 @@ DecodeResult CDecoder::BeginSequence(std::span<const Bytes> nals) {
     m_sps = *sps;
     m_pps = *pps;
     m_picture.clear();
+    CYqRecentNeed need;
+    need.Note(m_sps.MacroblockCount());
+    need.Trim(m_picture);  // The store of a larger picture than this sequence has.
     return DecodeResult::Complete;
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "backends/util/YqRecentNeed.h"
 #include "backends/video/H264Macroblock.h"
 #include "backends/video/H264ParameterSets.h"
 
@@ -14,7 +15,8 @@ enum class DecodeResult {
 };
 
 /// Decodes the subset of H.264 that `CEncoder` writes. Safe on any input: its picture store is never larger than
-/// the key frame that filled it. Has no lock; one thread at a time.
+/// the key frame that filled it, and memory taken for larger pictures than the stream now has goes back. Has no lock;
+/// one thread at a time.
 class CDecoder {
 public:
     /// Decodes the NAL units of one access unit. A key frame must bring its parameter sets, and after anything but
@@ -38,6 +40,7 @@ private:
     Pps m_pps;
     std::vector<Macroblock> m_picture;
     std::vector<uint8_t> m_scratch;
+    CYqRecentNeed m_scratchNeed;
     uint32_t m_uFrameNum = 0;
     uint32_t m_uNextMacroblock = 0;
     DecodeResult m_eLastResult = DecodeResult::Broken;

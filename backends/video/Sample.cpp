@@ -69,9 +69,21 @@ public:
     }
 
 private:
+    /// A sample that suits, if one is idle. Idle samples far larger than those asked for of late are freed.
     std::unique_ptr<CSample> TakeFromPool(uint32_t uSize) {
+        std::vector<std::unique_ptr<CSample>> surplus;  // Freed after the lock.
         const auto pool = m_pPool->Lock();
-        auto& idle = **pool;
+        auto& idle = (*pool)->samples;
+        CYqRecentNeed& need = (*pool)->need;
+        need.Note(uSize);
+        for (auto it = idle.begin(); it != idle.end();) {
+            if (need.HoldsTooMuch((*it)->Capacity())) {
+                surplus.push_back(std::move(*it));
+                it = idle.erase(it);
+            } else {
+                ++it;
+            }
+        }
         // The newest is the likeliest to be in the cache still.
         const auto it = std::find_if(idle.rbegin(), idle.rend(), [&](const auto& p) { return p->Suits(uSize); });
         if (it == idle.rend()) {
@@ -121,7 +133,7 @@ void CSample::OnReferenceDestory() {
     if (!*pool) {
         return;
     }
-    auto& idle = **pool;
+    auto& idle = (*pool)->samples;
     idle.push_back(std::move(pSurplus));
     if (idle.size() > kMaxPooledSamples) {
         pSurplus = std::move(idle.front());

@@ -3,6 +3,7 @@
 #include <memory>
 #include <vector>
 
+#include "backends/util/YqRecentNeed.h"
 #include "backends/video/Objects.h"
 #include "backends/video/Picture.h"
 
@@ -11,12 +12,18 @@ namespace tolan {
 /// Has no lock: it is filled by one thread and only read once shared. Its last release takes it back to its pool.
 class CSample final : public CVxObject<Offers<IDaxVideoSample>, IDaxVideoSample> {
 public:
-    /// The samples that nobody holds, oldest first. Null once the allocator is gone.
-    using Pool = CYqGuarded<std::optional<std::vector<std::unique_ptr<CSample>>>>;
+    /// The samples that nobody holds, oldest first, and the sizes asked for of late.
+    struct Idle {
+        std::vector<std::unique_ptr<CSample>> samples;
+        CYqRecentNeed need;
+    };
+    /// Null once the allocator is gone.
+    using Pool = CYqGuarded<std::optional<Idle>>;
 
     /// Null without memory.
     static std::unique_ptr<CSample> Create(std::shared_ptr<Pool> pPool, uint32_t uCapacity, uint32_t uAlignment);
 
+    uint32_t Capacity() const { return m_uCapacity; }
     /// Whether reusing it for that many bytes would neither overflow nor waste it.
     bool Suits(uint32_t uSize) const { return uSize <= m_uCapacity && uSize >= m_uCapacity / 2; }
     /// Makes it a fresh sample of a format that it suits.

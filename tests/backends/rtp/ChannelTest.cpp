@@ -182,7 +182,7 @@ TEST_F(RtpChannel, APieceOfAFrameThatIsRefusedLeavesTheFrameOpenAndUncounted) {
         nal[4] = 0x65;
         return nal;
     };
-    const Buffer first = piece(kKroMaxVideoFrameBytes / 3, 0x41);
+    const Buffer first = piece(kKroMaxVideoFrameBytes / 3, 0xC1);
     const Buffer second = piece(kKroMaxVideoFrameBytes / 3, 0x42);
     const Buffer tooLarge = piece(kKroMaxVideoFrameBytes - first.size() + 1, 0x43);
     const auto push = [&](const Buffer& nal, bool bMarker) {
@@ -204,6 +204,7 @@ TEST_F(RtpChannel, APieceOfAFrameThatIsRefusedLeavesTheFrameOpenAndUncounted) {
     ASSERT_OK(push(second, true)) << "nothing of the refused piece left, so it fits as well as before";
 
     a.PassRtpTo(b);
+    yqControl::AdvanceClock(100ms);  // A stream that does not begin with a parameter set waits for earlier packets.
     ASSERT_EQ(b.media.Count(), 1U);
     const Buffer got = b.media.Items()[0].data;
     ASSERT_EQ(got.size(), first.size() + second.size());
@@ -284,6 +285,52 @@ TEST_F(RtpChannel, FragmentedVideoSurvivesReorderingAndLossIsReportedInTime) {
     EXPECT_EQ(got[0].record.uSSRC, a.uSsrc);
     EXPECT_EQ(got[1].data, Picture(3000));
     EXPECT_EQ(got[1].record.uRTPTimestamp, 3U);
+}
+
+TEST_F(RtpChannel, AStreamWhoseMarkersTellNothingYieldsWholePicturesAndItsLastOneWithItsGoodbye) {
+    // Markers on no packet, on every packet of fragmented slices, and on every slice of a picture of two slices.
+    enum class Markers { None, Every, EverySlice };
+    Buffer twoSlices = Picture(500);
+    for (const uint8_t uByte : {0, 0, 0, 1, 0x65, 0x40, 0x11}) {
+        twoSlices.push_back(uByte);
+    }
+    for (const Markers eMarkers : {Markers::None, Markers::Every, Markers::EverySlice}) {
+        RtpPeer sender{3};
+        RtpPeer receiver{4};
+        const bool bSlices = eMarkers == Markers::EverySlice;
+        ASSERT_OK(sender.pClient->SetPacketizationMode(bSlices ? KroPacketizationMode_SingleUnit
+                                                               : KroPacketizationMode_Fragmented));
+        const Buffer picture = bSlices ? twoSlices : Picture(5000);
+        for (uint32_t uRtpTime = 1; uRtpTime <= 3; ++uRtpTime) {
+            ASSERT_OK(sender.Send(MediaKind::Video, KroCodecType_SVC, picture, uRtpTime, uRtpTime));
+        }
+        for (Buffer packet : sender.rtp.Take()) {
+            packet[1] = static_cast<uint8_t>((packet[1] & 0x7F) | (eMarkers == Markers::None ? 0 : 0x80));
+            EXPECT_OK(receiver.Receive(packet));
+        }
+        // The first picture of two slices shows that the markers tell nothing, too late for its second slice.
+        std::vector<ReceivedMedia> got = receiver.media.Take();
+        std::vector<std::pair<uint32_t, bool>> timesAndWhole;
+        for (const ReceivedMedia& media : got) {
+            timesAndWhole.emplace_back(media.record.uRTPTimestamp, media.data == picture);
+        }
+        const std::vector<std::pair<uint32_t, bool>> kExpected[] = {
+            {{1, true}, {2, true}}, {{1, true}, {2, true}, {3, true}}, {{1, false}, {1, false}, {2, true}}};
+        EXPECT_EQ(timesAndWhole, kExpected[static_cast<int>(eMarkers)]) << static_cast<int>(eMarkers);
+        EXPECT_EQ(got.at(1).record.uLength == 0, bSlices) << "a loss";
+
+        ASSERT_OK(sender.pChannel->EndSending());
+        sender.PassRtcpTo(receiver);
+        yqControl::AdvanceClock(99ms);
+        EXPECT_EQ(receiver.media.Count(), 0U) << "the last packets may still be on their way";
+        yqControl::AdvanceClock(1ms);
+        got = receiver.media.Take();
+        ASSERT_EQ(got.size(), eMarkers == Markers::Every ? 0U : 1U) << static_cast<int>(eMarkers);
+        if (!got.empty()) {
+            EXPECT_EQ(got[0].record.uRTPTimestamp, 3U);
+            EXPECT_TRUE(got[0].data == picture);
+        }
+    }
 }
 
 struct HostExtension : IKroRTPExtensionBuilder, IKroRTPExtensionParser {

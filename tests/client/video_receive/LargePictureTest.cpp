@@ -1,4 +1,5 @@
 // The largest pictures and frames that the library takes, from the host to the far renderer, and the next larger.
+#include "../robustness/ProcessCensus.h"
 #include "VideoCallFixture.h"
 #include "kro/KroSessionOptions.h"
 
@@ -67,6 +68,25 @@ TEST_F(LargePicture, AnEncodedFrameAtTheLimitArrivesWholeAlsoInPiecesAndALargerO
     EXPECT_TRUE(std::equal(head.begin(), head.end(), got.begin()));
     EXPECT_TRUE(std::equal(got.begin() + static_cast<ptrdiff_t>(head.size()), got.end(), tail.begin()));
     EXPECT_OK(m_pTrack->RemoveExternalRenderer(&encoded));
+}
+
+TEST_F(LargePicture, ARemoteTrackGivesBackWhatTheLargestPicturesTookOnceAFewSmallOnesFollow) {
+    uint32_t uTimestamp = 1000;
+    for (int i = 0; i < 4; ++i) {
+        Send(NoisePicture(7680, 4320, uTimestamp += 40));
+    }
+    for (int i = 0; i < 8; ++i) {
+        Send(NoisePicture(160, 90, uTimestamp += 40));
+    }
+    EXPECT_EQ(m_renderer.pictures.Take().size(), 12U);
+    const size_t uWithTrack = HeapBytes();
+    ASSERT_OK(m_call.b.Remove(m_pTrack));
+    ASSERT_OK(m_pTrack->Uninit());
+    m_pTrack = nullptr;
+    yqControl::Settle();
+    // Each of the track's buffers may keep a few megabytes whatever came before; one picture at the limit is 83 MB.
+    constexpr size_t kMostKept = size_t{8} << 20;
+    EXPECT_LT(uWithTrack - HeapBytes(), kMostKept) << "what the track held beyond what it now needs";
 }
 
 }  // namespace

@@ -55,15 +55,20 @@ TEST(H264Payload, RefusesWhatIsMalformed) {
 
 class H264AssemblerTest : public testing::Test {
 protected:
-    void Push(size_t uIndex, uint32_t uTimestamp, bool bMarker, const Buffer& payload) {
+    static constexpr uint64_t kPatience = 100'000;
+
+    H264Assembler::Arrival Push(size_t uIndex, uint32_t uTimestamp, bool bMarker, const Buffer& payload) {
         RtpPacket packet;
         packet.header.uSsrc = m_uSsrc;
         packet.header.uSequence = static_cast<uint16_t>(65533 + uIndex);
         packet.header.uTimestamp = uTimestamp;
         packet.header.bMarker = bMarker;
         packet.payload = payload;
-        m_assembler.Push(packet);
+        return m_assembler.Push(packet, m_uNow);
     }
+
+    /// Lets the patience pass.
+    void Wait() { m_assembler.GiveUpGaps(m_uNow += kPatience); }
 
     /// The timestamps of the finished units, with an x for each loss.
     std::string Drain() {
@@ -75,9 +80,11 @@ protected:
         return sUnits;
     }
 
-    H264Assembler m_assembler;
+    H264Assembler m_assembler{kPatience};
+    uint64_t m_uNow = 1'000'000;
     uint32_t m_uSsrc = 1;
     Buffer m_lastUnit;
+    const Buffer m_sps = {0x67, 0x42};
     const Buffer m_firstSlice = {0x41, 0x80};
 };
 
@@ -88,8 +95,7 @@ TEST_F(H264AssemblerTest, JoinsEveryPacketFormAndEndsAUnitAtANewTimestamp) {
     Push(3, 1, false, {});
     Push(4, 1, false, {0x7C, 0x45, 5});
     Push(5, 2, false, m_firstSlice);
-    m_assembler.SkipGap();
-    EXPECT_EQ(Drain(), "1");
+    EXPECT_EQ(Drain(), "1") << "a stream that begins with its parameter sets is not waited for";
     EXPECT_EQ(m_lastUnit, (Buffer{0, 0, 0, 1, 0x67, 1, 0, 0, 0, 1, 0x68, 2, 0, 0, 0, 1, 6, 3, 0, 0, 0, 1, 0x65, 4, 5}));
 }
 
@@ -106,38 +112,148 @@ TEST_F(H264AssemblerTest, DeliversOnlyWholePicturesAndReportsTheRest) {
         {{2, 3, 4, 5}, "x1"},
     };
     for (const auto& [order, sExpected] : kCases) {
-        m_assembler = {};
+        m_assembler = H264Assembler(kPatience);
         for (const size_t uIndex : order) {
             Push(uIndex, static_cast<uint32_t>(uIndex / 3), uIndex % 3 == 2, kPackets[uIndex % 3]);
         }
-        m_assembler.SkipGap();
+        EXPECT_EQ(Drain(), "") << "a stream that does not begin with a parameter set waits for earlier packets";
+        Wait();
         EXPECT_EQ(Drain(), sExpected) << testing::PrintToString(order);
     }
 }
 
 TEST_F(H264AssemblerTest, StartsAfreshWithANewSource) {
-    Push(0, 1, true, m_firstSlice);
-    Push(1, 2, false, m_firstSlice);
+    Push(0, 1, true, m_sps);
+    Push(1, 1, true, m_firstSlice);
+    Push(2, 2, false, m_firstSlice);
     m_uSsrc = 2;
     Push(500, 2, true, {0x65, 0x80});
+    Wait();
     EXPECT_EQ(Drain(), "1x2");
     EXPECT_EQ(m_lastUnit, (Buffer{0, 0, 0, 1, 0x65, 0x80}));
 }
 
-TEST_F(H264AssemblerTest, GivesUpAGapWhenTheWindowIsFullAndAUnitThatNeverEnds) {
-    Push(0, 1, true, m_firstSlice);
-    size_t uIndex = 2;
-    for (; uIndex < 2 + H264Assembler::kMaxHeldPackets; ++uIndex) {
-        Push(uIndex, 2, false, m_firstSlice);
+/// A picture of two parameter sets and one slice in `uFragments` fragments; the marker is on its last packet.
+std::vector<Buffer> FragmentedPicture(size_t uFragments) {
+    std::vector<Buffer> packets = {{0x67, 0x42}, {0x68, 0xCE}};
+    for (size_t i = 0; i < uFragments; ++i) {
+        const uint8_t uFlags = (i == 0 ? 0x80 : 0) | (i + 1 == uFragments ? 0x40 : 0);
+        packets.push_back({0x7C, static_cast<uint8_t>(uFlags | 5), static_cast<uint8_t>(i == 0 ? 0x80 : i % 251)});
     }
-    EXPECT_FALSE(m_assembler.FirstHeld());
+    return packets;
+}
 
+TEST_F(H264AssemblerTest, WaitsForAGapByTimeHoweverManyPacketsComeBehindIt) {
+    for (const size_t uBehind : {size_t{65}, size_t{500}, size_t{2000}, size_t{20'000}}) {
+        for (const size_t uLate : {size_t{0}, size_t{1}, size_t{2}, size_t{3}}) {
+            m_assembler = H264Assembler(kPatience);
+            const std::vector<Buffer> packets = FragmentedPicture(uBehind + 10);
+            // The late packet comes after uBehind later ones, within the patience.
+            std::vector<size_t> order;
+            for (size_t i = 0; i < packets.size(); ++i) {
+                if (i != uLate) {
+                    order.push_back(i);
+                }
+                if (i == uLate + uBehind) {
+                    order.push_back(uLate);
+                }
+            }
+            for (const size_t i : order) {
+                m_uNow += (kPatience - 1) / packets.size();
+                EXPECT_EQ(Push(i, 7, i + 1 == packets.size(), packets[i]), H264Assembler::Arrival::Used);
+            }
+            EXPECT_EQ(Drain(), "7") << uBehind << " behind packet " << uLate;
+            EXPECT_EQ(m_lastUnit.size(), 4 + 2 + 4 + 2 + 4 + 1 + packets.size() - 2);
+        }
+    }
+}
+
+TEST_F(H264AssemblerTest, APacketAfterThePatienceIsLateAndCostsOnlyItsPicture) {
+    const std::vector<Buffer> packets = FragmentedPicture(3);
+    for (const uint32_t uTimestamp : {1U, 2U, 3U}) {
+        for (size_t i = 0; i < packets.size(); ++i) {
+            if (uTimestamp != 2 || i != 3) {
+                Push((uTimestamp - 1) * packets.size() + i, uTimestamp, i + 1 == packets.size(), packets[i]);
+            }
+        }
+        if (uTimestamp == 2) {
+            m_uNow += kPatience - 1;
+            m_assembler.GiveUpGaps(m_uNow);
+            EXPECT_EQ(m_assembler.GapDeadline(), m_uNow + 1);
+            EXPECT_EQ(Drain(), "1");
+            m_assembler.GiveUpGaps(++m_uNow);
+            EXPECT_EQ(Drain(), "x");
+            EXPECT_EQ(Push(packets.size() + 3, 2, false, packets[3]), H264Assembler::Arrival::Late);
+        }
+    }
+    EXPECT_EQ(Drain(), "3");
+    EXPECT_FALSE(m_assembler.GapDeadline());
+}
+
+TEST_F(H264AssemblerTest, MarkersOnEveryPacketEndOnlyWholePictures) {
+    // The marker on a parameter set and inside a fragmented slice ends nothing.
+    const std::vector<Buffer> picture = FragmentedPicture(3);
+    for (size_t i = 0; i < picture.size(); ++i) {
+        Push(i, 1, true, picture[i]);
+    }
+    EXPECT_EQ(Drain(), "1");
+    EXPECT_EQ(m_lastUnit, (Buffer{0, 0, 0, 1, 0x67, 0x42, 0, 0, 0, 1, 0x68, 0xCE, 0, 0, 0, 1, 0x65, 0x80, 1, 2}));
+
+    // A marker on each slice: once one is seen to continue its picture, the timestamp alone ends a picture.
+    const Buffer kSecondSlice = {0x41, 0x40};
+    size_t uIndex = picture.size();
+    for (const uint32_t uTimestamp : {2U, 3U, 4U}) {
+        Push(uIndex++, uTimestamp, true, m_firstSlice);
+        Push(uIndex++, uTimestamp, true, kSecondSlice);
+    }
+    EXPECT_EQ(Drain(), "2x3");
+    EXPECT_EQ(m_lastUnit, (Buffer{0, 0, 0, 1, 0x41, 0x80, 0, 0, 0, 1, 0x41, 0x40}));
+
+    // The last picture comes when the stream ends, once its last packets have had time to come.
+    m_assembler.End(m_uSsrc + 1, m_uNow);
+    m_assembler.End(m_uSsrc, m_uNow);
+    EXPECT_EQ(m_assembler.GapDeadline(), m_uNow + kPatience);
+    m_assembler.GiveUpGaps(m_uNow + kPatience - 1);
+    EXPECT_EQ(Drain(), "");
+    Wait();
+    EXPECT_EQ(Drain(), "4");
+    EXPECT_EQ(m_lastUnit, (Buffer{0, 0, 0, 1, 0x41, 0x80, 0, 0, 0, 1, 0x41, 0x40}));
+}
+
+TEST_F(H264AssemblerTest, TheEndOfAStreamDeliversTheLastPictureOnlyWhereNoMarkerIsMissing) {
+    for (const bool bMarkers : {false, true}) {
+        m_assembler = H264Assembler(kPatience);
+        Push(0, 1, bMarkers, m_sps);
+        Push(1, 1, bMarkers, m_firstSlice);
+        Push(2, 2, false, m_sps);
+        Push(3, 2, false, m_firstSlice);
+        Push(5, 2, false, {0x41, 0x40});
+        EXPECT_EQ(Drain(), "1");
+        m_assembler.End(m_uSsrc, m_uNow);
+        m_uNow += kPatience / 2;
+        Push(4, 2, false, {0x06, 1});  // Overtaken by the goodbye.
+        m_assembler.GiveUpGaps(m_uNow);
+        EXPECT_EQ(Drain(), "");
+        Wait();
+        EXPECT_EQ(Drain(), bMarkers ? "" : "2") << bMarkers;
+        if (!bMarkers) {
+            EXPECT_EQ(m_lastUnit, (Buffer{0, 0, 0, 1, 0x67, 0x42, 0, 0, 0, 1, 0x41, 0x80,
+                                          0, 0, 0, 1, 6,    1,    0, 0, 0, 1, 0x41, 0x40}));
+        }
+    }
+}
+
+TEST_F(H264AssemblerTest, WhatWaitsIsBoundedByTheLargestFrame) {
+    Push(0, 1, false, m_sps);
+    Push(1, 1, true, m_firstSlice);
     const Buffer large(60'000, 0x41);
+    size_t uIndex = 3;
     for (size_t uSize = 0; uSize <= H264Assembler::kMaxUnitSize; uSize += large.size()) {
         Push(uIndex++, 2, false, large);
     }
+    EXPECT_FALSE(m_assembler.GapDeadline()) << "the gap is given up before its time";
     Push(uIndex, 3, true, m_firstSlice);
-    EXPECT_EQ(Drain(), "1xx3");
+    EXPECT_EQ(Drain(), "1x3") << "and the unit that grows too large is lost";
 }
 
 }  // namespace

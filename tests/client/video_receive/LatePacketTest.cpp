@@ -1,0 +1,104 @@
+// Pictures whose packets the network holds back: a packet that comes within the receiver's patience is used, however
+// many packets overtake it.
+#include <algorithm>
+#include <random>
+
+#include "VideoCallFixture.h"
+
+namespace kro::test {
+namespace {
+
+/// A packet and when it reaches the receiver.
+struct Arrival {
+    std::chrono::milliseconds at;
+    Packet packet;
+};
+
+class LatePacketTest : public VideoCallTest {
+protected:
+    /// Encodes the picture and gives the packets that it leaves in.
+    std::vector<Packet> Encode(const VideoPicture& picture) {
+        EXPECT_OK(picture.PushInto(*m_pInputter));
+        yqControl::Settle();
+        return m_call.a.transport.TakeRtp();
+    }
+
+    /// Hands the packets over in the order of their times, letting the clock run to each.
+    void Arrive(std::vector<Arrival> arrivals) {
+        std::stable_sort(arrivals.begin(), arrivals.end(), [](const auto& x, const auto& y) { return x.at < y.at; });
+        for (const Arrival& arrival : arrivals) {
+            yqControl::AdvanceClock(arrival.at - std::exchange(m_now, arrival.at));
+            EXPECT_OK(m_call.b.Receive(arrival.packet));
+        }
+        yqControl::Settle();
+    }
+
+    KroTransportStatistics Received() const {
+        KroSessionStatistics statistics{};
+        EXPECT_OK(m_call.b->GetStatistics(&statistics));
+        return statistics.receive;
+    }
+
+    std::chrono::milliseconds m_now{};
+};
+
+TEST_F(LatePacketTest, APacketThatManyOvertakeIsStillUsed) {
+    const struct {
+        uint32_t uWidth;
+        uint32_t uHeight;
+        size_t uOvertaking;
+    } kCases[] = {{640, 360, 65}, {1280, 720, 500}, {1920, 1080, 2000}};
+    std::vector<VideoPicture> sent;
+    uint32_t uTimestamp = 1000;
+    for (const auto& test : kCases) {
+        for (const size_t uLate : {size_t{0}, size_t{1}, size_t{100}}) {
+            sent.push_back(NoisePicture(test.uWidth, test.uHeight, uTimestamp += 40));
+            std::vector<Packet> packets = Encode(sent.back());
+            ASSERT_GT(packets.size(), uLate + test.uOvertaking);
+            const auto late = packets.begin() + static_cast<ptrdiff_t>(uLate);
+            std::rotate(late, late + 1, late + 1 + static_cast<ptrdiff_t>(test.uOvertaking));
+            std::vector<Arrival> arrivals;
+            for (Packet& packet : packets) {
+                arrivals.push_back({m_now + 2ms, std::move(packet)});
+            }
+            Arrive(std::move(arrivals));
+            EXPECT_EQ(m_renderer.pictures.Count(), sent.size()) << test.uOvertaking << " overtake packet " << uLate;
+        }
+    }
+    EXPECT_EQ(m_renderer.pictures.Take(), sent);
+    EXPECT_EQ(Received().uLatePackets, 0U);
+}
+
+TEST_F(LatePacketTest, PicturesArriveWholeWhenATenthOfThePacketsComeThirtyMillisecondsLate) {
+    std::minstd_rand random(7);
+    std::vector<VideoPicture> sent;
+    std::vector<Arrival> arrivals;
+    for (uint32_t i = 0; i < 8; ++i) {
+        sent.push_back(NoisePicture(640, 360, 1000 + i * 40));
+        for (Packet& packet : Encode(sent.back())) {
+            const bool bLate = arrivals.empty() || random() % 10 == 0;  // The stream's first packet among them.
+            arrivals.push_back({std::chrono::milliseconds(i * 40 + (bLate ? 30 : 0)), std::move(packet)});
+        }
+    }
+    Arrive(std::move(arrivals));
+    yqControl::AdvanceClock(100ms);
+    EXPECT_EQ(m_renderer.pictures.Take(), sent);
+    EXPECT_EQ(Received().uLatePackets, 0U);
+    EXPECT_EQ(Received().uLostPackets, 0U);
+}
+
+TEST_F(LatePacketTest, APacketBeyondThePatienceCountsAsLateAndItsPictureAsLost) {
+    const VideoPicture first = NoisePicture(160, 90, 1000);
+    std::vector<Packet> packets = Encode(first);
+    std::vector<Arrival> arrivals;
+    for (Packet& packet : packets) {
+        arrivals.push_back({arrivals.size() == 2 ? 101ms : 0ms, std::move(packet)});
+    }
+    Arrive(std::move(arrivals));
+    EXPECT_EQ(m_renderer.pictures.Count(), 0U);
+    EXPECT_EQ(Received().uLatePackets, 1U);
+    EXPECT_EQ(Received().uLostPackets, 0U) << "a late packet is received, not lost";
+}
+
+}  // namespace
+}  // namespace kro::test
