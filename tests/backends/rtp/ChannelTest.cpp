@@ -245,6 +245,7 @@ TEST_F(RtpChannel, ReportsThatNameEverNewSourcesForgetNothingOfASourceOfMedia) {
     a.PassRtcpTo(b);
     constexpr uint32_t kFloods = 40;  // Well beyond the table.
     for (uint32_t i = 0; i < kFloods; ++i) {
+        yqControl::AdvanceClock(1ms);  // So that the source of media has gone longest without news.
         ASSERT_OK(b.ReceiveRtcp(NamesOf(1000 + i * 31)));
     }
     ASSERT_OK(a.SendAudio(1));
