@@ -9,6 +9,9 @@ namespace {
 
 /// Many extensions in a small packet must not leave the payload without room.
 constexpr size_t kMinPayloadSize = 16;
+/// A source that has sent fewer packets may be a stray, as in RFC 3550's probation: it holds a channel against no
+/// established one.
+constexpr uint32_t kEstablishedPackets = 2;
 
 }  // namespace
 
@@ -41,7 +44,9 @@ bool ChannelState::Follows(const ReceivedSource& source, uint64_t uNow) {
     if (uFollowed && *uFollowed != source.uSsrc) {
         const auto followed = std::find_if(sources.begin(), sources.end(),
                                            [&](const ReceivedSource& other) { return other.uSsrc == *uFollowed; });
-        if (followed != sources.end() && !followed->uGoodbyeAt && followed->uLastHeard + kSourceSilence > uNow) {
+        const auto established = [](const ReceivedSource& any) { return any.traffic.Packets() >= kEstablishedPackets; };
+        if (followed != sources.end() && !followed->uGoodbyeAt && followed->uLastHeard + kSourceSilence > uNow &&
+            (established(*followed) || !established(source))) {
             return false;
         }
     }

@@ -105,7 +105,8 @@ struct ChannelState {
     ReceivedSource& SourceFor(uint32_t uSsrc, uint64_t uNow);
     /// Whether the channel delivers the media of this source, which has just been heard. A track plays one stream of
     /// audio or video: the source that it follows keeps it until it says goodbye or is silent for kSourceSilence, and
-    /// the packets of others are set aside meanwhile.
+    /// the packets of others are set aside meanwhile. A source that has sent a single packet holds it only against
+    /// another such.
     bool Follows(const ReceivedSource& source, uint64_t uNow);
     void OnGoodbye(uint32_t uSsrc, uint64_t uNow);
 

@@ -163,23 +163,26 @@ TEST_F(RtpChannel, AudioComesFromOneSourceUntilItSaysGoodbyeOrFallsSilent) {
         ASSERT_OK(peer.SendAudio(uIndex));
         peer.PassRtpTo(b);
     };
-    send(a, 0);
     send(c, 0);
+    send(a, 0);
     send(a, 1);
-    EXPECT_EQ(SourcesOf(b.media.Take()), (std::vector{a.uSsrc, a.uSsrc}));
-    EXPECT_EQ(b.Statistics().receive.uProcessedPackets, 3U) << "what is set aside is counted";
+    send(c, 1);
+    send(a, 2);
+    EXPECT_EQ(SourcesOf(b.media.Take()), (std::vector{c.uSsrc, a.uSsrc, a.uSsrc}))
+        << "a lone packet holds out only another, but a stream holds out all";
+    EXPECT_EQ(b.Statistics().receive.uProcessedPackets, 5U) << "what is set aside is counted";
 
     yqControl::AdvanceClock(1999ms);
-    send(c, 1);
+    send(c, 2);
     EXPECT_EQ(b.media.Count(), 0U) << "a source may pause";
     yqControl::AdvanceClock(1ms);
-    send(c, 2);
-    send(a, 2);
+    send(c, 3);
+    send(a, 3);
     EXPECT_EQ(SourcesOf(b.media.Take()), std::vector{c.uSsrc}) << "a silent one is replaced, and waits in turn";
 
     EXPECT_OK(b.ReceiveRtcp(GoodbyeFor(c.uSsrc)));
-    send(a, 3);
-    send(c, 3);
+    send(a, 4);
+    send(c, 4);
     EXPECT_EQ(SourcesOf(b.media.Take()), std::vector{a.uSsrc}) << "one that said goodbye is replaced at once";
 
     for (RtpPeer* pPeer : {&a, &c}) {
