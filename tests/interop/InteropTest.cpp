@@ -1,7 +1,10 @@
 // kro-call against ffmpeg, an independent RTP peer, and against itself.
+#include <arpa/inet.h>
 #include <cstring>
 #include <filesystem>
 #include <optional>
+#include <sys/socket.h>
+#include <unistd.h>
 
 #include <gmock/gmock.h>
 
@@ -208,6 +211,52 @@ TEST_F(Interop, RawPicturesCrossBetweenTwoCallsIntoTheFileThatWasNamed) {
     const std::string clip = MakeRawClip();
     ExpectSuccess(StartCall("send --yuv in.yuv --size 96x54 --fps 30 --to " + StartReceiver("--yuv out.i420")));
     FinishReceiverWhen([&] { return m_folder.Read("out_96x54.i420").size() > clip.size() - kPictureBytes; });
+    ExpectContent(m_folder.Read("out.i420"), clip);
+}
+
+/// Sends well-formed RTP of H.264 from sources that are not the stream, to "HOST:PORT".
+class Strays {
+public:
+    explicit Strays(const std::string& address) : m_iSocket(socket(AF_INET, SOCK_DGRAM, 0)) {
+        m_to.sin_family = AF_INET;
+        m_to.sin_port = htons(static_cast<uint16_t>(std::stoi(address.substr(address.find(':') + 1))));
+        inet_pton(AF_INET, address.substr(0, address.find(':')).c_str(), &m_to.sin_addr);
+    }
+    Strays(const Strays&) = delete;
+    ~Strays() { close(m_iSocket); }
+
+    /// A piece of a picture that leans on others, 54 bytes in all.
+    void Send(uint32_t uSsrc, uint16_t uSequence) {
+        const auto byte = [](uint32_t uValue, int iShift) { return static_cast<uint8_t>(uValue >> iShift); };
+        std::vector<uint8_t> packet = {0x80,          0x80 | 96,     byte(uSequence, 8), byte(uSequence, 0),
+                                       0,             0,             byte(uSequence, 8), byte(uSequence, 0),
+                                       byte(uSsrc, 24), byte(uSsrc, 16), byte(uSsrc, 8),  byte(uSsrc, 0),
+                                       0x41};
+        packet.resize(54, 0x9A);
+        sendto(m_iSocket, packet.data(), packet.size(), 0, reinterpret_cast<const sockaddr*>(&m_to), sizeof(m_to));
+    }
+
+private:
+    const int m_iSocket;
+    sockaddr_in m_to{};
+};
+
+TEST_F(Interop, PacketsOfOtherSourcesCostAReceiveNoPicture) {
+    const std::string clip = MakeRawClip();
+    const std::string address = StartReceiver("--yuv out.i420");
+    Strays strays(address);
+    Program sender = StartCall("send --yuv in.yuv --size 96x54 --fps 30 --to " + address);
+    // Once a picture has come: a packet of another stream, and a flood of new SSRCs.
+    uint32_t uFlooded = 0x10000;
+    for (size_t uPictures = 1; uPictures < kPictures; ++uPictures) {
+        ASSERT_TRUE(WaitFor([&] { return m_folder.Read("out_96x54.i420").size() >= uPictures * kPictureBytes; }));
+        strays.Send(0xB0B, static_cast<uint16_t>(uPictures));
+        for (const uint32_t uEnd = uFlooded + 100; uFlooded < uEnd; ++uFlooded) {
+            strays.Send(uFlooded, 1);
+        }
+    }
+    ExpectSuccess(std::move(sender));
+    FinishReceiverWhen([&] { return m_folder.Read("out_96x54.i420").size() >= clip.size(); });
     ExpectContent(m_folder.Read("out.i420"), clip);
 }
 
