@@ -50,22 +50,6 @@ KroResult SendFrame(IKroExternalInputter& inputter, std::string_view frame, uint
                                    reinterpret_cast<const uint8_t*>(frame.data()), static_cast<uint32_t>(frame.size()));
 }
 
-/// Takes a track's frames before they are decoded. Read its fields when the track has stopped.
-class FrameWriter final : public IKroExternalRenderer {
-public:
-    KroRenderKind GetRenderKind() override { return KroRenderKind_EncodedVideo; }
-
-    using IKroExternalRenderer::RenderMediaData;
-    KroResult RenderMediaData(uint32_t, KroMediaFormatType, const void*, const uint8_t* pData,
-                              uint32_t uLength) override {
-        ++uFrames;
-        return file.write(reinterpret_cast<const char*>(pData), uLength).flush() ? KRO_S_OK : KRO_E_FAIL;
-    }
-
-    std::ofstream file;
-    uint32_t uFrames = 0;
-};
-
 }  // namespace
 
 Report SendH264(const Engine& engine, const Arguments& arguments) {
@@ -84,7 +68,7 @@ Report SendH264(const Engine& engine, const Arguments& arguments) {
     Check(engine->CreateLocalVideoExternalTrack(Out(pTrack), Kro_SourceType_Unspecified), "create a video track");
     Check(pTrack->GetExternalInputter(Out(pInputter)), "reach the track's input");
 
-    Stream stream(engine, KroSessionType_Video, {}, arguments.address);
+    Stream stream(engine, KroSessionType_Video, {}, arguments.address, arguments.iFps);
     stream.Start(*pTrack);
     SendInRealTime(frames.size(), arguments,
                    [&](size_t i) { return SendFrame(*pInputter, frames[i], i, arguments.iFps); });
@@ -120,7 +104,7 @@ Report ReceiveH264(const Engine& engine, const Arguments& arguments) {
         return output.Finish({traffic, false, *foreign});
     }
     if (writer.uFrames == 0) {
-        return output.Finish({traffic, false, "no video arrived"});
+        return output.Finish({traffic, false, WhyNothingWasWritten(traffic, writer.uFrames, "frame")});
     }
     return output.Finish({traffic, true, "wrote " + std::to_string(writer.uFrames) + " frames to " + arguments.file});
 }

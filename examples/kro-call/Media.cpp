@@ -60,7 +60,7 @@ Report FinishSending(Stream& stream, const Arguments& arguments) {
     const KroSessionStatistics statistics = stream.Statistics();
     const KroTransportStatistics& traffic = statistics.send;
     stream.Stop();
-    if (traffic.uFailedIOPackets > 0) {
+    if (traffic.uFailedIOPackets > 0 || stream.FailedPackets() > 0) {
         return {traffic, false, "cannot send to " + arguments.address.Text()};
     }
     if (traffic.uPackets == 0) {
@@ -111,6 +111,24 @@ std::string DescribePayloadType(const Engine& engine, uint8_t uPayloadType) {
         }
     }
     return text;
+}
+
+std::string WhyNothingWasWritten(const KroTransportStatistics& traffic, uint32_t uFrames, const std::string& what) {
+    const auto count = [](uint32_t uCount, const std::string& noun) {
+        return std::to_string(uCount) + " " + noun + (uCount == 1 ? "" : "s");
+    };
+    if (traffic.uPackets == 0) {
+        return "no video arrived";
+    }
+    const std::string arrived = count(traffic.uPackets, "packet") + " arrived";
+    if (traffic.uLostPackets > 0) {
+        return arrived + " and " + std::to_string(traffic.uLostPackets) +
+               (traffic.uLostPackets == 1 ? " was" : " were") + " lost: no " + what + " arrived whole";
+    }
+    if (uFrames == 0) {
+        return arrived + ", but no frame was complete";
+    }
+    return count(uFrames, "frame") + " arrived, but no picture could be decoded; try --h264";
 }
 
 std::optional<std::string> WaitForVideo(const Engine& engine, const Stream& stream, Clock::time_point deadline,

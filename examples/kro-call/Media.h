@@ -35,9 +35,10 @@ private:
 
 /// Both ends of one of the demo's flows.
 struct Loopback {
-    Loopback(const Engine& caller, const Engine& callee, KroSessionType eType)
+    /// Video is sent at `iFps` pictures a second.
+    Loopback(const Engine& caller, const Engine& callee, KroSessionType eType, int32_t iFps = 0)
         : receiver(callee, eType, {Address::kLoopback}),
-          sender(caller, eType, {Address::kLoopback}, receiver.LocalAddress()) {}
+          sender(caller, eType, {Address::kLoopback}, receiver.LocalAddress(), iFps) {}
 
     /// Runs the two tracks for three seconds, calling `step` all the while; on a busy machine for longer, until it has
     /// answered that the media has arrived.
@@ -63,6 +64,10 @@ Ref<IKroMediaCodec> FindCodec(const Engine& engine, KroMediaType eType,
 /// As "audio of payload type 0 (PCMU)" for a static payload type that one of the engine's codecs uses, else as
 /// "payload type 111": a dynamic one names no codec without an SDP.
 std::string DescribePayloadType(const Engine& engine, uint8_t uPayloadType);
+
+/// Why a receive of video wrote nothing, from what the library counted: the packets of `traffic`, and the frames that
+/// came whole out of them, of which none could be decoded if there are any. `what` is what it writes, "frame" say.
+std::string WhyNothingWasWritten(const KroTransportStatistics& traffic, uint32_t uFrames, const std::string& what);
 
 /// Waits until the deadline or Ctrl-C, unless RTP of another payload type comes before any video does: then answers
 /// which arrived, and that only H.264 can be `done` ("written", say).

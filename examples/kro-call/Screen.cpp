@@ -4,6 +4,9 @@
 #include "kro/KroLocalScreenShareTrack.h"
 #include "kro/KroScreenSource.h"
 
+/// What a screen-share track captures unless told otherwise.
+constexpr int32_t kScreenFps = 5;
+
 Report CallWithScreen(const Engine& caller, const Engine& callee) {
     Ref<IKroScreenSourceEnumerator> pDisplays;
     Ref<IKroScreenSource> pDisplay;
@@ -17,7 +20,7 @@ Report CallWithScreen(const Engine& caller, const Engine& callee) {
     Ref<IKroRemoteVideoTrack> pRemote;
     Check(callee->CreateRemoteScreenShareTrack(Out(pRemote)), "create a remote screen-share track");
 
-    Loopback call(caller, callee, KroSessionType_ScreenShare);
+    Loopback call(caller, callee, KroSessionType_ScreenShare, kScreenFps);
     const Viewer viewer(*pRemote, call.receiver.Session());
     Report report = call.Run(*pScreen, *pRemote, [&] { return viewer.Pictures() > 0; });
     report.text = "rendered " + viewer.Summary();

@@ -9,8 +9,20 @@ namespace {
 constexpr KroCodecPayloadTypeMap kH264{KroCodecType_AVC, kVideoPayloadType, {}, 90000};
 constexpr auto kStopCheckPeriod = 20ms;
 constexpr int kPortPairAttempts = 20;
-constexpr uint32_t kPacketsPerBurst = 32;
 constexpr uint32_t kRtpHeaderBytes = 12;
+constexpr uint8_t kRtcpBye = 203;
+constexpr size_t kRtcpHeaderBytes = 4;
+
+/// Whether one of the packets of a compound RTCP packet is a BYE.
+bool HoldsBye(std::span<const uint8_t> compound) {
+    for (size_t uAt = 0; uAt + kRtcpHeaderBytes <= compound.size();) {
+        if (compound[uAt + 1] == kRtcpBye) {
+            return true;
+        }
+        uAt += (size_t{compound[uAt + 2]} << 8 | compound[uAt + 3]) * 4 + kRtcpHeaderBytes;  // Its length, in words.
+    }
+    return false;
+}
 
 template <typename Value>
 void SetOption(IKroMediaSession& session, KroSessionOption eOption, Value value) {
@@ -19,10 +31,14 @@ void SetOption(IKroMediaSession& session, KroSessionOption eOption, Value value)
 
 }  // namespace
 
-Stream::Stream(const Engine& engine, KroSessionType eType, Address local, std::optional<Address> peer) : m_peer(peer) {
+Stream::Stream(const Engine& engine, KroSessionType eType, Address local, std::optional<Address> peer, int32_t iFps)
+    : m_peer(peer) {
     Bind(local);
     if (peer) {
         m_rtcpPeer = peer->NextPortUp();
+        if (iFps > 0) {
+            m_pacer.emplace(*m_rtp, *peer, std::chrono::microseconds(std::chrono::seconds(1)) / iFps);
+        }
     }
     Check(engine->CreateMediaSession(eType, Out(m_pSession)), "create a session");
     if (eType == KroSessionType_Video || eType == KroSessionType_ScreenShare) {
@@ -87,6 +103,9 @@ void Stream::Stop() {
         m_pSession->RemoveTrack(m_pTrack);
         m_pTrack = nullptr;
     }
+    if (m_pacer) {
+        m_pacer->Flush();  // Whether or not a BYE has waited for it already.
+    }
 }
 
 void Stream::ReceiveRtp() {
@@ -98,31 +117,41 @@ void Stream::ReceiveRtp() {
                 m_arrived[packet[1] & kPayloadTypeBits] = true;
                 m_iPayloadType = packet[1] & kPayloadTypeBits;
             }
-            m_pSession->ReceiveRTPPacket(m_pTrack, packet.data(), *uSize, 0);
+            // RTCP goes to the sender of the stream that the library takes, on the port above its RTP.
+            if (KroSucceeded(m_pSession->ReceiveRTPPacket(m_pTrack, packet.data(), *uSize, 0))) {
+                const std::lock_guard lock(m_mutex);
+                m_rtcpPeer = from.NextPortUp();
+            }
         }
     }
 }
 
 void Stream::ReceiveRtcp() {
+    // Whoever sends it, RTCP moves nothing: anyone could send some.
     std::vector<uint8_t> packet(kKroMaxPacketSize);
     for (Address from; m_bReceiving;) {
-        const auto uSize = m_rtcp->Receive(packet, from, kStopCheckPeriod);
-        if (uSize && KroSucceeded(m_pSession->ReceiveRTCPPacket(packet.data(), *uSize)) && !m_peer) {
-            const std::lock_guard lock(m_mutex);
-            m_rtcpPeer = from;
+        if (const auto uSize = m_rtcp->Receive(packet, from, kStopCheckPeriod)) {
+            m_pSession->ReceiveRTCPPacket(packet.data(), *uSize);
         }
     }
 }
 
 KroResult Stream::SendRTPPacket(uint32_t, const uint8_t* pData, uint32_t uSize) {
-    // The library does not pace, and a large picture sent at once would overflow the peer's socket.
-    if (++m_uPacketsSent % kPacketsPerBurst == 0) {
-        std::this_thread::sleep_for(1ms);
+    if (!m_peer) {
+        return KRO_E_FAIL;
     }
-    return m_peer && m_rtp->Send(*m_peer, {pData, uSize}) ? KRO_S_OK : KRO_E_FAIL;
+    if (m_pacer) {
+        m_pacer->Send({pData, uSize});
+        return KRO_S_OK;
+    }
+    return m_rtp->Send(*m_peer, {pData, uSize}) ? KRO_S_OK : KRO_E_FAIL;
 }
 
 KroResult Stream::SendRTCPPacket(const uint8_t* pData, uint32_t uSize) {
+    // The peer ends the stream at its BYE, which must not overtake the last pictures.
+    if (m_pacer && HoldsBye({pData, uSize})) {
+        m_pacer->Flush();
+    }
     const std::lock_guard lock(m_mutex);
     return m_rtcpPeer && m_rtcp->Send(*m_rtcpPeer, {pData, uSize}) ? KRO_S_OK : KRO_E_FAIL;
 }

@@ -7,6 +7,7 @@
 #include <thread>
 
 #include "Host.h"
+#include "Pacer.h"
 #include "UdpSocket.h"
 #include "kro/KroMediaSession.h"
 #include "kro/KroMediaTrack.h"
@@ -17,13 +18,17 @@ inline constexpr uint8_t kVideoPayloadType = 96;
 
 /// One end of one flow: a session with a single track, and the two sockets that carry its RTP and RTCP.
 ///
-/// The library sends from its own threads, and each socket has a thread that receives. m_mutex guards m_rtcpPeer.
+/// The library sends from its own threads, and each socket has a thread that receives; a BYE that it sends waits until
+/// the pacer has sent the stream's last picture. m_mutex guards m_rtcpPeer.
 class Stream final : private IKroMediaTransport, private IKroMediaMessageTransmitterObserver {
     static constexpr uint8_t kPayloadTypeBits = 0x7F;
 
 public:
-    /// Port 0 takes a free pair of ports. Without a peer nothing but RTCP is sent, back to where RTCP comes from.
-    Stream(const Engine& engine, KroSessionType eType, Address local, std::optional<Address> peer = std::nullopt);
+    /// Port 0 takes a free pair of ports. RTCP goes to the port above the peer's; without a peer nothing but RTCP is
+    /// sent, to the port above the one that the RTP which the library takes comes from, whoever else sends RTCP.
+    /// With `iFps`, the pictures that a stream of video sends at that rate have their packets spaced out.
+    Stream(const Engine& engine, KroSessionType eType, Address local, std::optional<Address> peer = std::nullopt,
+           int32_t iFps = 0);
     ~Stream() override;
 
     IKroMediaSession& Session() const { return *m_pSession; }
@@ -38,6 +43,8 @@ public:
     void Start(IKroMediaTrack& track, bool bStartDevice = true);
     /// The reverse; it may be repeated.
     void Stop();
+    /// Of the RTP packets that the library handed over to be spaced out, those that the socket refused.
+    uint32_t FailedPackets() const { return m_pacer ? m_pacer->FailedPackets() : 0; }
 
 private:
     void Bind(Address local);
@@ -57,7 +64,7 @@ private:
     std::optional<UdpSocket> m_rtcp;
     std::mutex m_mutex;
     std::optional<Address> m_rtcpPeer;
-    std::atomic<uint32_t> m_uPacketsSent{0};
+    std::optional<Pacer> m_pacer;
     std::atomic<int32_t> m_iPayloadType{-1};
     std::array<std::atomic<bool>, kPayloadTypeBits + 1> m_arrived{};
 

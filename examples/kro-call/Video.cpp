@@ -11,6 +11,8 @@
 
 namespace {
 
+constexpr int32_t kCameraFps = 15;
+
 /// The file renderer writes the pictures of each size to a file of their own: "out.yuv" becomes "out_640x360.yuv".
 std::string SizedName(const std::filesystem::path& wanted, const Viewer::Size& size) {
     std::filesystem::path written = wanted;
@@ -24,7 +26,7 @@ std::string SizedName(const std::filesystem::path& wanted, const Viewer::Size& s
 Report CallWithCamera(const Engine& caller, const Engine& callee) {
     Ref<IKroLocalVideoTrack> pCamera;
     Ref<IKroMediaDevice> pDevice;
-    const KroVideoRawFormat format{KroI420, 640, 360, 15};
+    const KroVideoRawFormat format{KroI420, 640, 360, kCameraFps};
     Check(caller->CreateLocalVideoTrack(Out(pCamera)), "create a camera track");
     Check(pCamera->GetCaptureDevice(Out(pDevice)), "find the default camera");
     Check(pCamera->SetCaptureFormat(&format), "choose the camera's format");
@@ -32,7 +34,7 @@ Report CallWithCamera(const Engine& caller, const Engine& callee) {
     Ref<IKroRemoteVideoTrack> pRemote;
     Check(callee->CreateRemoteVideoTrack(Out(pRemote)), "create a remote video track");
 
-    Loopback call(caller, callee, KroSessionType_Video);
+    Loopback call(caller, callee, KroSessionType_Video, kCameraFps);
     const Viewer viewer(*pRemote, call.receiver.Session());
     Report report = call.Run(*pCamera, *pRemote, [&] { return viewer.Pictures() > 0; });
     report.text = "rendered " + viewer.Summary();
@@ -55,7 +57,7 @@ Report SendYuv(const Engine& engine, const Arguments& arguments) {
     }
     Ref<IKroLocalVideoExternalTrack> pTrack;
     Check(engine->CreateLocalVideoExternalTrack(Out(pTrack), Kro_SourceType_Unspecified), "create a video track");
-    Stream stream(engine, KroSessionType_Video, {}, arguments.address);
+    Stream stream(engine, KroSessionType_Video, {}, arguments.address, arguments.iFps);
     stream.Start(*pTrack);
 
     const auto pCapturer = CreateFileCapturer(engine, arguments.file, *pTrack, KroMediaType_MainVideo);
@@ -76,6 +78,9 @@ Report ReceiveYuv(const Engine& engine, const Arguments& arguments) {
     Ref<IKroRemoteVideoTrack> pTrack;
     Check(engine->CreateRemoteVideoTrack(Out(pTrack)), "create a remote video track");
     const Viewer viewer(*pTrack, stream.Session());
+    FrameWriter frames;  // Counts what comes whole out of the packets.
+    Check(pTrack->AddExternalRenderer(&frames, nullptr), "watch the track");
+    const Finally removeFrames([&] { pTrack->RemoveExternalRenderer(&frames); });
     KroTransportStatistics traffic{};
     std::optional<std::string> foreign;
     {
@@ -95,8 +100,7 @@ Report ReceiveYuv(const Engine& engine, const Arguments& arguments) {
         return output.Finish({traffic, false, *foreign});
     }
     if (sizes.empty()) {
-        return output.Finish(
-            {traffic, false, traffic.uPackets > 0 ? "no picture could be decoded; try --h264" : "no video arrived"});
+        return output.Finish({traffic, false, WhyNothingWasWritten(traffic, frames.uFrames, "picture")});
     }
     // The first size goes to the file that was named.
     std::filesystem::rename(SizedName(arguments.file, sizes[0]), arguments.file);

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <fstream>
 #include <functional>
 #include <mutex>
 #include <vector>
@@ -11,6 +12,26 @@
 #include "kro/KroMediaPackage.h"
 #include "kro/KroMediaSession.h"
 #include "kro/KroRemoteVideoTrack.h"
+
+/// Takes a track's frames before they are decoded: counts them, and writes them to `file` if it is open. Read its
+/// fields when the track has stopped.
+class FrameWriter final : public IKroExternalRenderer {
+public:
+    KroRenderKind GetRenderKind() override { return KroRenderKind_EncodedVideo; }
+
+    using IKroExternalRenderer::RenderMediaData;
+    KroResult RenderMediaData(uint32_t, KroMediaFormatType, const void*, const uint8_t* pData,
+                              uint32_t uLength) override {
+        ++uFrames;
+        if (!file.is_open()) {
+            return KRO_S_OK;
+        }
+        return file.write(reinterpret_cast<const char*>(pData), uLength).flush() ? KRO_S_OK : KRO_E_FAIL;
+    }
+
+    std::ofstream file;
+    uint32_t uFrames = 0;
+};
 
 /// Watches a remote video or screen track while it lives: counts the pictures of each size, and asks the peer for a key
 /// frame after a loss. The track calls it on a thread of the video engine; m_mutex guards m_sizes.

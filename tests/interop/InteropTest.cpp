@@ -1,10 +1,8 @@
 // kro-call against ffmpeg, an independent RTP peer, and against itself.
-#include <arpa/inet.h>
 #include <cstring>
 #include <filesystem>
+#include <list>
 #include <optional>
-#include <sys/socket.h>
-#include <unistd.h>
 
 #include <gmock/gmock.h>
 
@@ -34,6 +32,26 @@ std::string LittleEndian(uint32_t uValue, size_t uBytes) {
     }
     return bytes;
 }
+
+std::string BigEndian(uint32_t uValue, size_t uBytes) {
+    std::string bytes = LittleEndian(uValue, uBytes);
+    return {bytes.rbegin(), bytes.rend()};
+}
+
+/// An RTP packet of H.264 (payload type 96); all of them are of one picture, from one source unless it is named.
+std::string H264Packet(uint16_t uSequence, bool bMarker, const std::string& payload, uint32_t uSsrc = 0x5EED) {
+    return BigEndian(0x80, 1) + BigEndian((bMarker ? 0x80 : 0) | 96, 1) + BigEndian(uSequence, 2) + BigEndian(3000, 4) +
+           BigEndian(uSsrc, 4) + payload;
+}
+
+/// The port of "HOST:PORT".
+uint16_t PortOf(const std::string& address) {
+    return static_cast<uint16_t>(std::stoi(address.substr(address.find(':') + 1)));
+}
+
+/// A receiver report with its CNAME, from a source of no media.
+const std::string kStrayReport = BigEndian(0x80C90001, 4) + BigEndian(0xBAD, 4) + BigEndian(0x81CA0004, 4) +
+                                 BigEndian(0xBAD, 4) + std::string("\x01\x08intruder\0\0", 12);
 
 /// A RIFF chunk, whose size is that of its content unless it is given.
 std::string Chunk(const std::string& id, const std::string& content, std::optional<uint32_t> size = std::nullopt) {
@@ -66,13 +84,14 @@ protected:
     static void ExpectSuccess(Program&& program) { EXPECT_EQ(program.Finish(), 0) << program.Output(); }
 
     /// Has `kro-call send` play to ffmpeg, which ends by itself when the stream says goodbye, and answers ffmpeg's
-    /// warnings.
-    std::string SendToFfmpeg(const std::string& source, std::string media, const std::string& output) {
+    /// warnings. `input` holds further options of ffmpeg's input.
+    std::string SendToFfmpeg(const std::string& source, std::string media, const std::string& output,
+                             const std::string& input = "") {
         const uint16_t uPort = FreePortPair();
         media.replace(media.find('%'), 1, std::to_string(uPort));
         m_folder.Write("in.sdp", "v=0\no=- 0 0 IN IP4 127.0.0.1\ns=-\nc=IN IP4 127.0.0.1\nt=0 0\n" + media);
-        Program ffmpeg =
-            StartFfmpeg("-protocol_whitelist file,udp,rtp -listen_timeout 60 -guess_layout_max 0 -i in.sdp " + output);
+        Program ffmpeg = StartFfmpeg("-protocol_whitelist file,udp,rtp -listen_timeout 60 -guess_layout_max 0 " +
+                                     input + " -i in.sdp " + output);
         EXPECT_TRUE(WaitFor([&] { return IsBound(uPort) && IsBound(uPort + 1); })) << ffmpeg.Output();
         ExpectSuccess(StartCall("send --to 127.0.0.1:" + std::to_string(uPort) + " " + source));
         ExpectSuccess(std::move(ffmpeg));
@@ -81,10 +100,15 @@ protected:
 
     /// Starts `kro-call receive` and answers where it listens.
     std::string StartReceiver(const std::string& target) {
-        const std::string lead = "listening on ";
         m_receiver.emplace(m_folder, KRO_CALL_PATH, "receive --listen 127.0.0.1:0 --seconds 300 " + target);
-        EXPECT_TRUE(WaitFor([&] { return m_receiver->Output().ends_with('\n'); }));
-        const std::string line = m_receiver->Output();
+        return ListeningAddress(*m_receiver);
+    }
+
+    /// Where a `kro-call receive` that has started listens.
+    static std::string ListeningAddress(const Program& receiver) {
+        const std::string lead = "listening on ";
+        EXPECT_TRUE(WaitFor([&] { return receiver.Output().ends_with('\n'); }));
+        const std::string line = receiver.Output();
         EXPECT_THAT(line, testing::StartsWith(lead));
         return line.substr(lead.size(), line.find('\n') - lead.size());
     }
@@ -190,6 +214,20 @@ TEST_F(Interop, FfmpegDecodesRawPicturesByteForByte) {
     ExpectContent(m_folder.Read("out.yuv"), clip);
 }
 
+TEST_F(Interop, APicturesPacketsAreSpacedOutSoThatASmallSocketTakesThemAll) {
+    // Each picture is some 300 packets; ffmpeg's socket holds about 28, as the system doubles what it asks for.
+    std::string clip;
+    for (uint32_t i = 0; i < 3; ++i) {
+        const VideoPicture picture = NoisePicture(640, 360, i);
+        clip.append(picture.bytes.begin(), picture.bytes.end());
+    }
+    m_folder.Write("in.yuv", clip);
+    EXPECT_EQ(SendToFfmpeg("--yuv in.yuv --size 640x360 --fps 2", kH264Media, kEveryPicture + "out.yuv",
+                           "-buffer_size 32768"),
+              "");
+    ExpectContent(m_folder.Read("out.yuv"), clip);
+}
+
 TEST_F(Interop, FfmpegDecodesAHighProfileStreamThatIsPassedThrough) {
     const std::string pictures = MakeEncodedClip();
     SendToFfmpeg("--h264 in.h264", kH264Media, kEveryPicture + "out.yuv");
@@ -214,50 +252,97 @@ TEST_F(Interop, RawPicturesCrossBetweenTwoCallsIntoTheFileThatWasNamed) {
     ExpectContent(m_folder.Read("out.i420"), clip);
 }
 
-/// Sends well-formed RTP of H.264 from sources that are not the stream, to "HOST:PORT".
-class Strays {
-public:
-    explicit Strays(const std::string& address) : m_iSocket(socket(AF_INET, SOCK_DGRAM, 0)) {
-        m_to.sin_family = AF_INET;
-        m_to.sin_port = htons(static_cast<uint16_t>(std::stoi(address.substr(address.find(':') + 1))));
-        inet_pton(AF_INET, address.substr(0, address.find(':')).c_str(), &m_to.sin_addr);
-    }
-    Strays(const Strays&) = delete;
-    ~Strays() { close(m_iSocket); }
-
-    /// A piece of a picture that leans on others, 54 bytes in all.
-    void Send(uint32_t uSsrc, uint16_t uSequence) {
-        const auto byte = [](uint32_t uValue, int iShift) { return static_cast<uint8_t>(uValue >> iShift); };
-        std::vector<uint8_t> packet = {0x80,          0x80 | 96,     byte(uSequence, 8), byte(uSequence, 0),
-                                       0,             0,             byte(uSequence, 8), byte(uSequence, 0),
-                                       byte(uSsrc, 24), byte(uSsrc, 16), byte(uSsrc, 8),  byte(uSsrc, 0),
-                                       0x41};
-        packet.resize(54, 0x9A);
-        sendto(m_iSocket, packet.data(), packet.size(), 0, reinterpret_cast<const sockaddr*>(&m_to), sizeof(m_to));
-    }
-
-private:
-    const int m_iSocket;
-    sockaddr_in m_to{};
-};
+/// A well-formed packet of 54 bytes from a source that is not the stream: a piece of a picture that leans on others.
+std::string Stray(uint32_t uSsrc, uint16_t uSequence) {
+    return H264Packet(uSequence, true, "\x41" + std::string(41, '\x9A'), uSsrc);
+}
 
 TEST_F(Interop, PacketsOfOtherSourcesCostAReceiveNoPicture) {
     const std::string clip = MakeRawClip();
     const std::string address = StartReceiver("--yuv out.i420");
-    Strays strays(address);
+    const UdpPeer strays;
     Program sender = StartCall("send --yuv in.yuv --size 96x54 --fps 30 --to " + address);
     // Once a picture has come: a packet of another stream, and a flood of new SSRCs.
     uint32_t uFlooded = 0x10000;
     for (size_t uPictures = 1; uPictures < kPictures; ++uPictures) {
         ASSERT_TRUE(WaitFor([&] { return m_folder.Read("out_96x54.i420").size() >= uPictures * kPictureBytes; }));
-        strays.Send(0xB0B, static_cast<uint16_t>(uPictures));
+        strays.Send(PortOf(address), Stray(0xB0B, static_cast<uint16_t>(uPictures)));
         for (const uint32_t uEnd = uFlooded + 100; uFlooded < uEnd; ++uFlooded) {
-            strays.Send(uFlooded, 1);
+            strays.Send(PortOf(address), Stray(uFlooded, 1));
         }
     }
     ExpectSuccess(std::move(sender));
     FinishReceiverWhen([&] { return m_folder.Read("out_96x54.i420").size() >= clip.size(); });
     ExpectContent(m_folder.Read("out.i420"), clip);
+}
+
+TEST_F(Interop, ReportsGoToTheSenderOfTheMediaWhoeverElseSendsRtcp) {
+    const std::string clip = MakeRawClip();
+    const std::string address = StartReceiver("--yuv out.i420");
+    const auto uRtcpPort = static_cast<uint16_t>(PortOf(address) + 1);
+    const UdpPeer stray;
+    uint32_t uStolen = 0;
+    const auto steal = [&](std::chrono::milliseconds limit) {
+        while (stray.Receive(limit)) {
+            ++uStolen;
+        }
+    };
+    // Slow enough for the receiver to report several times, while the stray source sends RTCP more often than that.
+    Program sender = StartCall("send --yuv in.yuv --size 96x54 --fps 8 --to " + address);
+    FinishReceiverWhen([&] {
+        stray.Send(uRtcpPort, kStrayReport);
+        steal(std::chrono::milliseconds(10));
+        return m_folder.Read("out_96x54.i420").size() == clip.size();
+    });
+    steal(std::chrono::milliseconds(0));
+    EXPECT_EQ(uStolen, 0u);
+    EXPECT_EQ(sender.Finish(), 0);
+    EXPECT_THAT(sender.Output(), HasSubstr("last report 0.0% lost"));
+    ExpectContent(m_folder.Read("out.i420"), clip);
+}
+
+TEST_F(Interop, AReceiveThatWritesNothingSaysWhatArrivedAndWhy) {
+    // The fragments of one slice, which can begin a picture; and a whole slice, which is of no stream that
+    // the library's decoder takes.
+    const std::string body(100, '\x88');
+    const std::string first = "\x7C\x85" + body;
+    const std::string middle = "\x7C\x05" + body;
+    const std::string last = "\x7C\x45" + body;
+    const std::vector<std::string> lossy = {H264Packet(1, false, first), H264Packet(3, true, last)};
+    const struct {
+        std::string target;
+        std::vector<std::string> packets;
+        std::string reason;
+    } kCases[] = {
+        {"--h264", lossy, "2 packets arrived and 1 was lost: no frame arrived whole"},
+        {"--yuv", lossy, "2 packets arrived and 1 was lost: no picture arrived whole"},
+        {"--h264",
+         {H264Packet(1, false, first), H264Packet(2, false, middle)},
+         "2 packets arrived, but no frame was complete"},
+        {"--yuv", {H264Packet(1, true, "\x65" + body)}, "1 frame arrived, but no picture could be decoded; try --h264"},
+    };
+    // The receivers run side by side, each until its time is up.
+    const UdpPeer source;
+    std::list<Program> receivers;
+    for (const auto& [target, packets, reason] : kCases) {
+        const std::string file = "out" + std::to_string(receivers.size());
+        const Program& receiver = receivers.emplace_back(
+            m_folder, KRO_CALL_PATH, "receive --listen 127.0.0.1:0 --seconds 2 " + target + " " + file);
+        const std::string address = ListeningAddress(receiver);
+        for (const std::string& packet : packets) {
+            source.Send(PortOf(address), packet);
+        }
+    }
+    auto receiver = receivers.begin();
+    for (const auto& [target, packets, reason] : kCases) {
+        SCOPED_TRACE(reason);
+        EXPECT_EQ(receiver->Finish(), 1);
+        EXPECT_THAT(receiver->Output(), HasSubstr("\nkro-call: " + reason + "\n"));
+        ++receiver;
+    }
+    for (size_t i = 0; i < receivers.size(); ++i) {
+        EXPECT_FALSE(std::filesystem::exists(m_folder.Path() / ("out" + std::to_string(i))));
+    }
 }
 
 TEST_F(Interop, EachPictureSizeGoesToAFileThatTheSummaryCounts) {

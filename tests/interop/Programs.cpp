@@ -5,12 +5,16 @@
 #include <fcntl.h>
 #include <fstream>
 #include <iterator>
+#include <netinet/in.h>
+#include <poll.h>
 #include <random>
 #include <sstream>
+#include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
 
+#include "kro/KroSessionOptions.h"
 #include "support/Wait.h"
 
 namespace kro::test {
@@ -87,6 +91,54 @@ int Program::Finish() {
         return m_pid == 0;
     });
     return bEnded && WIFEXITED(iStatus) ? WEXITSTATUS(iStatus) : -1;
+}
+
+namespace {
+
+sockaddr_in Loopback(uint16_t uPort) {
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    address.sin_port = htons(uPort);
+    return address;
+}
+
+}  // namespace
+
+UdpPeer::UdpPeer() : m_socket(socket(AF_INET, SOCK_DGRAM, 0)) {
+    sockaddr_in address = Loopback(0);
+    socklen_t size = sizeof(address);
+    if (bind(m_socket, reinterpret_cast<const sockaddr*>(&address), size) != 0 ||
+        getsockname(m_socket, reinterpret_cast<sockaddr*>(&address), &size) != 0) {
+        close(m_socket);
+        throw std::runtime_error("cannot bind a UDP socket on loopback");
+    }
+    m_uPort = ntohs(address.sin_port);
+}
+
+UdpPeer::~UdpPeer() {
+    close(m_socket);
+}
+
+void UdpPeer::Send(uint16_t uPort, const std::string& datagram) const {
+    const sockaddr_in to = Loopback(uPort);
+    if (sendto(m_socket, datagram.data(), datagram.size(), 0, reinterpret_cast<const sockaddr*>(&to), sizeof(to)) < 0) {
+        throw std::runtime_error("cannot send to port " + std::to_string(uPort));
+    }
+}
+
+std::optional<std::string> UdpPeer::Receive(std::chrono::milliseconds limit) const {
+    pollfd request{m_socket, POLLIN, 0};
+    std::string datagram(kKroMaxPacketSize, '\0');
+    if (poll(&request, 1, static_cast<int>(limit.count())) <= 0) {
+        return std::nullopt;
+    }
+    const ssize_t iSize = recv(m_socket, datagram.data(), datagram.size(), 0);
+    if (iSize < 0) {
+        return std::nullopt;
+    }
+    datagram.resize(static_cast<size_t>(iSize));
+    return datagram;
 }
 
 uint16_t FreePortPair() {

@@ -1,8 +1,10 @@
 // Running other programs in a scratch folder, and the UDP ports between them. Linux only.
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <sys/types.h>
 
@@ -43,6 +45,23 @@ private:
     const WorkFolder& m_folder;
     std::string m_logName;
     pid_t m_pid;
+};
+
+/// A UDP socket of the test's own on a free port of loopback.
+class UdpPeer {
+public:
+    UdpPeer();
+    UdpPeer(const UdpPeer&) = delete;
+    ~UdpPeer();
+
+    uint16_t Port() const { return m_uPort; }
+    void Send(uint16_t uPort, const std::string& datagram) const;
+    /// The next datagram, or nothing when none comes within the limit.
+    std::optional<std::string> Receive(std::chrono::milliseconds limit) const;
+
+private:
+    int m_socket;
+    uint16_t m_uPort = 0;
 };
 
 /// An even port that is free, as is the one above. The system does not hand either to others by itself.
