@@ -6,6 +6,7 @@
 #include <span>
 #include <sys/socket.h>
 #include <unistd.h>
+#include <vector>
 
 #include "Allocations.h"
 #include "WarmUp.h"
@@ -93,9 +94,62 @@ void ThroughSocket(benchmark::State& state) {
     close(iSocket);
 }
 
+constexpr uint32_t kChunks = 31;   // As many as one description holds.
+constexpr size_t kChunkSize = 12;  // The SSRC; type, length and two characters; the end of the list and padding.
+constexpr size_t kFirstChunk = 12;
+
+/// A receiver report of SSRC 1, and a description that names 31 SSRCs with a CNAME each.
+std::vector<uint8_t> ThirtyOneNames() {
+    std::vector<uint8_t> packet = {0x80, 201, 0, 1, 0, 0, 0, 1, 0x80 | kChunks, 202, 0, kChunks * kChunkSize / 4};
+    for (uint32_t i = 0; i < kChunks; ++i) {
+        packet.insert(packet.end(), {0, 0, 0, 0, 1, 2, 'p', 'c', 0, 0, 0, 0});
+    }
+    return packet;
+}
+
+/// Names the SSRCs from `uFirst` on.
+void Rename(std::vector<uint8_t>& packet, uint32_t uFirst) {
+    for (uint32_t i = 0; i < kChunks; ++i) {
+        const uint32_t uSsrc = uFirst + i;
+        for (size_t uByte = 0; uByte < 4; ++uByte) {
+            packet[kFirstChunk + i * kChunkSize + uByte] = static_cast<uint8_t>(uSsrc >> (24 - 8 * uByte));
+        }
+    }
+}
+
+/// Each report names 31 sources, which the session has heard of or not, while its table of peers is full.
+void SourcesInReports(benchmark::State& state, bool bNew) {
+    const test::Library library;
+    const auto pEngine = test::NewEngine(1);
+    test::Connection call(*pEngine, *pEngine, KroSessionType_Gamestate);
+    std::vector<uint8_t> packet = ThirtyOneNames();
+    uint32_t uFailed = 0;
+    const auto take = [&](uint32_t uFirst) {
+        Rename(packet, uFirst);
+        uFailed += call.b->ReceiveRTCPPacket(packet.data(), static_cast<uint32_t>(packet.size())) == KRO_S_OK ? 0 : 1;
+    };
+    uint32_t uFirst = 1000;
+    for (int i = 0; i < 100; ++i, uFirst += kChunks) {  // Fills the table three times over.
+        take(uFirst);
+    }
+    const uint32_t uStep = bNew ? kChunks : 0;
+    uFirst -= kChunks - uStep;  // The last ones again, or the next.
+    const AllocationCounter allocations;
+    for ([[maybe_unused]] auto iteration : state) {
+        take(uFirst);
+        uFirst += uStep;
+    }
+    allocations.Report(state);
+    if (uFailed != 0) {
+        state.SkipWithError("a report was refused");
+    }
+}
+
 BENCHMARK_CAPTURE(ThroughLibrary, , 1)->Name("Packet/Library");
 BENCHMARK_CAPTURE(ThroughLibrary, , 50)->Name("Packet/Library50Tracks");
 BENCHMARK(ThroughSocket)->Name("Packet/Socket");
+BENCHMARK_CAPTURE(SourcesInReports, , true)->Name("Packet/ReportOf31NewSources");
+BENCHMARK_CAPTURE(SourcesInReports, , false)->Name("Packet/ReportOf31KnownSources");
 
 }  // namespace
 }  // namespace kro::bench

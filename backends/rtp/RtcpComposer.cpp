@@ -28,7 +28,7 @@ private:
     ReceivedSource* Next() {
         for (; m_uChannel < m_state.channels.size(); ++m_uChannel) {
             for (ReceivedSource& source : m_state.channels[m_uChannel]->sources) {
-                if (source.statistics.HasNewsToReport()) {
+                if (source.HasNewsToReport()) {
                     return &source;
                 }
             }
@@ -45,10 +45,9 @@ private:
         }
         ReportBlock block = statistics.TakeReport();
         block.uSsrc = source.uSsrc;
-        if (const auto peer = m_state.peers.find(source.uSsrc);
-            peer != m_state.peers.end() && peer->second.senderInfo) {
-            block.uLastSenderReport = CompactNtp(peer->second.senderInfo->ntpTime);
-            block.uDelaySinceSenderReport = CompactNtp(NtpFromMicroseconds(m_uNow - peer->second.uSenderInfoAt));
+        if (const Peer* pPeer = m_state.peers.Find(source.uSsrc); pPeer != nullptr && pPeer->senderInfo) {
+            block.uLastSenderReport = CompactNtp(pPeer->senderInfo->ntpTime);
+            block.uDelaySinceSenderReport = CompactNtp(NtpFromMicroseconds(m_uNow - pPeer->uSenderInfoAt));
         }
         return block;
     }

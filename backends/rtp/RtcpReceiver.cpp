@@ -16,13 +16,16 @@ public:
 
     void OnSenderInfo(uint32_t uSsrc, const SenderInfo& info) override {
         const auto state = m_session.Lock();
-        Peer& peer = state->PeerFor(uSsrc, Now());
-        peer.senderInfo = info;
-        peer.uSenderInfoAt = peer.uLastHeard;
+        if (Peer* pPeer = state->PeerFor(uSsrc, Now())) {
+            pPeer->senderInfo = info;
+            pPeer->uSenderInfoAt = pPeer->uLastHeard;
+        }
     }
 
     void OnCName(uint32_t uSsrc, std::string_view sCName) override {
-        m_session.Lock()->PeerFor(uSsrc, Now()).sCName = sCName;
+        if (Peer* pPeer = m_session.Lock()->PeerFor(uSsrc, Now())) {
+            pPeer->sCName = sCName;
+        }
     }
 
     void OnReportBlock(const ReportBlock& block) override {
@@ -51,18 +54,20 @@ public:
         }
     }
 
-    /// The peer's stream has ended: it is reported on no longer, and what it says next begins afresh. Our own streams
-    /// are no peer's to end. The channels that receive it deliver what it sent last.
+    /// The peer's stream has ended: it is reported on no longer, and another may take its place. Packets that the BYE
+    /// overtook still count for kGoodbyeLinger, after which what the SSRC says begins afresh. Our own streams are no
+    /// peer's to end. The channels that receive it deliver what it sent last.
     void OnBye(uint32_t uSsrc) override {
         std::vector<std::shared_ptr<RtpReceiver>> receivers;
         {
             const auto state = m_session.Lock();
+            const uint64_t uNow = Now();
             for (ChannelState* pChannel : state->channels) {
-                if (std::erase_if(pChannel->sources, [&](const auto& source) { return source.uSsrc == uSsrc; }) != 0) {
+                if (pChannel->OnGoodbye(uSsrc, uNow)) {
                     receivers.push_back(pChannel->pReceiver.lock());
                 }
             }
-            state->peers.erase(uSsrc);
+            state->peers.Erase(uSsrc);
         }
         for (const std::shared_ptr<RtpReceiver>& pReceiver : receivers) {
             if (pReceiver) {
@@ -137,7 +142,9 @@ private:
                                              std::optional<uint32_t> Peer::*pLastVersion) {
         const std::optional<MessagePiece> piece = MessagePiece::Parse(packet.data);
         const auto state = m_session.Lock();
-        std::optional<uint32_t>& uLastVersion = state->PeerFor(packet.uSsrc, Now()).*pLastVersion;
+        Peer* pPeer = state->PeerFor(packet.uSsrc, Now());
+        std::optional<uint32_t> uUnkept;  // There is no room for the peer.
+        std::optional<uint32_t>& uLastVersion = pPeer == nullptr ? uUnkept : pPeer->*pLastVersion;
         if (!piece || (uLastVersion && !IsNewer(piece->uVersion, *uLastVersion))) {
             return std::nullopt;
         }

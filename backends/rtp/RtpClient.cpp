@@ -93,8 +93,8 @@ public:
     KroResult QueryRemoteCName(uint32_t uSSRC, char* sCName) override {
         YQ_PROBE(__func__, uSSRC);
         const auto state = m_pSession->Lock();
-        const auto peer = state->peers.find(uSSRC);
-        return peer == state->peers.end() ? KRO_E_NOTFOUND : CopyCName(peer->second.sCName, sCName);
+        const Peer* pPeer = state->peers.Find(uSSRC);
+        return pPeer == nullptr ? KRO_E_NOTFOUND : CopyCName(pPeer->sCName, sCName);
     }
 
     KroResult GetLocalCName(char* sCName) override {

@@ -45,7 +45,7 @@ KroTransportStatistics DescribeReceiving(const SessionState& state) {
     const uint64_t uNow = Now();
     for (const ChannelState* pChannel : state.channels) {
         for (const ReceivedSource& source : pChannel->sources) {
-            if (source.uLastHeard + kSourceTimeout > uNow) {
+            if (source.uLastHeard + kSourceTimeout > uNow && !source.IsGone(uNow)) {
                 statistics.fLossRatio = std::max(statistics.fLossRatio, source.statistics.LossRatio());
                 statistics.uJitter = std::max(statistics.uJitter, source.statistics.JitterMs());
             }
@@ -174,9 +174,10 @@ KroResult RtpClientStatistics::GetReceiveStreamStatistics(StreamStatistics* pStr
     YQ_PROBE(__func__, *pCount);
     const uint32_t uCapacity = std::exchange(*pCount, 0);
     const auto state = m_pSession->Lock();
+    const uint64_t uNow = Now();
     for (const ChannelState* pChannel : state->channels) {
         for (const ReceivedSource& source : pChannel->sources) {
-            if (*pCount < uCapacity) {
+            if (*pCount < uCapacity && !source.IsGone(uNow)) {
                 StreamStatistics& stream = pStreams[(*pCount)++];
                 DescribeStream(pChannel->uLabel, source, stream);
                 stream.uCounters[KroStreamCounter_RoundTripTime] = state->uplink.uRoundTripMs;

@@ -18,6 +18,7 @@ bool CountPacket(SessionState& state, ReceivedSource& source, const RtpHeader& h
     state.receiving.Count(header, uSize, uNow);
     source.traffic.Add(uSize, uNow);
     source.uLastHeard = uNow;
+    source.bHeardSinceGoodbye = true;
     source.csrcs = header.csrcs;
     return eArrival != Arrival::Duplicate;
 }
@@ -35,7 +36,7 @@ void NoteSpeakers(RtpSession::Locked& state, ChannelState& channel, const CsrcLi
 kro::KroResult RtpReceiver::Receive(ChannelState& channel, Bytes bytes) {
     const std::optional<RtpPacket> packet = ParseRtpPacket(bytes);
     const std::optional<Admission> admission = Admit(channel, packet, bytes.size());
-    if (!admission || admission->bDuplicate) {
+    if (!admission || admission->bSetAside) {
         return admission ? kro::KRO_S_OK : kro::KRO_E_FAIL;
     }
     const Hook eHook = m_eHook;
@@ -78,15 +79,18 @@ std::optional<RtpReceiver::Admission> RtpReceiver::Admit(ChannelState& channel, 
     }
     const RtpHeader& header = packet->header;
     const uint64_t uNow = Now();
-    const bool bNew = CountPacket(*state, channel.SourceFor(header.uSsrc), header, uSize, format->uClockRate, uNow);
-    if (bNew && eKind == MediaKind::Audio) {
+    ReceivedSource& source = channel.SourceFor(header.uSsrc, uNow);
+    const bool bNew = CountPacket(*state, source, header, uSize, format->uClockRate, uNow);
+    // Application data may come from any number of sources, and each packet stands by itself.
+    const bool bDelivered = bNew && (eKind == MediaKind::Gamestate || channel.Follows(source, uNow));
+    if (bDelivered && eKind == MediaKind::Audio) {
         NoteSpeakers(state, channel, header.csrcs);
     }
     state.StartReports();
     const auto uCaptureTimeMs = eKind == MediaKind::Audio
                                     ? state->CaptureTimeOf(header.uSsrc, header.uTimestamp, format->uClockRate)
                                     : std::nullopt;
-    return Admission{!bNew, *format, *eKind, uNow, uCaptureTimeMs, state->extensions.Received()};
+    return Admission{!bDelivered, *format, *eKind, uNow, uCaptureTimeMs, state->extensions.Received()};
 }
 
 void RtpReceiver::DeliverPacket(const RtpPacket& packet, const Admission& admission, const AudioDataTail& audio) {

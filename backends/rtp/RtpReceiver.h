@@ -42,7 +42,7 @@ private:
 
     /// What the session has to say about a packet.
     struct Admission {
-        bool bDuplicate = false;
+        bool bSetAside = false;  ///< A duplicate, or of a source that the channel does not follow.
         PayloadFormat format;
         MediaKind eKind{};
         uint64_t uNow = 0;

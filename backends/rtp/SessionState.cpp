@@ -2,12 +2,16 @@
 
 #include <cmath>
 #include <random>
+#include <tuple>
 
 namespace nasp {
 namespace {
 
 /// Many extensions in a small packet must not leave the payload without room.
 constexpr size_t kMinPayloadSize = 16;
+/// A source that has sent fewer packets may be a stray, as in RFC 3550's probation: it holds a channel against no
+/// established one.
+constexpr uint32_t kEstablishedPackets = 2;
 
 }  // namespace
 
@@ -16,18 +20,49 @@ uint32_t RandomId() {
     return std::uniform_int_distribution<uint32_t>(1)(device);
 }
 
-ReceivedSource& ChannelState::SourceFor(uint32_t uSsrc) {
+ReceivedSource& ChannelState::SourceFor(uint32_t uSsrc, uint64_t uNow) {
     for (ReceivedSource& source : sources) {
         if (source.uSsrc == uSsrc) {
+            if (source.IsGone(uNow)) {
+                source = {.uSsrc = uSsrc};
+            }
             return source;
         }
     }
     if (sources.size() == kMaxSources) {
+        const auto keeps = [&](const ReceivedSource& source) {
+            return std::tuple(source.uSsrc == uFollowed, !source.IsGone(uNow), source.uLastHeard);
+        };
         sources.erase(std::min_element(sources.begin(), sources.end(),
-                                       [](const auto& a, const auto& b) { return a.uLastHeard < b.uLastHeard; }));
+                                       [&](const auto& a, const auto& b) { return keeps(a) < keeps(b); }));
     }
-    sources.emplace_back().uSsrc = uSsrc;
+    sources.push_back({.uSsrc = uSsrc});
     return sources.back();
+}
+
+bool ChannelState::Follows(const ReceivedSource& source, uint64_t uNow) {
+    if (uFollowed && *uFollowed != source.uSsrc) {
+        const auto followed = std::find_if(sources.begin(), sources.end(),
+                                           [&](const ReceivedSource& other) { return other.uSsrc == *uFollowed; });
+        const auto established = [](const ReceivedSource& any) { return any.traffic.Packets() >= kEstablishedPackets; };
+        if (followed != sources.end() && !followed->uGoodbyeAt && followed->uLastHeard + kSourceSilence > uNow &&
+            (established(*followed) || !established(source))) {
+            return false;
+        }
+    }
+    uFollowed = source.uSsrc;
+    return true;
+}
+
+bool ChannelState::OnGoodbye(uint32_t uSsrc, uint64_t uNow) {
+    for (ReceivedSource& source : sources) {
+        if (source.uSsrc == uSsrc && !source.uGoodbyeAt) {
+            source.uGoodbyeAt = uNow;
+            source.bHeardSinceGoodbye = false;
+            return true;
+        }
+    }
+    return false;
 }
 
 void Direction::Count(const RtpHeader& header, size_t uSize, uint64_t uNow) {
@@ -54,9 +89,11 @@ ChannelState* SessionState::FindSender(uint32_t uSenderSsrc) const {
 
 std::optional<uint32_t> SessionState::LatestSourceOf(uint32_t uLabel) const {
     const ReceivedSource* pLatest = nullptr;
+    const uint64_t uNow = Now();
     for (const ChannelState* pChannel : channels) {
         for (const ReceivedSource& source : pChannel->sources) {
-            if (pChannel->uLabel == uLabel && (pLatest == nullptr || source.uLastHeard >= pLatest->uLastHeard)) {
+            if (pChannel->uLabel == uLabel && (!pChannel->uFollowed || source.uSsrc == *pChannel->uFollowed) &&
+                !source.IsGone(uNow) && (pLatest == nullptr || source.uLastHeard >= pLatest->uLastHeard)) {
                 pLatest = &source;
             }
         }
@@ -64,24 +101,26 @@ std::optional<uint32_t> SessionState::LatestSourceOf(uint32_t uLabel) const {
     return pLatest == nullptr ? std::nullopt : std::optional(pLatest->uSsrc);
 }
 
-Peer& SessionState::PeerFor(uint32_t uPeerSsrc, uint64_t uNow) {
-    if (peers.size() == kMaxPeers && !peers.contains(uPeerSsrc)) {
-        peers.erase(std::min_element(peers.begin(), peers.end(), [](const auto& a, const auto& b) {
-            return a.second.uLastHeard < b.second.uLastHeard;
-        }));
-    }
-    Peer& peer = peers[uPeerSsrc];
-    peer.uLastHeard = uNow;
-    return peer;
+bool SessionState::IsSource(uint32_t uSourceSsrc) const {
+    const uint64_t uNow = Now();
+    return std::any_of(channels.begin(), channels.end(), [&](const ChannelState* pChannel) {
+        return std::any_of(pChannel->sources.begin(), pChannel->sources.end(), [&](const ReceivedSource& source) {
+            return source.uSsrc == uSourceSsrc && !source.IsGone(uNow);
+        });
+    });
+}
+
+Peer* SessionState::PeerFor(uint32_t uPeerSsrc, uint64_t uNow) {
+    return peers.Touch(uPeerSsrc, uNow, [this](uint32_t uSsrc) { return IsSource(uSsrc); });
 }
 
 std::optional<uint32_t> SessionState::CaptureTimeOf(uint32_t uSenderSsrc, uint32_t uTimestamp,
                                                     uint32_t uClockRate) const {
-    const auto found = peers.find(uSenderSsrc);
-    if (found == peers.end() || !found->second.senderInfo) {
+    const Peer* pPeer = peers.Find(uSenderSsrc);
+    if (pPeer == nullptr || !pPeer->senderInfo) {
         return std::nullopt;
     }
-    const SenderInfo& info = *found->second.senderInfo;
+    const SenderInfo& info = *pPeer->senderInfo;
     const auto iTicks = static_cast<int32_t>(uTimestamp - info.uRtpTimestamp);
     return MillisecondsFromNtp(info.ntpTime) + static_cast<uint32_t>(std::llround(iTicks * 1000.0 / uClockRate));
 }

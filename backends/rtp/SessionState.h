@@ -11,6 +11,7 @@
 #include "backends/rtp/HeaderExtensions.h"
 #include "backends/rtp/MessagePieces.h"
 #include "backends/rtp/PayloadTypeMap.h"
+#include "backends/rtp/PeerTable.h"
 #include "backends/rtp/RecentValues.h"
 #include "backends/rtp/SimulcastMessages.h"
 #include "backends/rtp/SourceStatistics.h"
@@ -23,6 +24,11 @@
 namespace nasp {
 
 constexpr uint64_t kReportInterval = 500'000;
+/// How long a source that has said goodbye is kept. A BYE may overtake the last packets of its stream: those that come
+/// within this time count as received, and after it the SSRC begins a new stream.
+constexpr uint64_t kGoodbyeLinger = 2'000'000;
+/// How long the source whose audio or video a channel delivers may be silent before another SSRC takes its place.
+constexpr uint64_t kSourceSilence = 2'000'000;
 /// What one UDP datagram can carry.
 constexpr size_t kMaxDatagramSize = kro::kKroMaxPacketSize;
 
@@ -35,8 +41,15 @@ uint32_t RandomId();
 
 /// One SSRC that a channel hears.
 struct ReceivedSource {
+    /// It said goodbye kGoodbyeLinger ago or longer: it counts no more, and a packet of its SSRC begins afresh.
+    bool IsGone(uint64_t uNow) const { return uGoodbyeAt && *uGoodbyeAt + kGoodbyeLinger <= uNow; }
+    /// Our reports name a source that has said goodbye only for what came after it.
+    bool HasNewsToReport() const { return statistics.HasNewsToReport() && (!uGoodbyeAt || bHeardSinceGoodbye); }
+
     uint32_t uSsrc = 0;
     uint64_t uLastHeard = 0;
+    std::optional<uint64_t> uGoodbyeAt;
+    bool bHeardSinceGoodbye = false;
     CsrcList csrcs;
     TrafficMeter traffic;
     SourceStatistics statistics;
@@ -90,24 +103,23 @@ class RtpReceiver;
 struct ChannelState {
     static constexpr size_t kMaxSources = 16;
 
-    /// Makes room, when it must, by forgetting the source that has been silent longest.
-    ReceivedSource& SourceFor(uint32_t uSsrc);
+    /// Makes room, when it must, by forgetting a source that is gone or else the one that has been silent longest;
+    /// never the followed one.
+    ReceivedSource& SourceFor(uint32_t uSsrc, uint64_t uNow);
+    /// Whether the channel delivers the media of this source, which has just been heard. A track plays one stream of
+    /// audio or video: the source that it follows keeps it until it says goodbye or is silent for kSourceSilence, and
+    /// the packets of others are set aside meanwhile. A source that has sent a single packet holds it only against
+    /// another such.
+    bool Follows(const ReceivedSource& source, uint64_t uNow);
+    /// False when the channel has not heard the source, or heard its goodbye already.
+    bool OnGoodbye(uint32_t uSsrc, uint64_t uNow);
 
     uint32_t uLabel = 0;
     SentStream sent;
     std::vector<ReceivedSource> sources;
+    std::optional<uint32_t> uFollowed;
     CsrcList speakers;
     std::weak_ptr<RtpReceiver> pReceiver;  ///< Told when a source says goodbye.
-};
-
-/// What RTCP has told of one SSRC.
-struct Peer {
-    uint64_t uLastHeard = 0;
-    std::string sCName;
-    std::optional<SenderInfo> senderInfo;
-    uint64_t uSenderInfoAt = 0;
-    std::optional<uint32_t> uAnnouncementVersion;
-    std::optional<uint32_t> uSubscriptionsVersion;
 };
 
 /// Sending or receiving.
@@ -127,8 +139,6 @@ struct Direction {
 };
 
 struct SessionState {
-    static constexpr size_t kMaxPeers = 1024;
-
     /// The most payload that fits a packet beside its header, one CSRC and the extensions.
     uint32_t MaxPayloadSize() const;
     /// The configured bandwidth less the loss that the peer reports, in bytes per second.
@@ -136,10 +146,13 @@ struct SessionState {
     bool IsQosRunning() const { return bQosEnabled && !bQosPaused; }
 
     ChannelState* FindSender(uint32_t uSsrc) const;
-    /// The SSRC that a channel with this label heard last.
+    /// The SSRC that a channel with this label follows, or else heard last.
     std::optional<uint32_t> LatestSourceOf(uint32_t uLabel) const;
-    /// Makes room, when it must, by forgetting the peer that has been silent longest.
-    Peer& PeerFor(uint32_t uSsrc, uint64_t uNow);
+    /// A channel hears media of this SSRC.
+    bool IsSource(uint32_t uSsrc) const;
+    /// Makes room, when it must, by forgetting the peer that has gone longest without news, though never a source of
+    /// media; null when there is none but those.
+    Peer* PeerFor(uint32_t uSsrc, uint64_t uNow);
     /// An RTP timestamp on the sender's capture clock; nothing before its first sender report.
     std::optional<uint32_t> CaptureTimeOf(uint32_t uSsrc, uint32_t uTimestamp, uint32_t uClockRate) const;
 
@@ -159,7 +172,7 @@ struct SessionState {
 
     // Streams. Each channel enters and removes its own state.
     std::vector<ChannelState*> channels;
-    std::map<uint32_t, Peer> peers;
+    PeerTable peers;
     MessageJoiner peerAnnouncements;
     MessageJoiner peerSubscriptions;
     Direction sending;

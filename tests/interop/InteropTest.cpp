@@ -40,10 +40,10 @@ std::string BigEndian(uint32_t uValue, size_t uBytes) {
     return {bytes.rbegin(), bytes.rend()};
 }
 
-/// An RTP packet of H.264 (payload type 96); all of them are of one picture, from one source.
-std::string H264Packet(uint16_t uSequence, bool bMarker, const std::string& payload) {
+/// An RTP packet of H.264 (payload type 96); all of them are of one picture, from one source unless it is named.
+std::string H264Packet(uint16_t uSequence, bool bMarker, const std::string& payload, uint32_t uSsrc = 0x5EED) {
     return BigEndian(0x80, 1) + BigEndian((bMarker ? 0x80 : 0) | 96, 1) + BigEndian(uSequence, 2) + BigEndian(3000, 4) +
-           BigEndian(0x5EED, 4) + payload;
+           BigEndian(uSsrc, 4) + payload;
 }
 
 /// The port of "HOST:PORT".
@@ -298,6 +298,30 @@ TEST_F(Interop, RawPicturesCrossBetweenTwoCallsIntoTheFileThatWasNamed) {
     const std::string clip = MakeRawClip();
     ExpectSuccess(StartCall("send --yuv in.yuv --size 96x54 --fps 30 --to " + StartReceiver("--yuv out.i420")));
     FinishReceiverWhen([&] { return m_folder.Read("out_96x54.i420").size() > clip.size() - kPictureBytes; });
+    ExpectContent(m_folder.Read("out.i420"), clip);
+}
+
+/// A well-formed packet of 54 bytes from a source that is not the stream: a piece of a picture that leans on others.
+std::string Stray(uint32_t uSsrc, uint16_t uSequence) {
+    return H264Packet(uSequence, true, "\x41" + std::string(41, '\x9A'), uSsrc);
+}
+
+TEST_F(Interop, PacketsOfOtherSourcesCostAReceiveNoPicture) {
+    const std::string clip = MakeRawClip();
+    const std::string address = StartReceiver("--yuv out.i420");
+    const UdpPeer strays;
+    Program sender = StartCall("send --yuv in.yuv --size 96x54 --fps 30 --to " + address);
+    // Once a picture has come: a packet of another stream, and a flood of new SSRCs.
+    uint32_t uFlooded = 0x10000;
+    for (size_t uPictures = 1; uPictures < kPictures; ++uPictures) {
+        ASSERT_TRUE(WaitFor([&] { return m_folder.Read("out_96x54.i420").size() >= uPictures * kPictureBytes; }));
+        strays.Send(PortOf(address), Stray(0xB0B, static_cast<uint16_t>(uPictures)));
+        for (const uint32_t uEnd = uFlooded + 100; uFlooded < uEnd; ++uFlooded) {
+            strays.Send(PortOf(address), Stray(uFlooded, 1));
+        }
+    }
+    ExpectSuccess(std::move(sender));
+    FinishReceiverWhen([&] { return m_folder.Read("out_96x54.i420").size() >= clip.size(); });
     ExpectContent(m_folder.Read("out.i420"), clip);
 }
 

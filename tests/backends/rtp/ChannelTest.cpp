@@ -149,6 +149,117 @@ TEST_F(RtpChannel, AGoodbyeEndsOnlyTheSourcesThatItNames) {
     EXPECT_EQ(b.rtp.Count(), 2U);
 }
 
+std::vector<uint32_t> SourcesOf(const std::vector<ReceivedMedia>& media) {
+    std::vector<uint32_t> ssrcs;
+    for (const ReceivedMedia& got : media) {
+        ssrcs.push_back(got.record.uSSRC);
+    }
+    return ssrcs;
+}
+
+TEST_F(RtpChannel, AudioComesFromOneSourceUntilItSaysGoodbyeOrFallsSilent) {
+    RtpPeer c(3);
+    const auto send = [&](RtpPeer& peer, uint32_t uIndex) {
+        ASSERT_OK(peer.SendAudio(uIndex));
+        peer.PassRtpTo(b);
+    };
+    send(c, 0);
+    send(a, 0);
+    send(a, 1);
+    send(c, 1);
+    send(a, 2);
+    EXPECT_EQ(SourcesOf(b.media.Take()), (std::vector{c.uSsrc, a.uSsrc, a.uSsrc}))
+        << "a lone packet holds out only another, but a stream holds out all";
+    EXPECT_EQ(b.Statistics().receive.uProcessedPackets, 5U) << "what is set aside is counted";
+
+    yqControl::AdvanceClock(1999ms);
+    send(c, 2);
+    EXPECT_EQ(b.media.Count(), 0U) << "a source may pause";
+    yqControl::AdvanceClock(1ms);
+    send(c, 3);
+    send(a, 3);
+    EXPECT_EQ(SourcesOf(b.media.Take()), std::vector{c.uSsrc}) << "a silent one is replaced, and waits in turn";
+
+    EXPECT_OK(b.ReceiveRtcp(GoodbyeFor(c.uSsrc)));
+    send(a, 4);
+    send(c, 4);
+    EXPECT_EQ(SourcesOf(b.media.Take()), std::vector{a.uSsrc}) << "one that said goodbye is replaced at once";
+
+    for (RtpPeer* pPeer : {&a, &c}) {
+        ASSERT_OK(pPeer->Send(MediaKind::Gamestate, KroCodecType_Gamestate, {'h', 'i'}));
+        pPeer->PassRtpTo(b);
+    }
+    EXPECT_EQ(SourcesOf(b.media.Take()), (std::vector{a.uSsrc, c.uSsrc})) << "application data comes from all";
+}
+
+TEST_F(RtpChannel, PacketsThatAGoodbyeOvertookCountAsReceivedForAWhile) {
+    for (uint32_t i = 0; i < 10; ++i) {
+        ASSERT_OK(a.SendAudio(i));
+    }
+    const std::vector<Buffer> packets = a.rtp.Take();
+    for (const size_t i : {0U, 1U, 2U, 4U, 5U, 7U, 8U, 9U}) {
+        ASSERT_OK(b.Receive(packets[i]));
+    }
+    ASSERT_OK(a.pChannel->EndSending());
+    a.PassRtcpTo(b);
+    ASSERT_OK(b.Receive(packets[6]));
+    yqControl::AdvanceClock(1999ms);
+    ASSERT_OK(b.Receive(packets[3]));
+    EXPECT_EQ(b.media.Count(), 10U);
+    const KroSessionStatistics statistics = b.Statistics();
+    EXPECT_EQ(statistics.receive.uProcessedPackets, 10U);
+    EXPECT_EQ(statistics.receive.uLostPackets, 0U);
+
+    // The next report tells of them: no loss in the interval, and none in all.
+    b.rtcp.Take();
+    yqControl::AdvanceClock(500ms);
+    const Buffer report = b.rtcp.Items().at(0);
+    EXPECT_EQ(report[1], 201) << "b sends nothing";
+    ASSERT_EQ(report[0] & 0x1F, 1);
+    EXPECT_EQ(SsrcAt(report, 8), a.uSsrc);
+    EXPECT_EQ(SsrcAt(report, 12), 0U) << "fraction and cumulative number lost";
+
+    // After that while, the SSRC begins a new stream: the old one is counted no more.
+    ASSERT_OK(a.SendAudio(20));
+    a.PassRtpTo(b);
+    std::vector<nasp::StreamStatistics> streams(2);
+    uint32_t uCount = 2;
+    ASSERT_OK(b.pClient->GetReceiveStreamStatistics(streams.data(), &uCount));
+    ASSERT_EQ(uCount, 1U);
+    EXPECT_EQ(streams[0].uCounters[KroStreamCounter_Packets], 1U);
+    EXPECT_EQ(streams[0].uCounters[KroStreamCounter_LostPackets], 0U);
+}
+
+/// An empty receiver report of SSRC 9, and a description that gives each of the 31 SSRCs from `uFirst` on a CNAME.
+Buffer NamesOf(uint32_t uFirst) {
+    constexpr uint8_t kCount = 31;
+    Buffer packet = {0x80, 201, 0, 1, 0, 0, 0, 9, 0x80 | kCount, 202, 0, kCount * 3};
+    for (uint32_t uSsrc = uFirst; uSsrc < uFirst + kCount; ++uSsrc) {
+        packet.insert(packet.end(),
+                      {static_cast<uint8_t>(uSsrc >> 24), static_cast<uint8_t>(uSsrc >> 16),
+                       static_cast<uint8_t>(uSsrc >> 8), static_cast<uint8_t>(uSsrc), 1, 2, 'n', 'o', 0, 0, 0, 0});
+    }
+    return packet;
+}
+
+TEST_F(RtpChannel, ReportsThatNameEverNewSourcesForgetNothingOfASourceOfMedia) {
+    ASSERT_OK(a.SendAudio(0));
+    a.PassRtpTo(b);
+    a.PassRtcpTo(b);
+    constexpr uint32_t kFloods = 40;  // Well beyond the table.
+    for (uint32_t i = 0; i < kFloods; ++i) {
+        yqControl::AdvanceClock(1ms);  // So that the source of media has gone longest without news.
+        ASSERT_OK(b.ReceiveRtcp(NamesOf(1000 + i * 31)));
+    }
+    ASSERT_OK(a.SendAudio(1));
+    a.PassRtpTo(b);
+    EXPECT_TRUE(b.media.Items().at(1).record.bCommonTimeValid) << "its sender report still counts";
+    char name[kKroCNameSize] = {};
+    EXPECT_OK(b.pClient->QueryRemoteCName(a.uSsrc, name));
+    EXPECT_OK(b.pClient->QueryRemoteCName(1000 + kFloods * 31 - 1, name));
+    EXPECT_EQ(b.pClient->QueryRemoteCName(1000, name), KRO_E_NOTFOUND) << "the one without news longest went";
+}
+
 TEST_F(RtpChannel, RefusesWhatItCannotSendWhole) {
     EXPECT_NE(a.Send(MediaKind::Gamestate, KroCodecType_Gamestate, Buffer(1185)), KRO_S_OK);
     EXPECT_NE(a.Send(MediaKind::Gamestate, KroCodecType_Gamestate, {}), KRO_S_OK);
@@ -403,15 +514,16 @@ TEST_F(RtpChannel, TheHookSeesWholePacketsAndMayKeepThemFromTheSink) {
     }
 }
 
-TEST_F(RtpChannel, TheTableOfSourcesIsBounded) {
+TEST_F(RtpChannel, TheTableOfSourcesIsBoundedAndKeepsTheFollowedOne) {
     for (uint8_t uSsrc = 0; uSsrc < 200; ++uSsrc) {
         EXPECT_OK(b.Receive({0x80, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, uSsrc, 0xFF}));
     }
     std::vector<nasp::StreamStatistics> streams(kKroMaxStreams);
     uint32_t uCount = kKroMaxStreams;
     ASSERT_OK(b.pClient->GetReceiveStreamStatistics(streams.data(), &uCount));
-    EXPECT_EQ(b.media.Count(), 200U);
+    EXPECT_EQ(b.media.Count(), 1U) << "only the first source is heard while it lives";
     ASSERT_EQ(uCount, 16U);
+    EXPECT_EQ(streams[0].uSSRC, 0U);
     EXPECT_EQ(streams[uCount - 1].uSSRC, 199U);
 }
 

@@ -8,6 +8,7 @@
 #include "kro/KroLocalAudioTrack.h"
 #include "kro/KroMediaCodec.h"
 #include "kro/KroMediaSync.h"
+#include "kro/KroRTPTypes.h"
 #include "platform/audio/ZubAudioEngine.h"
 #include "platform/audio/ZubRecords.h"
 #include "support/Endpoints.h"
@@ -236,6 +237,107 @@ TEST_F(AudioNetworkTest, LossDuplicatesAndReorderingAcrossBothWrapsCostOnlyTheLo
         m_call.bob.pReceiver, KroTrackOption_GetConcealmentMetrics_BetweenPreviousQueryAndNow);
     EXPECT_EQ(concealment.uConcealedMs, 20u);
     EXPECT_EQ(concealment.uActiveSpeechMs, 180u);
+}
+
+/// A well-formed packet of another source, as loud as PCMU can be.
+Packet Stray(const Packet& real, uint32_t uSsrc, uint32_t uSequence) {
+    Packet stray = real;
+    WriteBigEndian(std::span(stray.bytes).subspan(2, 2), uSequence);
+    WriteBigEndian(std::span(stray.bytes).subspan(4, 4), uSequence * uint32_t{kPacketSamples});
+    WriteBigEndian(std::span(stray.bytes).subspan(8, 4), uSsrc);
+    std::fill(stray.bytes.end() - kPacketSamples, stray.bytes.end(), uint8_t{0x80});
+    return stray;
+}
+
+/// What comes after the `i`th packet of the stream, which carries 20 ms.
+using StrayTraffic = std::function<std::vector<Packet>(const Packet& real, uint32_t i)>;
+
+const std::pair<const char*, StrayTraffic> kStrayTraffic[] = {
+    {"one foreign packet a second",
+     [](const Packet& real, uint32_t i) {
+         return i % 50 == 0 ? std::vector{Stray(real, 0xF0F0, i / 50)} : std::vector<Packet>{};
+     }},
+    {"another stream at the same rate",
+     [](const Packet& real, uint32_t i) { return std::vector{Stray(real, 0xB0B, 7000 + i)}; }},
+    {"100,000 SSRCs in 5 s",
+     [](const Packet& real, uint32_t i) {
+         std::vector<Packet> flood;
+         for (uint32_t k = 0; k < 400; ++k) {
+             flood.push_back(Stray(real, 0x10000 + i * 400 + k, k));
+         }
+         return flood;
+     }},
+};
+
+TEST_F(AudioNetworkTest, PacketsOfOtherSourcesCostTheStreamNothing) {
+    constexpr uint32_t kBurst = 5;
+    constexpr uint32_t kPackets = 250;
+    for (const auto& [pName, strays] : kStrayTraffic) {
+        const Samples speech = Speech(kPackets);
+        Samples heard;
+        for (uint32_t i = 0; i < kPackets; i += kBurst) {
+            const std::vector<Packet> packets =
+                Send(Samples(speech.begin() + i * kPacketSamples, speech.begin() + (i + kBurst) * kPacketSamples));
+            for (uint32_t k = 0; k < packets.size(); ++k) {
+                EXPECT_OK(m_call.wire.b.Receive(packets[k]));
+                for (const Packet& stray : strays(packets[k], i + k)) {
+                    m_call.wire.b.Receive(stray);
+                }
+            }
+            const Samples pulled = m_pulled.Pull(kBurst * kPacketSamples);
+            heard.insert(heard.end(), pulled.begin(), pulled.end());
+        }
+        EXPECT_LE(MaxDifference(heard, speech), kG711Error) << pName;
+        EXPECT_EQ(Counter(ZubJitterStatistics::Lost), 0u) << pName;
+    }
+}
+
+TEST_F(AudioNetworkTest, ASenderThatStartsAgainWithAnotherSsrcIsFollowed) {
+    const auto deliver = [&](const Samples& samples, std::optional<uint32_t> uSsrc) {
+        for (Packet& packet : Send(samples)) {
+            if (uSsrc) {
+                WriteBigEndian(std::span(packet.bytes).subspan(8, 4), *uSsrc);
+            }
+            EXPECT_OK(m_call.wire.b.Receive(packet));
+        }
+        return m_pulled.Pull(samples.size());
+    };
+    const Samples speech = Speech(5);
+    EXPECT_LE(MaxDifference(deliver(speech, std::nullopt), speech), kG711Error);
+
+    // With a goodbye, at once.
+    const KroRTPChannelConfig config{0xA1};
+    ASSERT_OK(m_call.alice.pSender->ConfigRTPChannel(&config));
+    for (const Packet& packet : m_call.wire.a.transport.Take()) {
+        EXPECT_OK(m_call.wire.b.Receive(packet));
+    }
+    EXPECT_LE(MaxDifference(deliver(speech, std::nullopt), speech), kG711Error);
+
+    // Stopped without a goodbye: the new SSRC waits until the old one has been silent long enough.
+    EXPECT_GT(MaxDifference(deliver(speech, 0xA2), speech), 1000) << "the old one may only pause";
+    yqControl::AdvanceClock(2s);
+    EXPECT_LE(MaxDifference(deliver(speech, 0xA2), speech), kG711Error);
+}
+
+TEST_F(AudioNetworkTest, PacketsThatTheGoodbyeOvertookAreReceivedAndNotLost) {
+    const std::vector<Packet> packets = Send(Speech(200));
+    for (size_t i = 0; i < packets.size(); ++i) {
+        if (i != 57 && i != 143) {
+            EXPECT_OK(m_call.wire.b.Receive(packets[i]));
+        }
+    }
+    ASSERT_OK(m_call.alice.pSender->Stop());
+    yqControl::AdvanceClock(20ms);
+    for (const Packet& packet : m_call.wire.a.transport.Take()) {
+        EXPECT_OK(m_call.wire.b.Receive(packet));
+    }
+    yqControl::AdvanceClock(80ms);
+    EXPECT_OK(m_call.wire.b.Receive(packets[57]));
+    EXPECT_OK(m_call.wire.b.Receive(packets[143]));
+    KroSessionStatistics session{};
+    ASSERT_OK(m_call.wire.b->GetStatistics(&session));
+    EXPECT_EQ(session.receive.uProcessedPackets, 200u);
+    EXPECT_EQ(session.receive.uLostPackets, 0u);
 }
 
 TEST_F(AudioNetworkTest, ABadNetworkNeitherStopsPlaybackNorBuildsUpDelay) {

@@ -410,5 +410,67 @@ TEST_F(VideoCall, AnObserverMayStopTheTrackWhileAnotherThreadStopsIt) {
     EXPECT_EQ(m_renderer.pictures.Take(), std::vector{sent});
 }
 
+/// A well-formed packet of 54 bytes from another source: a piece of a picture that leans on others.
+Packet Stray(const Packet& real, uint32_t uSsrc, uint32_t uSequence) {
+    Packet stray{false, kLabel, Bytes(real.bytes.begin(), real.bytes.begin() + 12)};
+    const auto put = [&](size_t uAt, size_t uSize, uint32_t uValue) {
+        for (size_t i = uSize; i-- > 0; uValue >>= 8) {
+            stray.bytes[uAt + i] = static_cast<uint8_t>(uValue);
+        }
+    };
+    stray.bytes[0] = 0x80;
+    stray.bytes[1] |= 0x80;
+    put(2, 2, uSequence);
+    put(4, 4, uSequence * 6000);
+    put(8, 4, uSsrc);
+    stray.bytes.push_back(0x41);
+    stray.bytes.resize(54, 0x9A);
+    return stray;
+}
+
+/// What comes after the `uPacket`th packet of the `uPicture`th picture, at 15 pictures a second.
+using StrayTraffic = std::function<std::vector<Packet>(const Packet& real, uint32_t uPicture, uint32_t uPacket)>;
+
+TEST_F(VideoCall, PacketsOfOtherSourcesCostThePicturesNothing) {
+    constexpr uint32_t kPictures = 75;
+    constexpr uint32_t kFloodPerPicture = 100'000 / kPictures + 1;
+    uint32_t uOtherSequence = 7000;
+    const std::pair<const char*, StrayTraffic> traffic[] = {
+        {"one foreign packet a second",
+         [](const Packet& real, uint32_t uPicture, uint32_t uPacket) {
+             const bool bNow = uPicture % 15 == 0 && uPacket == 0;
+             return bNow ? std::vector{Stray(real, 0xF0F0, uPicture)} : std::vector<Packet>{};
+         }},
+        {"another stream at the same rate",
+         [&](const Packet& real, uint32_t, uint32_t) { return std::vector{Stray(real, 0xB0B, uOtherSequence++)}; }},
+        {"100,000 SSRCs in 5 s",
+         [](const Packet& real, uint32_t uPicture, uint32_t uPacket) {
+             std::vector<Packet> flood;
+             for (uint32_t k = 0; uPacket == 0 && k < kFloodPerPicture; ++k) {
+                 flood.push_back(Stray(real, 0x10000 + uPicture * kFloodPerPicture + k, k));
+             }
+             return flood;
+         }},
+    };
+    uint32_t uTimestamp = 1000;
+    for (const auto& [pName, strays] : traffic) {
+        std::vector<VideoPicture> sent;
+        for (uint32_t uPicture = 0; uPicture < kPictures; ++uPicture, uTimestamp += 66) {
+            sent.push_back(NoisePicture(64, 36, uTimestamp));
+            ASSERT_OK(sent.back().PushInto(*m_pInputter));
+            yqControl::Settle();
+            const std::vector<Packet> packets = m_call.a.transport.TakeRtp();
+            for (uint32_t uPacket = 0; uPacket < packets.size(); ++uPacket) {
+                EXPECT_OK(m_call.b.Receive(packets[uPacket]));
+                for (const Packet& stray : strays(packets[uPacket], uPicture, uPacket)) {
+                    m_call.b.Receive(stray);
+                }
+            }
+            yqControl::Settle();
+        }
+        EXPECT_EQ(m_renderer.pictures.Take(), sent) << pName;
+    }
+}
+
 }  // namespace
 }  // namespace kro::test
