@@ -14,7 +14,7 @@ bool CountPacket(SessionState& state, ReceivedSource& source, const RtpHeader& h
     const Arrival eArrival = source.statistics.OnPacket(header.uSequence, header.uTimestamp, uClockRate, uNow);
     state.uLostPackets += source.statistics.Lost() - uLostBefore;  // Falls again when a late packet comes.
     state.uReorderedPackets += eArrival == Arrival::Reordered ? 1 : 0;
-    ++(eArrival == Arrival::Duplicate ? state.uDuplicatePackets : state.uProcessedPackets);
+    state.uDuplicatePackets += eArrival == Arrival::Duplicate ? 1 : 0;
     state.receiving.Count(header, uSize, uNow);
     source.traffic.Add(uSize, uNow);
     source.uLastHeard = uNow;
@@ -36,8 +36,11 @@ void NoteSpeakers(RtpSession::Locked& state, ChannelState& channel, const CsrcLi
 kro::KroResult RtpReceiver::Receive(ChannelState& channel, Bytes bytes) {
     const std::optional<RtpPacket> packet = ParseRtpPacket(bytes);
     const std::optional<Admission> admission = Admit(channel, packet, bytes.size());
-    if (!admission || admission->bSetAside) {
-        return admission ? kro::KRO_S_OK : kro::KRO_E_FAIL;
+    if (!admission || admission->bForeign) {
+        return kro::KRO_E_FAIL;  // The track takes nothing of it, which its host may want to know.
+    }
+    if (admission->bDuplicate) {
+        return kro::KRO_S_OK;
     }
     const Hook eHook = m_eHook;
     if (eHook != Hook::None) {
@@ -82,7 +85,9 @@ std::optional<RtpReceiver::Admission> RtpReceiver::Admit(ChannelState& channel, 
     ReceivedSource& source = channel.SourceFor(header.uSsrc, uNow);
     const bool bNew = CountPacket(*state, source, header, uSize, format->uClockRate, uNow);
     // Application data may come from any number of sources, and each packet stands by itself.
-    const bool bDelivered = bNew && (eKind == MediaKind::Gamestate || channel.Follows(source, uNow));
+    const bool bForeign = bNew && eKind != MediaKind::Gamestate && !channel.Follows(source, uNow);
+    const bool bDelivered = bNew && !bForeign;
+    state->uProcessedPackets += bDelivered ? 1 : 0;
     if (bDelivered && eKind == MediaKind::Audio) {
         NoteSpeakers(state, channel, header.csrcs);
     }
@@ -90,7 +95,7 @@ std::optional<RtpReceiver::Admission> RtpReceiver::Admit(ChannelState& channel, 
     const auto uCaptureTimeMs = eKind == MediaKind::Audio
                                     ? state->CaptureTimeOf(header.uSsrc, header.uTimestamp, format->uClockRate)
                                     : std::nullopt;
-    return Admission{!bDelivered, *format, *eKind, uNow, uCaptureTimeMs, state->extensions.Received()};
+    return Admission{!bNew, bForeign, *format, *eKind, uNow, uCaptureTimeMs, state->extensions.Received()};
 }
 
 void RtpReceiver::DeliverPacket(const RtpPacket& packet, const Admission& admission, const AudioDataTail& audio) {

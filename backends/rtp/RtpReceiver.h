@@ -22,6 +22,8 @@ public:
 
     explicit RtpReceiver(std::shared_ptr<RtpSession> pSession) : m_pSession(std::move(pSession)) {}
 
+    /// KRO_E_FAIL for a packet that the channel takes nothing of: malformed, blocked, or of a source that it does not
+    /// follow. A duplicate is KRO_S_OK.
     kro::KroResult Receive(ChannelState& channel, Bytes bytes);
 
     /// The source has said goodbye: what it sent last is delivered, once its last packets have had time to come.
@@ -42,7 +44,8 @@ private:
 
     /// What the session has to say about a packet.
     struct Admission {
-        bool bSetAside = false;  ///< A duplicate, or of a source that the channel does not follow.
+        bool bDuplicate = false;
+        bool bForeign = false;  ///< Of a source that the channel does not follow: counted, and set aside.
         PayloadFormat format;
         MediaKind eKind{};
         uint64_t uNow = 0;

@@ -325,23 +325,33 @@ TEST_F(Interop, PacketsOfOtherSourcesCostAReceiveNoPicture) {
     ExpectContent(m_folder.Read("out.i420"), clip);
 }
 
-TEST_F(Interop, ReportsGoToTheSenderOfTheMediaWhoeverElseSendsRtcp) {
+TEST_F(Interop, ReportsGoToTheSenderOfTheMediaWhoeverElseSendsRtcpOrRtp) {
     const std::string clip = MakeRawClip();
     const std::string address = StartReceiver("--yuv out.i420");
     const auto uRtcpPort = static_cast<uint16_t>(PortOf(address) + 1);
-    const UdpPeer stray;
+    // A stray host with RTP and RTCP ports of its own, where the receiver's reports would go if it took them over.
+    const uint16_t uStrayPort = FreePortPair();
+    const UdpPeer strayRtp(uStrayPort);
+    const UdpPeer strayRtcp(static_cast<uint16_t>(uStrayPort + 1));
     uint32_t uStolen = 0;
     const auto steal = [&](std::chrono::milliseconds limit) {
-        while (stray.Receive(limit)) {
-            ++uStolen;
+        for (const UdpPeer* pStray : {&strayRtp, &strayRtcp}) {
+            while (pStray->Receive(limit)) {
+                ++uStolen;
+            }
         }
     };
-    // Slow enough for the receiver to report several times, while the stray source sends RTCP more often than that.
-    Program sender = StartCall("send --yuv in.yuv --size 96x54 --fps 8 --to " + address);
+    // Slow enough for the receiver to report several times, while the stray host sends more often than that.
+    Program sender = StartCall("send --yuv in.yuv --size 96x54 --fps 4 --to " + address);
+    uint16_t uStraySequence = 0;
     FinishReceiverWhen([&] {
-        stray.Send(uRtcpPort, kStrayReport);
+        const size_t uWritten = m_folder.Read("out_96x54.i420").size();
+        strayRtcp.Send(uRtcpPort, kStrayReport);
+        if (uWritten > 0) {  // Its stream comes after the sender's: one that came first would be followed.
+            strayRtp.Send(PortOf(address), Stray(0xB0B, ++uStraySequence));
+        }
         steal(std::chrono::milliseconds(10));
-        return m_folder.Read("out_96x54.i420").size() == clip.size();
+        return uWritten == clip.size();
     });
     steal(std::chrono::milliseconds(0));
     EXPECT_EQ(uStolen, 0u);

@@ -105,8 +105,8 @@ sockaddr_in Loopback(uint16_t uPort) {
 
 }  // namespace
 
-UdpPeer::UdpPeer() : m_socket(socket(AF_INET, SOCK_DGRAM, 0)) {
-    sockaddr_in address = Loopback(0);
+UdpPeer::UdpPeer(uint16_t uPort) : m_socket(socket(AF_INET, SOCK_DGRAM, 0)) {
+    sockaddr_in address = Loopback(uPort);
     socklen_t size = sizeof(address);
     if (bind(m_socket, reinterpret_cast<const sockaddr*>(&address), size) != 0 ||
         getsockname(m_socket, reinterpret_cast<sockaddr*>(&address), &size) != 0) {

@@ -50,7 +50,8 @@ private:
 /// A UDP socket of the test's own on a free port of loopback.
 class UdpPeer {
 public:
-    UdpPeer();
+    /// On a port of the system's choice, or on `uPort`.
+    explicit UdpPeer(uint16_t uPort = 0);
     UdpPeer(const UdpPeer&) = delete;
     ~UdpPeer();
 

@@ -133,7 +133,7 @@ TEST_F(RtpChannel, AGoodbyeEndsOnlyTheSourcesThatItNames) {
     ASSERT_OK(a.SendAudio(0));
     ASSERT_OK(c.SendAudio(0));
     a.PassRtpTo(b);
-    c.PassRtpTo(b);
+    c.PassRtpTo(b, KRO_E_FAIL);  // Counted, and set aside while a is heard.
     EXPECT_OK(b.ReceiveRtcp(GoodbyeFor(a.uSsrc)));
     EXPECT_OK(b.ReceiveRtcp(GoodbyeFor(b.uSsrc))) << "its own stream is no peer's to end";
     EXPECT_OK(b.ReceiveRtcp(GoodbyeFor(12345)));
@@ -159,30 +159,35 @@ std::vector<uint32_t> SourcesOf(const std::vector<ReceivedMedia>& media) {
 
 TEST_F(RtpChannel, AudioComesFromOneSourceUntilItSaysGoodbyeOrFallsSilent) {
     RtpPeer c(3);
-    const auto send = [&](RtpPeer& peer, uint32_t uIndex) {
+    // A packet that is set aside answers KRO_E_FAIL, so that the host knows which stream the track takes.
+    const auto send = [&](RtpPeer& peer, uint32_t uIndex, KroResult eAnswer) {
         ASSERT_OK(peer.SendAudio(uIndex));
-        peer.PassRtpTo(b);
+        for (const Buffer& packet : peer.rtp.Take()) {
+            EXPECT_EQ(b.Receive(packet), eAnswer) << "packet " << uIndex << " of " << peer.uSsrc;
+        }
     };
-    send(c, 0);
-    send(a, 0);
-    send(a, 1);
-    send(c, 1);
-    send(a, 2);
+    send(c, 0, KRO_S_OK);
+    send(a, 0, KRO_E_FAIL);
+    send(a, 1, KRO_S_OK);
+    send(c, 1, KRO_E_FAIL);
+    send(a, 2, KRO_S_OK);
     EXPECT_EQ(SourcesOf(b.media.Take()), (std::vector{c.uSsrc, a.uSsrc, a.uSsrc}))
         << "a lone packet holds out only another, but a stream holds out all";
-    EXPECT_EQ(b.Statistics().receive.uProcessedPackets, 5U) << "what is set aside is counted";
+    const KroTransportStatistics received = b.Statistics().receive;
+    EXPECT_EQ(received.uPackets, 5U) << "what is set aside is counted";
+    EXPECT_EQ(received.uProcessedPackets, 3U) << "but not as handed on";
 
     yqControl::AdvanceClock(1999ms);
-    send(c, 2);
+    send(c, 2, KRO_E_FAIL);
     EXPECT_EQ(b.media.Count(), 0U) << "a source may pause";
     yqControl::AdvanceClock(1ms);
-    send(c, 3);
-    send(a, 3);
+    send(c, 3, KRO_S_OK);
+    send(a, 3, KRO_E_FAIL);
     EXPECT_EQ(SourcesOf(b.media.Take()), std::vector{c.uSsrc}) << "a silent one is replaced, and waits in turn";
 
     EXPECT_OK(b.ReceiveRtcp(GoodbyeFor(c.uSsrc)));
-    send(a, 4);
-    send(c, 4);
+    send(a, 4, KRO_S_OK);
+    send(c, 4, KRO_E_FAIL);
     EXPECT_EQ(SourcesOf(b.media.Take()), std::vector{a.uSsrc}) << "one that said goodbye is replaced at once";
 
     for (RtpPeer* pPeer : {&a, &c}) {
@@ -516,7 +521,7 @@ TEST_F(RtpChannel, TheHookSeesWholePacketsAndMayKeepThemFromTheSink) {
 
 TEST_F(RtpChannel, TheTableOfSourcesIsBoundedAndKeepsTheFollowedOne) {
     for (uint8_t uSsrc = 0; uSsrc < 200; ++uSsrc) {
-        EXPECT_OK(b.Receive({0x80, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, uSsrc, 0xFF}));
+        EXPECT_EQ(b.Receive({0x80, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, uSsrc, 0xFF}), uSsrc == 0 ? KRO_S_OK : KRO_E_FAIL);
     }
     std::vector<nasp::StreamStatistics> streams(kKroMaxStreams);
     uint32_t uCount = kKroMaxStreams;

@@ -64,9 +64,10 @@ TEST_F(RtpClient, AStreamThatHasEndedTakesNoShareOfTheBandwidth) {
     const RefPtr<nasp::IRTPChannel> pLive = a.pChannel;
     const RefPtr<nasp::IRTPChannel> pEnded = a.pChannel = a.pClient->CreateRTPChannel(5, nullptr);
     ASSERT_OK(a.SendAudio());
+    a.PassRtpTo(b);
     a.pChannel = pLive;
     ASSERT_OK(a.SendAudio());
-    a.PassRtpTo(b);
+    a.PassRtpTo(b, KRO_E_FAIL);  // b's one channel follows the first stream, but hears of both.
     ASSERT_OK(pEnded->EndSending());
     a.PassRtcpTo(b);
     yqControl::AdvanceClock(500ms);

@@ -86,9 +86,9 @@ KroResult RtpPeer::ReceiveRtcp(const Buffer& packet) const {
     return pClient->ReceiveRTCPPacket(Wrap(packet).Get());
 }
 
-void RtpPeer::PassRtpTo(const RtpPeer& other) {
+void RtpPeer::PassRtpTo(const RtpPeer& other, KroResult eAnswer) {
     for (const Buffer& packet : rtp.Take()) {
-        EXPECT_OK(other.pChannel->ReceiveRTPPackage(Wrap(packet).Get()));
+        EXPECT_EQ(other.pChannel->ReceiveRTPPackage(Wrap(packet).Get()), eAnswer);
     }
 }
 

@@ -46,8 +46,8 @@ public:
     KroResult SendAudio(uint32_t uIndex = 0);
     KroResult Receive(const Buffer& packet) const;
     KroResult ReceiveRtcp(const Buffer& packet) const;
-    /// Hand over what has been sent so far, expecting it to be accepted.
-    void PassRtpTo(const RtpPeer& other);
+    /// Hand over what has been sent so far, expecting `eAnswer` for each packet.
+    void PassRtpTo(const RtpPeer& other, kro::KroResult eAnswer = kro::KRO_S_OK);
     void PassRtcpTo(const RtpPeer& other);
     KroSessionStatistics Statistics() const;
 

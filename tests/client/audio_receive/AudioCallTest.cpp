@@ -293,12 +293,13 @@ TEST_F(AudioNetworkTest, PacketsOfOtherSourcesCostTheStreamNothing) {
 }
 
 TEST_F(AudioNetworkTest, ASenderThatStartsAgainWithAnotherSsrcIsFollowed) {
-    const auto deliver = [&](const Samples& samples, std::optional<uint32_t> uSsrc) {
+    // A packet that the track sets aside answers KRO_E_FAIL.
+    const auto deliver = [&](const Samples& samples, std::optional<uint32_t> uSsrc, KroResult eAnswer = KRO_S_OK) {
         for (Packet& packet : Send(samples)) {
             if (uSsrc) {
                 WriteBigEndian(std::span(packet.bytes).subspan(8, 4), *uSsrc);
             }
-            EXPECT_OK(m_call.wire.b.Receive(packet));
+            EXPECT_EQ(m_call.wire.b.Receive(packet), eAnswer);
         }
         return m_pulled.Pull(samples.size());
     };
@@ -314,7 +315,7 @@ TEST_F(AudioNetworkTest, ASenderThatStartsAgainWithAnotherSsrcIsFollowed) {
     EXPECT_LE(MaxDifference(deliver(speech, std::nullopt), speech), kG711Error);
 
     // Stopped without a goodbye: the new SSRC waits until the old one has been silent long enough.
-    EXPECT_GT(MaxDifference(deliver(speech, 0xA2), speech), 1000) << "the old one may only pause";
+    EXPECT_GT(MaxDifference(deliver(speech, 0xA2, KRO_E_FAIL), speech), 1000) << "the old one may only pause";
     yqControl::AdvanceClock(2s);
     EXPECT_LE(MaxDifference(deliver(speech, 0xA2), speech), kG711Error);
 }
