@@ -13,6 +13,13 @@ constexpr size_t kKeptSlots = 256;
 
 H264Assembler::Arrival H264Assembler::Push(const RtpPacket& packet, uint64_t uNow) {
     const RtpHeader& header = packet.header;
+    if (header.uSsrc == m_uSsrc && Ahead(header.uSequence) <= -kMaxLateness) {
+        // Late, and of no use, unless the number after it follows: then the sender has started afresh.
+        if (std::exchange(m_uRestartSequence, static_cast<uint16_t>(header.uSequence + 1)) != header.uSequence) {
+            return Arrival::Late;
+        }
+    }
+    m_uRestartSequence.reset();
     if (header.uSsrc != m_uSsrc || Ahead(header.uSequence) <= -kMaxLateness) {
         Restart(header, uNow);
     }

@@ -27,11 +27,10 @@ public:
     /// The largest frame that a sender of this library sends.
     static constexpr size_t kMaxUnitSize = kro::kKroMaxVideoFrameBytes;
     static constexpr size_t kMaxReadyUnits = 256;
-    /// A packet this far behind is not late: its sender has started afresh.
+    /// A packet this far behind is not late when the next number follows it: its sender has started afresh.
     static constexpr int kMaxLateness = 1024;
-    /// The packets that wait behind a gap stay within this many sequence numbers of it, as those further ahead could
-    /// no longer be told from old ones.
-    static constexpr int kMaxHeldSpan = 32768 - kMaxLateness;
+    /// The packets that wait behind a gap stay within this many sequence numbers of it.
+    static constexpr int kMaxHeldSpan = kMaxReorderSpan;
 
     enum class Arrival { Used, Late };
 
@@ -92,6 +91,7 @@ private:
     bool m_bStarted = false;  ///< Until then it is not known which packet is the stream's first.
     uint64_t m_uFirstArrival = 0;
     std::optional<uint64_t> m_uEndAt;
+    std::optional<uint16_t> m_uRestartSequence;  ///< The number that would confirm a jump back.
 
     /// The packets that wait: a ring indexed by sequence number, whose size is a power of two beyond their span.
     std::vector<Slot> m_ring;

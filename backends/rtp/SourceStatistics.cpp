@@ -39,7 +39,7 @@ Arrival SourceStatistics::OnPacket(uint16_t uSequence, uint32_t uTimestamp, uint
         Restart(uSequence);
     }
     const int iAhead = static_cast<int16_t>(uSequence - static_cast<uint16_t>(m_iHighest));
-    if (iAhead > kMaxDropout || iAhead <= -kHistory) {
+    if (iAhead > kMaxDropout || iAhead < -kMaxReorderSpan) {
         // A stray, unless its successor follows: then the sender has started afresh.
         m_uRestartSequence = static_cast<uint16_t>(uSequence + 1);
         return Arrival::InOrder;
@@ -47,15 +47,18 @@ Arrival SourceStatistics::OnPacket(uint16_t uSequence, uint32_t uTimestamp, uint
     m_uRestartSequence.reset();
 
     const int64_t iSequence = m_iHighest + iAhead;
-    while (m_iHighest < iSequence) {
-        m_seen.reset(static_cast<uint64_t>(++m_iHighest) % kHistory);
+    // One too far back to be told from a duplicate is received all the same, as a late packet is.
+    if (iAhead > -kHistory) {
+        while (m_iHighest < iSequence) {
+            m_seen.reset(static_cast<uint64_t>(++m_iHighest) % kHistory);
+        }
+        auto seen = m_seen[uSequence % kHistory];
+        if (seen) {
+            ++m_uDuplicates;
+            return Arrival::Duplicate;
+        }
+        seen = true;
     }
-    auto seen = m_seen[uSequence % kHistory];
-    if (seen) {
-        ++m_uDuplicates;
-        return Arrival::Duplicate;
-    }
-    seen = true;
     ++m_iReceived;
     m_iLowest = std::min(m_iLowest, iSequence);
     UpdateJitter(uTimestamp, uClockRate, uNow);

@@ -8,6 +8,7 @@
 #include <optional>
 
 #include "backends/rtp/RtcpPacket.h"
+#include "backends/rtp/RtpPacket.h"
 
 namespace nasp {
 
@@ -55,7 +56,9 @@ public:
     uint32_t JitterMs() const;
 
 private:
-    static constexpr int kHistory = 1024;  ///< How far back a packet is still told from its duplicate.
+    /// How far back a packet is still told from its duplicate. One that comes later, up to kMaxReorderSpan behind the
+    /// newest, is received all the same.
+    static constexpr int kHistory = 1024;
 
     void Restart(uint16_t uSequence);
     void UpdateJitter(uint32_t uTimestamp, uint32_t uClockRate, uint64_t uNow);

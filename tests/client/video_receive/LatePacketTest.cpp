@@ -67,6 +67,7 @@ TEST_F(LatePacketTest, APacketThatManyOvertakeIsStillUsed) {
     }
     EXPECT_EQ(m_renderer.pictures.Take(), sent);
     EXPECT_EQ(Received().uLatePackets, 0U);
+    EXPECT_EQ(Received().uLostPackets, 0U) << "a packet that many overtook is received, however many";
 }
 
 TEST_F(LatePacketTest, PicturesArriveWholeWhenATenthOfThePacketsComeThirtyMillisecondsLate) {

@@ -190,6 +190,25 @@ TEST_F(H264AssemblerTest, APacketAfterThePatienceIsLateAndCostsOnlyItsPicture) {
     EXPECT_FALSE(m_assembler.GapDeadline());
 }
 
+TEST_F(H264AssemblerTest, APacketFarBehindCostsNothingAndTwoInARowStartAfresh) {
+    const std::vector<Buffer> picture = FragmentedPicture(3);
+    for (size_t i = 0; i < picture.size(); ++i) {
+        Push(i, 1, i + 1 == picture.size(), picture[i]);
+    }
+    EXPECT_EQ(Drain(), "1");
+    const size_t uFarBehind = 0x10000 - 2000;
+    EXPECT_EQ(Push(uFarBehind, 9, true, picture.back()), H264Assembler::Arrival::Late);
+    for (size_t i = 0; i < picture.size(); ++i) {
+        Push(picture.size() + i, 2, i + 1 == picture.size(), picture[i]);
+    }
+    EXPECT_EQ(Drain(), "2") << "the stream goes on as if the stray had not come";
+
+    EXPECT_EQ(Push(uFarBehind + 20, 3, false, m_sps), H264Assembler::Arrival::Late);
+    EXPECT_EQ(Push(uFarBehind + 21, 3, false, m_sps), H264Assembler::Arrival::Used);
+    Push(uFarBehind + 22, 3, true, {0x65, 0x80});
+    EXPECT_EQ(Drain(), "x3") << "the sender has started afresh";
+}
+
 TEST_F(H264AssemblerTest, MarkersOnEveryPacketEndOnlyWholePictures) {
     // The marker on a parameter set and inside a fragmented slice ends nothing.
     const std::vector<Buffer> picture = FragmentedPicture(3);
