@@ -8,21 +8,24 @@
 
 namespace kro::share_module {
 
+namespace {
+
+// Runs when the module is unloaded or the process exits. A host may still use the library from its own static
+// destructors then, so the state is emptied and not destroyed. It is a finaliser of the module rather than the
+// destructor of a static object, which would leave the process one more exit function at every load of the module.
+__attribute__((destructor)) void EmptyTheState() {
+    ShareModuleState::Shutdown();
+    ShareModuleState::With([](ShareModuleState::Contents& contents) {
+        contents.desktop = VirtualDesktop{};
+        contents.capturers.shrink_to_fit();
+        contents.enumerators.shrink_to_fit();
+    });
+}
+
+}  // namespace
+
 ShareModuleState& ShareModuleState::Instance() {
-    // Runs when the module is unloaded or the process exits. A host may still use the library from its own static
-    // destructors then, so the state is emptied and not destroyed.
-    struct Cleanup {
-        ~Cleanup() {
-            Shutdown();
-            With([](Contents& contents) {
-                contents.desktop = VirtualDesktop{};
-                contents.capturers.shrink_to_fit();
-                contents.enumerators.shrink_to_fit();
-            });
-        }
-    };
     static CYqNeverDestroyed<ShareModuleState> s_state;
-    static Cleanup s_cleanup;
     return *s_state;
 }
 
