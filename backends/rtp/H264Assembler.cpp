@@ -8,6 +8,16 @@ namespace {
 
 /// The ring never shrinks below this many slots, so that a stream that reorders a little keeps its room.
 constexpr size_t kKeptSlots = 256;
+/// A slot keeps room for a packet of the size that crosses a network path; the room of a larger one goes back once it
+/// has been used, so that what stays held is no more than what waits.
+constexpr size_t kKeptSlotBytes = 1500;
+
+void Empty(std::vector<uint8_t>& payload) {
+    payload.clear();
+    if (payload.capacity() > kKeptSlotBytes) {
+        std::vector<uint8_t>().swap(payload);
+    }
+}
 
 }  // namespace
 
@@ -59,6 +69,7 @@ void H264Assembler::Restart(const RtpHeader& header, uint64_t uNow) {
     m_uTimestamp = header.uTimestamp;
     for (Slot& slot : m_ring) {
         slot.bHeld = false;
+        Empty(slot.payload);
     }
     m_uHeldCount = m_uHeldBytes = 0;
     m_uFirstArrival = uNow;
@@ -126,6 +137,7 @@ void H264Assembler::ReleaseHeld() {
         --m_uHeldCount;
         m_uHeldBytes -= slot.payload.size();
         Consume(slot.position, slot.payload);
+        Empty(slot.payload);
         bReleased = true;
     }
     if (bReleased && m_uHeldCount != 0) {

@@ -39,13 +39,13 @@ KroTransportStatistics DescribeSending(const SessionState& state) {
     return statistics;
 }
 
-/// Loss and jitter are those of the worst source.
+/// Loss and jitter are those of the worst source that a track has taken.
 KroTransportStatistics DescribeReceiving(const SessionState& state) {
     KroTransportStatistics statistics = DescribeDirection(state, state.receiving);
     const uint64_t uNow = Now();
     for (const ChannelState* pChannel : state.channels) {
         for (const ReceivedSource& source : pChannel->sources) {
-            if (source.uLastHeard + kSourceTimeout > uNow && !source.IsGone(uNow)) {
+            if (source.bTaken && source.uLastHeard + kSourceTimeout > uNow && !source.IsGone(uNow)) {
                 statistics.fLossRatio = std::max(statistics.fLossRatio, source.statistics.LossRatio());
                 statistics.uJitter = std::max(statistics.uJitter, source.statistics.JitterMs());
             }

@@ -10,9 +10,7 @@ namespace {
 /// False for a duplicate.
 bool CountPacket(SessionState& state, ReceivedSource& source, const RtpHeader& header, size_t uSize,
                  uint32_t uClockRate, uint64_t uNow) {
-    const uint32_t uLostBefore = source.statistics.Lost();
     const Arrival eArrival = source.statistics.OnPacket(header.uSequence, header.uTimestamp, uClockRate, uNow);
-    state.uLostPackets += source.statistics.Lost() - uLostBefore;  // Falls again when a late packet comes.
     state.uReorderedPackets += eArrival == Arrival::Reordered ? 1 : 0;
     state.uDuplicatePackets += eArrival == Arrival::Duplicate ? 1 : 0;
     state.receiving.Count(header, uSize, uNow);
@@ -83,11 +81,18 @@ std::optional<RtpReceiver::Admission> RtpReceiver::Admit(ChannelState& channel, 
     const RtpHeader& header = packet->header;
     const uint64_t uNow = Now();
     ReceivedSource& source = channel.SourceFor(header.uSsrc, uNow);
+    const uint32_t uLostBefore = source.statistics.Lost();
     const bool bNew = CountPacket(*state, source, header, uSize, format->uClockRate, uNow);
     // Application data may come from any number of sources, and each packet stands by itself.
     const bool bForeign = bNew && eKind != MediaKind::Gamestate && !channel.Follows(source, uNow);
     const bool bDelivered = bNew && !bForeign;
     state->uProcessedPackets += bDelivered ? 1 : 0;
+    // The session's loss is that of the sources whose media a track has taken, from their first packet on; it falls
+    // again when a late packet comes.
+    const bool bWasTaken = std::exchange(source.bTaken, source.bTaken || bDelivered);
+    if (source.bTaken) {
+        state->uLostPackets += source.statistics.Lost() - (bWasTaken ? uLostBefore : 0);
+    }
     if (bDelivered && eKind == MediaKind::Audio) {
         NoteSpeakers(state, channel, header.csrcs);
     }
@@ -142,7 +147,11 @@ void RtpReceiver::EndStream(uint32_t uSsrc) {
 }
 
 void RtpReceiver::OnTimer() {
-    const auto pKeepAlive = shared_from_this();  // The sink may release the channel.
+    // The sink may release the channel; and a goodbye may have held the last reference, given up meanwhile.
+    const auto pKeepAlive = weak_from_this().lock();
+    if (!pKeepAlive) {
+        return;
+    }
     std::unique_lock lock(m_videoMutex);
     m_uTimerAt.reset();
     m_assembler.GiveUpGaps(Now());
@@ -161,7 +170,7 @@ void RtpReceiver::AdvanceVideo(std::unique_lock<CYqMutexThread>& lock) {
         m_bDelivering = false;
     }
     const std::optional<uint64_t> uDeadline = m_assembler.GapDeadline();
-    if (uDeadline && (!m_uTimerAt || *uDeadline < *m_uTimerAt)) {
+    if (uDeadline && !m_bClosed && (!m_uTimerAt || *uDeadline < *m_uTimerAt)) {
         m_uTimerAt = uDeadline;
         const uint64_t uNow = Now();
         const uint64_t uDelay = *uDeadline > uNow ? *uDeadline - uNow : 0;
@@ -183,6 +192,11 @@ void RtpReceiver::DeliverUnit(const PayloadFormat& format) {
 void RtpReceiver::Close() {
     SetSink(nullptr);
     RemoveHook();
+    {
+        const std::lock_guard lock(m_videoMutex);
+        m_bClosed = true;  // A goodbye that comes meanwhile sets no timer.
+        m_uTimerAt.reset();
+    }
     m_gapTimer.Cancel();
 }
 

@@ -17,9 +17,6 @@ namespace nasp {
 /// sink or a renderer is called.
 class RtpReceiver final : public CYqTimerWrapperIDSink, public std::enable_shared_from_this<RtpReceiver> {
 public:
-    /// How long a video packet waits for an earlier one, in microseconds, however many come after it.
-    static constexpr uint64_t kReorderPatience = 100'000;
-
     explicit RtpReceiver(std::shared_ptr<RtpSession> pSession) : m_pSession(std::move(pSession)) {}
 
     /// KRO_E_FAIL for a packet that the channel takes nothing of: malformed, blocked, or of a source that it does not
@@ -72,6 +69,7 @@ private:
     PayloadFormat m_videoFormat;
     std::optional<uint64_t> m_uTimerAt;  ///< When the timer fires next, if it is set.
     bool m_bDelivering = false;          ///< One thread at a time delivers, so that units keep their order.
+    bool m_bClosed = false;              ///< No timer is set any more.
     AccessUnit m_unit;                   ///< Belongs to that thread, also while it has let go of the lock.
     CYqTimerWrapperID m_gapTimer;
 };

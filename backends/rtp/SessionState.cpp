@@ -45,9 +45,11 @@ bool ChannelState::Follows(const ReceivedSource& source, uint64_t uNow) {
         const auto followed = std::find_if(sources.begin(), sources.end(),
                                            [&](const ReceivedSource& other) { return other.uSsrc == *uFollowed; });
         const auto established = [](const ReceivedSource& any) { return any.traffic.Packets() >= kEstablishedPackets; };
-        if (followed != sources.end() && !followed->uGoodbyeAt && followed->uLastHeard + kSourceSilence > uNow &&
-            (established(*followed) || !established(source))) {
-            return false;
+        if (followed != sources.end() && !followed->uGoodbyeAt && followed->uLastHeard + kSourceSilence > uNow) {
+            // One that has sent a single packet holds out another such, and a stream while its next may still come.
+            if (established(*followed) || !established(source) || followed->uLastHeard + kReorderPatience > uNow) {
+                return false;
+            }
         }
     }
     uFollowed = source.uSsrc;

@@ -29,6 +29,9 @@ constexpr uint64_t kReportInterval = 500'000;
 constexpr uint64_t kGoodbyeLinger = 2'000'000;
 /// How long the source whose audio or video a channel delivers may be silent before another SSRC takes its place.
 constexpr uint64_t kSourceSilence = 2'000'000;
+/// How long a received video packet waits for an earlier one, however many come after it. A source that has sent a
+/// single packet holds a channel for as long against a stream of another SSRC, since its next packet may be as late.
+constexpr uint64_t kReorderPatience = 100'000;
 /// What one UDP datagram can carry.
 constexpr size_t kMaxDatagramSize = kro::kKroMaxPacketSize;
 
@@ -50,6 +53,7 @@ struct ReceivedSource {
     uint64_t uLastHeard = 0;
     std::optional<uint64_t> uGoodbyeAt;
     bool bHeardSinceGoodbye = false;
+    bool bTaken = false;  ///< A track has taken its media; the session's loss figures are of such sources.
     CsrcList csrcs;
     TrafficMeter traffic;
     SourceStatistics statistics;
@@ -108,8 +112,8 @@ struct ChannelState {
     ReceivedSource& SourceFor(uint32_t uSsrc, uint64_t uNow);
     /// Whether the channel delivers the media of this source, which has just been heard. A track plays one stream of
     /// audio or video: the source that it follows keeps it until it says goodbye or is silent for kSourceSilence, and
-    /// the packets of others are set aside meanwhile. A source that has sent a single packet holds it only against
-    /// another such.
+    /// the packets of others are set aside meanwhile. A source that has sent a single packet holds it against another
+    /// such, and against a stream for kReorderPatience.
     bool Follows(const ReceivedSource& source, uint64_t uNow);
     /// False when the channel has not heard the source, or heard its goodbye already.
     bool OnGoodbye(uint32_t uSsrc, uint64_t uNow);

@@ -47,8 +47,10 @@ Arrival SourceStatistics::OnPacket(uint16_t uSequence, uint32_t uTimestamp, uint
     m_uRestartSequence.reset();
 
     const int64_t iSequence = m_iHighest + iAhead;
-    // One too far back to be told from a duplicate is received all the same, as a late packet is.
-    if (iAhead > -kHistory) {
+    // One too far back to be told from a duplicate is received all the same, as a late packet is. The stream may still
+    // turn out to begin earlier than its first packet, but not by more than that.
+    const bool bRecent = iAhead > -kHistory;
+    if (bRecent) {
         while (m_iHighest < iSequence) {
             m_seen.reset(static_cast<uint64_t>(++m_iHighest) % kHistory);
         }
@@ -60,7 +62,7 @@ Arrival SourceStatistics::OnPacket(uint16_t uSequence, uint32_t uTimestamp, uint
         seen = true;
     }
     ++m_iReceived;
-    m_iLowest = std::min(m_iLowest, iSequence);
+    m_iLowest = bRecent ? std::min(m_iLowest, iSequence) : m_iLowest;
     UpdateJitter(uTimestamp, uClockRate, uNow);
     if (iAhead < 0) {
         ++m_uReordered;

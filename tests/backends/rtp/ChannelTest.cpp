@@ -168,13 +168,15 @@ TEST_F(RtpChannel, AudioComesFromOneSourceUntilItSaysGoodbyeOrFallsSilent) {
     };
     send(c, 0, KRO_S_OK);
     send(a, 0, KRO_E_FAIL);
-    send(a, 1, KRO_S_OK);
-    send(c, 1, KRO_E_FAIL);
+    send(a, 1, KRO_E_FAIL);  // c's next packet may still be on its way.
+    yqControl::AdvanceClock(100ms);
     send(a, 2, KRO_S_OK);
+    send(c, 1, KRO_E_FAIL);
+    send(a, 3, KRO_S_OK);
     EXPECT_EQ(SourcesOf(b.media.Take()), (std::vector{c.uSsrc, a.uSsrc, a.uSsrc}))
-        << "a lone packet holds out only another, but a stream holds out all";
+        << "a lone packet holds out another, and a stream for a while, but a stream holds out all";
     const KroTransportStatistics received = b.Statistics().receive;
-    EXPECT_EQ(received.uPackets, 5U) << "what is set aside is counted";
+    EXPECT_EQ(received.uPackets, 6U) << "what is set aside is counted";
     EXPECT_EQ(received.uProcessedPackets, 3U) << "but not as handed on";
 
     yqControl::AdvanceClock(1999ms);
@@ -182,11 +184,11 @@ TEST_F(RtpChannel, AudioComesFromOneSourceUntilItSaysGoodbyeOrFallsSilent) {
     EXPECT_EQ(b.media.Count(), 0U) << "a source may pause";
     yqControl::AdvanceClock(1ms);
     send(c, 3, KRO_S_OK);
-    send(a, 3, KRO_E_FAIL);
+    send(a, 4, KRO_E_FAIL);
     EXPECT_EQ(SourcesOf(b.media.Take()), std::vector{c.uSsrc}) << "a silent one is replaced, and waits in turn";
 
     EXPECT_OK(b.ReceiveRtcp(GoodbyeFor(c.uSsrc)));
-    send(a, 4, KRO_S_OK);
+    send(a, 5, KRO_S_OK);
     send(c, 4, KRO_E_FAIL);
     EXPECT_EQ(SourcesOf(b.media.Take()), std::vector{a.uSsrc}) << "one that said goodbye is replaced at once";
 
@@ -195,6 +197,22 @@ TEST_F(RtpChannel, AudioComesFromOneSourceUntilItSaysGoodbyeOrFallsSilent) {
         pPeer->PassRtpTo(b);
     }
     EXPECT_EQ(SourcesOf(b.media.Take()), (std::vector{a.uSsrc, c.uSsrc})) << "application data comes from all";
+}
+
+TEST_F(RtpChannel, TheLossOfASourceThatIsSetAsideIsNotTheSessions) {
+    RtpPeer c(3);
+    for (uint32_t i = 0; i < 40; ++i) {
+        ASSERT_OK(a.SendAudio(i));
+        ASSERT_OK(c.SendAudio(i));
+        a.PassRtpTo(b);
+        const Buffer packet = c.rtp.Take().at(0);
+        if (i % 5 == 4) {  // Of the other stream, most packets are missing.
+            EXPECT_EQ(b.Receive(packet), KRO_E_FAIL);
+        }
+    }
+    const KroTransportStatistics received = b.Statistics().receive;
+    EXPECT_EQ(received.uLostPackets, 0U);
+    EXPECT_EQ(received.fLossRatio, 0.0F);
 }
 
 TEST_F(RtpChannel, PacketsThatAGoodbyeOvertookCountAsReceivedForAWhile) {

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include "../../../client/robustness/ProcessCensus.h"
 #include "backends/rtp/H264Assembler.h"
 
 namespace nasp {
@@ -207,6 +208,31 @@ TEST_F(H264AssemblerTest, APacketFarBehindCostsNothingAndTwoInARowStartAfresh) {
     EXPECT_EQ(Push(uFarBehind + 21, 3, false, m_sps), H264Assembler::Arrival::Used);
     Push(uFarBehind + 22, 3, true, {0x65, 0x80});
     EXPECT_EQ(Drain(), "x3") << "the sender has started afresh";
+}
+
+TEST_F(H264AssemblerTest, LargePacketsThatWaitedLeaveNoRoomBehind) {
+    const size_t uHeapBefore = kro::test::HeapBytes();
+    // Pictures of two large fragments, the second of which overtakes the first, so that each waits in a slot.
+    const size_t kFragmentBytes = 65'000;
+    Buffer first(kFragmentBytes, 0x11);
+    Buffer last(kFragmentBytes, 0x22);
+    first[0] = last[0] = 0x7C;
+    first[1] = 0x85;
+    last[1] = 0x45;
+    std::string sExpected;
+    Push(0, 0, false, m_sps);
+    for (uint32_t i = 0; i < 200; ++i) {
+        Push(2 * i + 2, i, true, last);
+        Push(2 * i + 1, i, false, first);
+        sExpected += std::to_string(i);
+    }
+    for (uint32_t i = 200; i < 220; ++i) {
+        Push(201 + i, i, true, {0x65, 0x80});
+        sExpected += std::to_string(i);
+    }
+    EXPECT_EQ(Drain(), sExpected);
+    EXPECT_LT(kro::test::HeapBytes() - uHeapBefore, size_t{4} << 20)
+        << "the slots keep the room of packets that have left";
 }
 
 TEST_F(H264AssemblerTest, MarkersOnEveryPacketEndOnlyWholePictures) {

@@ -18,6 +18,7 @@ TEST(SourceStatistics, CountsLossDuplicatesAndReordering) {
         {"the first is overtaken", {0, 65535, 1}, 0, 0, 1},
         {"a number is new again after the history", {5, 1030, 1029}, 1023, 0, 1},
         {"late beyond the history, yet received", {10, 3010, 11}, 2998, 0, 1},
+        {"from long before the first", {20000, 20001, 20002, 1000}, 0, 0, 1},
         {"a stray", {10, 30000, 11, 13}, 1, 0, 0},
         {"the sender starts afresh", {10, 12, 30000, 30001, 30003}, 2, 0, 0},
     };
