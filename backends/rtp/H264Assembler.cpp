@@ -23,16 +23,19 @@ void Empty(std::vector<uint8_t>& payload) {
 
 H264Assembler::Arrival H264Assembler::Push(const RtpPacket& packet, uint64_t uNow) {
     const RtpHeader& header = packet.header;
-    if (header.uSsrc == m_uSsrc && Ahead(header.uSequence) <= -kMaxLateness) {
-        // Late, and of no use, unless the number after it follows: then the sender has started afresh.
+    const int iAfterNewest = static_cast<int16_t>(header.uSequence - m_uNewest);
+    const bool bFar = Ahead(header.uSequence) <= -kMaxLateness || iAfterNewest > kMaxDropout;
+    if (header.uSsrc == m_uSsrc && bFar) {
+        // Of no use, unless the number after it follows: then the sender has started afresh.
         if (std::exchange(m_uRestartSequence, static_cast<uint16_t>(header.uSequence + 1)) != header.uSequence) {
-            return Arrival::Late;
+            return iAfterNewest < 0 && iAfterNewest >= -kMaxReorderSpan ? Arrival::Late : Arrival::Stray;
         }
     }
     m_uRestartSequence.reset();
-    if (header.uSsrc != m_uSsrc || Ahead(header.uSequence) <= -kMaxLateness) {
+    if (header.uSsrc != m_uSsrc || bFar) {
         Restart(header, uNow);
     }
+    m_uNewest = static_cast<int16_t>(header.uSequence - m_uNewest) > 0 ? header.uSequence : m_uNewest;
     const Position position{header.uSequence, header.uTimestamp, header.bMarker, uNow};
     Arrival eArrival = Arrival::Used;
     if (!m_bStarted) {
@@ -65,7 +68,7 @@ void H264Assembler::Restart(const RtpHeader& header, uint64_t uNow) {
         SkipGap();  // What the old source sent is not waited for any more.
     }
     m_uSsrc = header.uSsrc;
-    m_uNextSequence = header.uSequence;
+    m_uNextSequence = m_uNewest = header.uSequence;
     m_uTimestamp = header.uTimestamp;
     for (Slot& slot : m_ring) {
         slot.bHeld = false;

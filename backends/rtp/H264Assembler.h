@@ -32,7 +32,8 @@ public:
     /// The packets that wait behind a gap stay within this many sequence numbers of it.
     static constexpr int kMaxHeldSpan = kMaxReorderSpan;
 
-    enum class Arrival { Used, Late };
+    /// A late packet came after its gap was given up; a stray is too far from the stream to be of it.
+    enum class Arrival { Used, Late, Stray };
 
     /// `uPatience` is how long a gap is waited for.
     explicit H264Assembler(uint64_t uPatience) : m_uPatience(uPatience) {}
@@ -91,7 +92,8 @@ private:
     bool m_bStarted = false;  ///< Until then it is not known which packet is the stream's first.
     uint64_t m_uFirstArrival = 0;
     std::optional<uint64_t> m_uEndAt;
-    std::optional<uint16_t> m_uRestartSequence;  ///< The number that would confirm a jump back.
+    uint16_t m_uNewest = 0;                      ///< The furthest sequence number that has come.
+    std::optional<uint16_t> m_uRestartSequence;  ///< The number that would confirm a jump.
 
     /// The packets that wait: a ring indexed by sequence number, whose size is a power of two beyond their span.
     std::vector<Slot> m_ring;

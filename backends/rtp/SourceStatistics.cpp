@@ -6,7 +6,6 @@
 namespace nasp {
 namespace {
 
-constexpr int kMaxDropout = 3000;
 constexpr double kJitterGain = 1.0 / 16;
 
 template <class T>

@@ -191,23 +191,26 @@ TEST_F(H264AssemblerTest, APacketAfterThePatienceIsLateAndCostsOnlyItsPicture) {
     EXPECT_FALSE(m_assembler.GapDeadline());
 }
 
-TEST_F(H264AssemblerTest, APacketFarBehindCostsNothingAndTwoInARowStartAfresh) {
+TEST_F(H264AssemblerTest, APacketFarFromItsStreamCostsNothingAndTwoInARowStartAfresh) {
     const std::vector<Buffer> picture = FragmentedPicture(3);
-    for (size_t i = 0; i < picture.size(); ++i) {
-        Push(i, 1, i + 1 == picture.size(), picture[i]);
-    }
+    const auto push = [&](size_t uFirst, uint32_t uTimestamp) {
+        for (size_t i = 0; i < picture.size(); ++i) {
+            Push(uFirst + i, uTimestamp, i + 1 == picture.size(), picture[i]);
+        }
+    };
+    push(0, 1);
     EXPECT_EQ(Drain(), "1");
     const size_t uFarBehind = 0x10000 - 2000;
     EXPECT_EQ(Push(uFarBehind, 9, true, picture.back()), H264Assembler::Arrival::Late);
-    for (size_t i = 0; i < picture.size(); ++i) {
-        Push(picture.size() + i, 2, i + 1 == picture.size(), picture[i]);
-    }
-    EXPECT_EQ(Drain(), "2") << "the stream goes on as if the stray had not come";
+    push(picture.size(), 2);
+    EXPECT_EQ(Push(5000, 9, true, picture.back()), H264Assembler::Arrival::Stray);
+    push(2 * picture.size(), 3);
+    EXPECT_EQ(Drain(), "23") << "the stream goes on as if the strays had not come";
 
-    EXPECT_EQ(Push(uFarBehind + 20, 3, false, m_sps), H264Assembler::Arrival::Late);
-    EXPECT_EQ(Push(uFarBehind + 21, 3, false, m_sps), H264Assembler::Arrival::Used);
-    Push(uFarBehind + 22, 3, true, {0x65, 0x80});
-    EXPECT_EQ(Drain(), "x3") << "the sender has started afresh";
+    EXPECT_EQ(Push(uFarBehind + 20, 4, false, m_sps), H264Assembler::Arrival::Late);
+    EXPECT_EQ(Push(uFarBehind + 21, 4, false, m_sps), H264Assembler::Arrival::Used);
+    Push(uFarBehind + 22, 4, true, {0x65, 0x80});
+    EXPECT_EQ(Drain(), "x4") << "the sender has started afresh";
 }
 
 TEST_F(H264AssemblerTest, LargePacketsThatWaitedLeaveNoRoomBehind) {
