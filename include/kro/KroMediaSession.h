@@ -101,8 +101,8 @@ public:
     /// Hands in one RTP packet for an added track (else KRO_E_INVALIDARG); the host tells the tracks apart. The packet
     /// is read during the call, which may run the track's observers. `uFlag` is for the RTP library: pass 0. A remote
     /// audio or video track plays one source at a time: a packet of another SSRC, which it counts and sets aside until
-    /// its source says BYE or has been silent for 2 s, answers KRO_E_FAIL. Packets that a BYE overtook on the network
-    /// still count as received for 2 s after it.
+    /// its source says BYE or has been silent for 2 s (100 ms while its source has sent a single packet), answers
+    /// KRO_E_FAIL. Packets that a BYE overtook on the network still count as received for 2 s after it.
     virtual KroResult ReceiveRTPPacket(IKroMediaTrack* pTrack, const uint8_t* pRTPData, uint32_t uRTPSize,
                                        uint8_t uFlag) = 0;
     virtual KroResult ReceiveRTPPacket(IKroMediaTrack* pTrack, IKroMediaPackage* pRTPPackage) = 0;
