@@ -22,6 +22,7 @@ void Empty(std::vector<uint8_t>& payload) {
 }  // namespace
 
 H264Assembler::Arrival H264Assembler::Push(const RtpPacket& packet, uint64_t uNow) {
+    LearnLateness(packet.header, uNow);
     const RtpHeader& header = packet.header;
     const int iAfterNewest = static_cast<int16_t>(header.uSequence - m_uNewest);
     const bool bFar = Ahead(header.uSequence) <= -kMaxLateness || iAfterNewest > kMaxDropout;
@@ -37,6 +38,7 @@ H264Assembler::Arrival H264Assembler::Push(const RtpPacket& packet, uint64_t uNo
     }
     m_uNewest = static_cast<int16_t>(header.uSequence - m_uNewest) > 0 ? header.uSequence : m_uNewest;
     const Position position{header.uSequence, header.uTimestamp, header.bMarker, uNow};
+    m_uLastArrival = uNow;
     Arrival eArrival = Arrival::Used;
     if (!m_bStarted) {
         // Until the stream's first packet is known, m_uNextSequence is the earliest that has come.
@@ -55,6 +57,37 @@ H264Assembler::Arrival H264Assembler::Push(const RtpPacket& packet, uint64_t uNo
     }
     GiveUpGaps(uNow);
     return eArrival;
+}
+
+/// A packet that closes a gap, or comes after its gap was given up, shows how late the stream's packets are.
+void H264Assembler::LearnLateness(const RtpHeader& header, uint64_t uNow) {
+    if (header.uSsrc != m_uSsrc) {
+        return;
+    }
+    if (const std::optional<uint64_t> uSince = WaitedFor(header.uSequence)) {
+        m_patience.Note(uNow - *uSince, uNow);
+    }
+}
+
+/// Since when the packets after this one have waited for it, if it is missing.
+std::optional<uint64_t> H264Assembler::WaitedFor(uint16_t uSequence) const {
+    const int iAhead = Ahead(uSequence);
+    if (iAhead < 0) {
+        if (!m_bStarted) {
+            return m_uFirstArrival;  // Earlier than all that have come.
+        }
+        const GivenUpGap* pGap = m_givenUp.FindNewest(
+            [&](const GivenUpGap& gap) { return static_cast<uint16_t>(uSequence - gap.uFirst) < gap.uCount; });
+        return pGap ? std::optional(pGap->uSince) : std::nullopt;
+    }
+    if (m_uHeldCount == 0 || iAhead >= Ahead(m_uLastHeld) || m_ring[uSequence & (m_ring.size() - 1)].bHeld) {
+        return std::nullopt;
+    }
+    if (iAhead < Ahead(m_uFirstHeld)) {
+        return WaitedSince();
+    }
+    const Slot& next = m_ring[(uSequence + 1U) & (m_ring.size() - 1)];
+    return next.bHeld ? std::optional(next.position.uArrival) : std::nullopt;
 }
 
 /// Whether nothing of use can come before this packet, so that the stream need not wait for an earlier one.
@@ -78,8 +111,8 @@ void H264Assembler::Restart(const RtpHeader& header, uint64_t uNow) {
     m_uFirstArrival = uNow;
     m_uEndAt.reset();
     m_bStarted = m_bAfterGap = m_bUnitOpen = false;
-    m_eMarkers = Markers::Unknown;
-    m_uMarkedTimestamp.reset();
+    m_markers = {};
+    m_givenUp = {};
     if (bWasRunning) {
         Emit(true);
     }
@@ -161,19 +194,29 @@ uint64_t H264Assembler::WaitedSince() const {
 }
 
 std::optional<uint64_t> H264Assembler::GapDeadline() const {
-    if (m_uHeldCount == 0) {
-        return m_uEndAt;
+    std::optional<uint64_t> uDue;
+    if (m_uHeldCount != 0) {
+        uDue = WaitedSince() + Patience();
+    } else if (m_bUnitOpen && m_markers.eMarkers != Markers::EndUnits) {
+        uDue = m_uLastArrival + Patience();  // When the stream has been silent for long enough.
     }
-    return std::min(WaitedSince() + m_uPatience, m_uEndAt.value_or(UINT64_MAX));
+    if (m_uEndAt && (!uDue || *m_uEndAt < *uDue)) {
+        uDue = m_uEndAt;
+    }
+    return uDue;
 }
 
 void H264Assembler::GiveUpGaps(uint64_t uNow) {
+    m_patience.Age(uNow);
     const bool bEnds = m_uEndAt && *m_uEndAt <= uNow;
-    while (m_uHeldCount != 0 && (bEnds || WaitedSince() + m_uPatience <= uNow)) {
+    while (m_uHeldCount != 0 && (bEnds || WaitedSince() + Patience() <= uNow)) {
         SkipGap();
     }
     if (bEnds) {
-        FinishStream();
+        m_uEndAt.reset();
+    }
+    if (bEnds || (m_uHeldCount == 0 && m_uLastArrival + Patience() <= uNow)) {
+        FinishUnmarkedUnit();
     }
     TrimHeld();
 }
@@ -184,6 +227,10 @@ void H264Assembler::SkipGap() {
         const Slot& first = SlotOf(m_uFirstHeld);
         m_bAfterGap = !first.payload.empty() && !CanBeginH264Picture(first.payload);
     }
+    if (m_bStarted && m_uFirstHeld != m_uNextSequence) {
+        // A packet of it that comes after all shows how much longer it should have been waited for.
+        m_givenUp.Add({m_uNextSequence, static_cast<uint16_t>(m_uFirstHeld - m_uNextSequence), WaitedSince()});
+    }
     m_bAfterGap = m_bAfterGap || m_uFirstHeld != m_uNextSequence;
     m_uNextSequence = m_uFirstHeld;
     m_bStarted = true;
@@ -192,13 +239,21 @@ void H264Assembler::SkipGap() {
 
 void H264Assembler::End(uint32_t uSsrc, uint64_t uNow) {
     if (uSsrc == m_uSsrc && !m_uEndAt) {
-        m_uEndAt = uNow + m_uPatience;
+        m_uEndAt = uNow + Patience();
     }
 }
 
-void H264Assembler::FinishStream() {
+void H264Assembler::Stop() {
+    while (m_uHeldCount != 0) {
+        SkipGap();
+    }
     m_uEndAt.reset();
-    if (m_bUnitOpen && m_eMarkers != Markers::EndUnits) {
+    FinishUnmarkedUnit();
+}
+
+/// The unit left open is whole, unless markers end this stream's units and its marked packet has not come.
+void H264Assembler::FinishUnmarkedUnit() {
+    if (m_bUnitOpen && m_markers.eMarkers != Markers::EndUnits) {
         FinishUnit();
     }
 }
@@ -208,13 +263,10 @@ void H264Assembler::Consume(const Position& position, Bytes payload) {
     if (payload.empty()) {
         return;
     }
-    // A sender that marks more than the last packet of a unit tells nothing by its markers. What follows the
-    // packet that it marked belongs to a unit that has been finished without it, so it is of no use.
-    const std::optional<uint32_t> uMarked = std::exchange(m_uMarkedTimestamp, std::nullopt);
-    const bool bRemnant = uMarked == position.uTimestamp;
-    if (uMarked) {
-        m_eMarkers = bRemnant ? Markers::Unreliable : std::max(m_eMarkers, Markers::EndUnits);
-    }
+    // What follows a finished unit with its timestamp belongs to it, and is of no use, unless it begins a picture:
+    // then the sender has given two pictures one timestamp.
+    const bool bRemnant = !m_bUnitOpen && m_uFinishedTimestamp == position.uTimestamp && !CanBeginH264Picture(payload);
+    ReadMarkers(position.uTimestamp, bRemnant);
     const bool bAfterGap = std::exchange(m_bAfterGap, false);
     const bool bGapHasVictim = m_bUnitOpen;
     m_bUnitDamaged = m_bUnitDamaged || bAfterGap;
@@ -235,16 +287,45 @@ void H264Assembler::Consume(const Position& position, Bytes payload) {
     }
     m_bUnitDamaged = m_bUnitDamaged || !m_depacketizer.Append(payload, m_unit) || m_unit.size() > kMaxUnitSize;
     m_bUnitHasSlice = m_bUnitHasSlice || CarriesH264Slice(payload);
-    // A marker inside a unit, or before any slice, cannot end a picture.
-    const bool bCanEnd = m_bUnitDamaged || (m_bUnitHasSlice && !m_depacketizer.IsInsideUnit());
-    if (position.bMarker && bCanEnd && m_eMarkers != Markers::Unreliable) {
-        m_uMarkedTimestamp = position.uTimestamp;
+    if (!position.bMarker) {
+        return;
+    }
+    // A marker inside a unit, or before any slice, cannot end a picture: the sender marks more than their ends.
+    if (!m_bUnitDamaged && (!m_bUnitHasSlice || m_depacketizer.IsInsideUnit())) {
+        Distrust();
+        return;
+    }
+    m_markers.uMarkedTimestamp = position.uTimestamp;
+    if (m_markers.eMarkers != Markers::Unreliable) {
         FinishUnit();
     }
 }
 
+/// Learns from the packet after a marked one whether markers end this stream's units.
+void H264Assembler::ReadMarkers(uint32_t uTimestamp, bool bRemnant) {
+    // What was lost after a marked packet may have been more of its unit, or another unit.
+    const std::optional<uint32_t> uMarked = std::exchange(m_markers.uMarkedTimestamp, std::nullopt);
+    if (!uMarked || m_bAfterGap) {
+        if (m_bUnitOpen && uTimestamp != m_uTimestamp) {
+            m_markers.uUnitsEnded = 0;  // A unit ends without its marker.
+        }
+        return;
+    }
+    if (*uMarked == uTimestamp && (m_bUnitOpen || bRemnant)) {
+        Distrust();  // More of the marked unit comes.
+    } else if (m_markers.eMarkers != Markers::Unreliable || ++m_markers.uUnitsEnded >= kUnitsToTrustMarkers) {
+        m_markers.eMarkers = Markers::EndUnits;
+    }
+}
+
+void H264Assembler::Distrust() {
+    m_markers.eMarkers = Markers::Unreliable;
+    m_markers.uUnitsEnded = 0;
+}
+
 void H264Assembler::FinishUnit() {
     m_bUnitOpen = false;
+    m_uFinishedTimestamp = m_uTimestamp;
     m_unitNeed.Note(m_unit.size());
     m_spanNeed.Note(std::exchange(m_uPeakSpan, 0));
     Emit(m_bUnitDamaged || m_depacketizer.IsInsideUnit());

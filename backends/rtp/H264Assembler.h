@@ -5,6 +5,8 @@
 #include <vector>
 
 #include "backends/rtp/H264Payload.h"
+#include "backends/rtp/RecentValues.h"
+#include "backends/rtp/ReorderPatience.h"
 #include "backends/rtp/RtpPacket.h"
 #include "backends/util/YqRecentNeed.h"
 #include "kro/KroVideoFormat.h"
@@ -18,10 +20,16 @@ struct AccessUnit {
 };
 
 /// A gap in the sequence numbers is waited for by time, however many packets arrive behind it, and a packet that
-/// comes after its gap was given up is late and of no use. Memory is bounded whatever arrives: what waits behind gaps
-/// and what waits to be taken each stay below the largest frame. Buffers are reused, so a steady stream makes no heap
-/// call, and what grew for a few large frames is given back a few frames after them. Times are in microseconds.
-/// Not thread-safe: the owner locks.
+/// comes after its gap was given up is late and of no use. How long a gap is waited for follows the lateness of the
+/// packets that closed gaps or came after theirs was given up (ReorderPatience). Memory is bounded whatever arrives:
+/// what waits behind gaps and what waits to be taken each stay below the largest frame. Buffers are reused, so a
+/// steady stream makes no heap call, and what grew for a few large frames is given back a few frames after them.
+/// Times are in microseconds. Not thread-safe: the owner locks.
+///
+/// The marker bit ends a unit while the stream is seen to mark only the last packet of its units. A marker inside a
+/// unit, before its first slice, or followed by more of its timestamp shows that the sender marks more; units then end
+/// at a new timestamp, and the last one once the stream has been silent for the patience, has ended, or is stopped.
+/// Markers end units again once they have ended kUnitsToTrustMarkers units in a row.
 class H264Assembler {
 public:
     /// The largest frame that a sender of this library sends.
@@ -31,25 +39,33 @@ public:
     static constexpr int kMaxLateness = 1024;
     /// The packets that wait behind a gap stay within this many sequence numbers of it.
     static constexpr int kMaxHeldSpan = kMaxReorderSpan;
+    /// How many units in a row markers must end before they are trusted again, once they have been seen to mark more.
+    static constexpr uint32_t kUnitsToTrustMarkers = 8;
 
     /// A late packet came after its gap was given up; a stray is too far from the stream to be of it.
     enum class Arrival { Used, Late, Stray };
 
-    /// `uPatience` is how long a gap is waited for.
-    explicit H264Assembler(uint64_t uPatience) : m_uPatience(uPatience) {}
+    /// A gap is waited for at least `uPatience`, and at most `uMaxPatience` when the stream shows late packets.
+    H264Assembler(uint64_t uPatience, uint64_t uMaxPatience) : m_patience(uPatience, uMaxPatience) {}
 
     /// The payload must be valid (IsValidH264Payload) or empty, as that of a padding packet is.
     Arrival Push(const RtpPacket& packet, uint64_t uNow);
 
-    /// When the oldest gap is to be given up, if a packet waits for an earlier one.
+    /// How long a gap is waited for now.
+    uint64_t Patience() const { return m_patience.Current(); }
+
+    /// When GiveUpGaps has something to do: give up the oldest gap, if a packet waits for an earlier one, or finish the
+    /// unit of a stream that has gone silent or ended.
     std::optional<uint64_t> GapDeadline() const;
-    /// Gives up the gaps whose time has come.
+    /// Gives up the gaps whose time has come, and finishes the unit that the stream left open, once it has been silent
+    /// for the patience, unless this stream ends its units with a marker, so that the unit lacks its end.
     void GiveUpGaps(uint64_t uNow);
 
     /// The source has said that its stream ends. Its last packets may still be on their way: after the patience, the
-    /// gaps are given up, and the unit that is left open is finished, unless this stream ends its units with a marker,
-    /// so that the unit lacks its end.
+    /// gaps are given up, and the unit that is left open is finished as above.
     void End(uint32_t uSsrc, uint64_t uNow);
+    /// Nobody waits any more: the gaps are given up at once, and the unit that is left open is finished as above.
+    void Stop();
 
     /// Moves the oldest finished unit into `unit`, whose old buffer is kept for later ones.
     bool Pop(AccessUnit& unit);
@@ -69,8 +85,21 @@ private:
     };
     /// Whether the marker bit ends a unit in this stream: unknown until a packet follows a marked one.
     enum class Markers { Unknown, EndUnits, Unreliable };
+    struct MarkerReading {
+        Markers eMarkers = Markers::Unknown;
+        std::optional<uint32_t> uMarkedTimestamp;  ///< That of the last packet, if it was marked where a unit can end.
+        uint32_t uUnitsEnded = 0;                  ///< Units in a row that markers ended, while they are unreliable.
+    };
+    /// A part of the sequence that was given up: it began at uFirst, and was waited for since uSince.
+    struct GivenUpGap {
+        uint16_t uFirst = 0;
+        uint16_t uCount = 0;
+        uint64_t uSince = 0;
+    };
 
     static bool IsStreamStart(const Slot& slot);
+    void LearnLateness(const RtpHeader& header, uint64_t uNow);
+    std::optional<uint64_t> WaitedFor(uint16_t uSequence) const;
     void Restart(const RtpHeader& header, uint64_t uNow);
     int Ahead(uint16_t uSequence) const { return static_cast<int16_t>(uSequence - m_uNextSequence); }
     Slot& SlotOf(uint16_t uSequence) { return m_ring[uSequence & (m_ring.size() - 1)]; }
@@ -82,16 +111,20 @@ private:
     void SkipGap();
     void TrimHeld();
     void Consume(const Position& position, Bytes payload);
+    void ReadMarkers(uint32_t uTimestamp, bool bRemnant);
+    void Distrust();
     void FinishUnit();
-    void FinishStream();
+    void FinishUnmarkedUnit();
     void Emit(bool bLost);
 
-    uint64_t m_uPatience;
+    ReorderPatience m_patience;
+    RecentValues<GivenUpGap, 64> m_givenUp;
     std::optional<uint32_t> m_uSsrc;
     uint16_t m_uNextSequence = 0;
     bool m_bStarted = false;  ///< Until then it is not known which packet is the stream's first.
     uint64_t m_uFirstArrival = 0;
     std::optional<uint64_t> m_uEndAt;
+    uint64_t m_uLastArrival = 0;
     uint16_t m_uNewest = 0;                      ///< The furthest sequence number that has come.
     std::optional<uint16_t> m_uRestartSequence;  ///< The number that would confirm a jump.
 
@@ -109,8 +142,8 @@ private:
     bool m_bUnitDamaged = false;
     bool m_bUnitHasSlice = false;
     uint32_t m_uTimestamp = 0;
-    Markers m_eMarkers = Markers::Unknown;
-    std::optional<uint32_t> m_uMarkedTimestamp;  ///< That of the unit that a marker has just ended.
+    std::optional<uint32_t> m_uFinishedTimestamp;  ///< That of the last unit finished, while no other is open.
+    MarkerReading m_markers;
     H264Depacketizer m_depacketizer;
     std::vector<uint8_t> m_unit;
 

@@ -189,6 +189,15 @@ void RtpReceiver::DeliverUnit(const PayloadFormat& format) {
     Deliver(data, m_unit.data, uCaptureTimeMs);
 }
 
+void RtpReceiver::SetSink(IMediaDataRecvSink* pSink) {
+    if (!pSink) {
+        std::unique_lock lock(m_videoMutex);
+        m_assembler.Stop();
+        AdvanceVideo(lock);
+    }
+    m_sink.Set(pSink);
+}
+
 void RtpReceiver::Close() {
     SetSink(nullptr);
     RemoveHook();

@@ -27,10 +27,11 @@ public:
     /// Called without the session's lock.
     void EndStream(uint32_t uSsrc);
 
-    /// The channel is gone: returns when nothing is called any more.
+    /// The channel is gone: returns when nothing is called any more. The sink gets the video that waits first.
     void Close();
 
-    void SetSink(IMediaDataRecvSink* pSink) { m_sink.Set(pSink); }
+    /// Null stops the receiver: the video that waits, for a gap or for the end of its unit, goes to the old sink first.
+    void SetSink(IMediaDataRecvSink* pSink);
     /// False when there already is a hook.
     bool AddHook(kro::IKroExternalRenderer* pRenderer, bool bDataTerminated);
     /// False when there is none.
@@ -65,7 +66,7 @@ private:
     std::atomic<Hook> m_eHook = Hook::None;
 
     CYqMutexThread m_videoMutex;
-    H264Assembler m_assembler{kReorderPatience};
+    H264Assembler m_assembler{kReorderPatience, kMaxReorderPatience};
     PayloadFormat m_videoFormat;
     std::optional<uint64_t> m_uTimerAt;  ///< When the timer fires next, if it is set.
     bool m_bDelivering = false;          ///< One thread at a time delivers, so that units keep their order.

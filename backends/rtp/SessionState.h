@@ -29,9 +29,12 @@ constexpr uint64_t kReportInterval = 500'000;
 constexpr uint64_t kGoodbyeLinger = 2'000'000;
 /// How long the source whose audio or video a channel delivers may be silent before another SSRC takes its place.
 constexpr uint64_t kSourceSilence = 2'000'000;
-/// How long a received video packet waits for an earlier one, however many come after it. A source that has sent a
-/// single packet holds a channel for as long against a stream of another SSRC, since its next packet may be as late.
+/// How long a received video packet waits for an earlier one, however many come after it, while its stream shows no
+/// late packets; the wait then follows their lateness up to kMaxReorderPatience. A source that has sent a single packet
+/// holds a channel for kReorderPatience against a stream of another SSRC, since its next packet may be as late: of
+/// such a source nothing shows how late its packets are.
 constexpr uint64_t kReorderPatience = 100'000;
+constexpr uint64_t kMaxReorderPatience = 1'000'000;
 /// What one UDP datagram can carry.
 constexpr size_t kMaxDatagramSize = kro::kKroMaxPacketSize;
 

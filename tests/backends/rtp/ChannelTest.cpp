@@ -442,16 +442,14 @@ TEST_F(RtpChannel, AStreamWhoseMarkersTellNothingYieldsWholePicturesAndItsLastOn
             packet[1] = static_cast<uint8_t>((packet[1] & 0x7F) | (eMarkers == Markers::None ? 0 : 0x80));
             EXPECT_OK(receiver.Receive(packet));
         }
-        // The first picture of two slices shows that the markers tell nothing, too late for its second slice.
+        // The marker on the parameter set, which begins each picture, shows that the markers tell nothing.
         std::vector<ReceivedMedia> got = receiver.media.Take();
         std::vector<std::pair<uint32_t, bool>> timesAndWhole;
         for (const ReceivedMedia& media : got) {
             timesAndWhole.emplace_back(media.record.uRTPTimestamp, media.data == picture);
         }
-        const std::vector<std::pair<uint32_t, bool>> kExpected[] = {
-            {{1, true}, {2, true}}, {{1, true}, {2, true}, {3, true}}, {{1, false}, {1, false}, {2, true}}};
-        EXPECT_EQ(timesAndWhole, kExpected[static_cast<int>(eMarkers)]) << static_cast<int>(eMarkers);
-        EXPECT_EQ(got.at(1).record.uLength == 0, bSlices) << "a loss";
+        const std::vector<std::pair<uint32_t, bool>> kExpected = {{1, true}, {2, true}};
+        EXPECT_EQ(timesAndWhole, kExpected) << static_cast<int>(eMarkers);
 
         ASSERT_OK(sender.pChannel->EndSending());
         sender.PassRtcpTo(receiver);
@@ -459,12 +457,38 @@ TEST_F(RtpChannel, AStreamWhoseMarkersTellNothingYieldsWholePicturesAndItsLastOn
         EXPECT_EQ(receiver.media.Count(), 0U) << "the last packets may still be on their way";
         yqControl::AdvanceClock(1ms);
         got = receiver.media.Take();
-        ASSERT_EQ(got.size(), eMarkers == Markers::Every ? 0U : 1U) << static_cast<int>(eMarkers);
-        if (!got.empty()) {
-            EXPECT_EQ(got[0].record.uRTPTimestamp, 3U);
-            EXPECT_TRUE(got[0].data == picture);
-        }
+        ASSERT_EQ(got.size(), 1U) << static_cast<int>(eMarkers);
+        EXPECT_EQ(got[0].record.uRTPTimestamp, 3U);
+        EXPECT_TRUE(got[0].data == picture);
     }
+}
+
+TEST_F(RtpChannel, AStreamWithoutMarkersYieldsItsLastPictureOnceSilentAndWhenItsReceiverStops) {
+    ASSERT_OK(a.pClient->SetPacketizationMode(KroPacketizationMode_Fragmented));
+    const auto sendUnmarked = [&](uint32_t uRtpTime) {
+        ASSERT_OK(SendPicture(a, 3000, uRtpTime));
+        for (Buffer packet : a.rtp.Take()) {
+            packet[1] &= 0x7F;
+            EXPECT_OK(b.Receive(packet));
+        }
+    };
+    sendUnmarked(1);
+    sendUnmarked(2);
+    ASSERT_EQ(b.media.Count(), 1U);
+    yqControl::AdvanceClock(99ms);
+    EXPECT_EQ(b.media.Count(), 1U);
+    yqControl::AdvanceClock(1ms);
+    std::vector<ReceivedMedia> got = b.media.Take();
+    ASSERT_EQ(got.size(), 2U) << "silent for the patience, with no goodbye";
+    EXPECT_EQ(got[1].record.uRTPTimestamp, 2U);
+    EXPECT_EQ(got[1].data, Picture(3000));
+
+    sendUnmarked(3);
+    ASSERT_OK(b.pChannel->SetMediaDataRecvSink(nullptr));
+    got = b.media.Take();
+    ASSERT_EQ(got.size(), 1U) << "the sink that leaves gets what has come";
+    EXPECT_EQ(got[0].record.uRTPTimestamp, 3U);
+    EXPECT_EQ(got[0].data, Picture(3000));
 }
 
 struct HostExtension : IKroRTPExtensionBuilder, IKroRTPExtensionParser {

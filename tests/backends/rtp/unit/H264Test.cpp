@@ -57,6 +57,9 @@ TEST(H264Payload, RefusesWhatIsMalformed) {
 class H264AssemblerTest : public testing::Test {
 protected:
     static constexpr uint64_t kPatience = 100'000;
+    static constexpr uint64_t kMaxPatience = 1'000'000;
+
+    static H264Assembler NewAssembler() { return H264Assembler(kPatience, kMaxPatience); }
 
     H264Assembler::Arrival Push(size_t uIndex, uint32_t uTimestamp, bool bMarker, const Buffer& payload) {
         RtpPacket packet;
@@ -81,7 +84,7 @@ protected:
         return sUnits;
     }
 
-    H264Assembler m_assembler{kPatience};
+    H264Assembler m_assembler = NewAssembler();
     uint64_t m_uNow = 1'000'000;
     uint32_t m_uSsrc = 1;
     Buffer m_lastUnit;
@@ -113,7 +116,7 @@ TEST_F(H264AssemblerTest, DeliversOnlyWholePicturesAndReportsTheRest) {
         {{2, 3, 4, 5}, "x1"},
     };
     for (const auto& [order, sExpected] : kCases) {
-        m_assembler = H264Assembler(kPatience);
+        m_assembler = NewAssembler();
         for (const size_t uIndex : order) {
             Push(uIndex, static_cast<uint32_t>(uIndex / 3), uIndex % 3 == 2, kPackets[uIndex % 3]);
         }
@@ -147,7 +150,7 @@ std::vector<Buffer> FragmentedPicture(size_t uFragments) {
 TEST_F(H264AssemblerTest, WaitsForAGapByTimeHoweverManyPacketsComeBehindIt) {
     for (const size_t uBehind : {size_t{65}, size_t{500}, size_t{2000}, size_t{20'000}}) {
         for (const size_t uLate : {size_t{0}, size_t{1}, size_t{2}, size_t{3}}) {
-            m_assembler = H264Assembler(kPatience);
+            m_assembler = NewAssembler();
             const std::vector<Buffer> packets = FragmentedPicture(uBehind + 10);
             // The late packet comes after uBehind later ones, within the patience.
             std::vector<size_t> order;
@@ -189,6 +192,87 @@ TEST_F(H264AssemblerTest, APacketAfterThePatienceIsLateAndCostsOnlyItsPicture) {
     }
     EXPECT_EQ(Drain(), "3");
     EXPECT_FALSE(m_assembler.GapDeadline());
+}
+
+/// Pictures of FragmentedPicture(3), each at its own timestamp, with the marker on its last packet.
+class H264PatienceTest : public H264AssemblerTest {
+protected:
+    /// Pushes a picture, all but the packet at `uMissing`, and gives the sequence number of that one.
+    size_t PushPicture(uint32_t uTimestamp, size_t uFragments = 3, size_t uMissing = SIZE_MAX) {
+        const std::vector<Buffer> packets = FragmentedPicture(uFragments);
+        for (size_t i = 0; i < packets.size(); ++i) {
+            if (i != uMissing) {
+                Push(m_uNext + i, uTimestamp, i + 1 == packets.size(), packets[i]);
+            }
+        }
+        m_uNext += packets.size();
+        return m_uNext - packets.size() + uMissing;
+    }
+
+    /// Lets the clock run to `uAt`, giving up what is due.
+    void RunTo(uint64_t uAt) { m_assembler.GiveUpGaps(m_uNow = uAt); }
+
+    size_t m_uNext = 0;
+};
+
+TEST_F(H264PatienceTest, APacketThatClosesItsGapLateOrComesAfterItRaisesThePatience) {
+    const struct {
+        size_t uFragments;
+        uint64_t uLateness;
+        H264Assembler::Arrival eArrival;
+        uint64_t uPatience;
+    } kCases[] = {
+        {3, 50'000, H264Assembler::Arrival::Used, kPatience},
+        {3, 90'000, H264Assembler::Arrival::Used, 90'000 * 5 / 4 + 10'000},
+        {3, 150'000, H264Assembler::Arrival::Late, 150'000 * 5 / 4 + 10'000},
+        {1100, 150'000, H264Assembler::Arrival::Late, 150'000 * 5 / 4 + 10'000},  // Far behind when it comes.
+        {3, 2'000'000, H264Assembler::Arrival::Late, kMaxPatience},
+    };
+    for (const auto& test : kCases) {
+        m_assembler = NewAssembler();
+        m_uNext = 0;
+        PushPicture(1);
+        const uint64_t uSent = m_uNow;
+        const size_t uMissing = PushPicture(2, test.uFragments, 3);
+        RunTo(uSent + test.uLateness);
+        EXPECT_EQ(Push(uMissing, 2, false, FragmentedPicture(test.uFragments)[3]), test.eArrival) << test.uLateness;
+        EXPECT_EQ(m_assembler.Patience(), test.uPatience) << test.uLateness;
+        EXPECT_EQ(Drain(), test.eArrival == H264Assembler::Arrival::Used ? "12" : "1x") << test.uLateness;
+    }
+}
+
+TEST_F(H264PatienceTest, ALostPacketCostsThePatienceInForceWhichFallsBackWhenNoPacketIsLate) {
+    PushPicture(1);
+    const uint64_t uLearnt = m_uNow;
+    const size_t uLate = PushPicture(2, 3, 3);
+    RunTo(uLearnt + 150'000);
+    Push(uLate, 2, false, FragmentedPicture(3)[3]);
+    const uint64_t uPatience = 150'000 * 5 / 4 + 10'000;
+    ASSERT_EQ(m_assembler.Patience(), uPatience);
+
+    // A packet that never comes holds the pictures behind it for the patience.
+    const uint64_t uLost = m_uNow;
+    PushPicture(3, 3, 1);
+    PushPicture(4);
+    EXPECT_EQ(m_assembler.GapDeadline(), uLost + uPatience);
+    RunTo(uLost + uPatience - 1);
+    EXPECT_EQ(Drain(), "1x");
+    RunTo(uLost + uPatience);
+    EXPECT_EQ(Drain(), "x4");
+
+    // Pictures on time, every 100 ms.
+    std::optional<uint64_t> uFellBackAt;
+    for (uint32_t uTimestamp = 5; !uFellBackAt && uTimestamp < 200; ++uTimestamp) {
+        RunTo(m_uNow + 100'000);
+        PushPicture(uTimestamp);
+        if (m_assembler.Patience() != uPatience) {
+            EXPECT_EQ(m_assembler.Patience(), kPatience);
+            uFellBackAt = m_uNow;
+        }
+    }
+    ASSERT_TRUE(uFellBackAt);
+    EXPECT_GE(*uFellBackAt - uLearnt, ReorderPatience::kLatenessMemory);
+    EXPECT_LE(*uFellBackAt - uLearnt, 2 * ReorderPatience::kLatenessMemory);
 }
 
 TEST_F(H264AssemblerTest, APacketFarFromItsStreamCostsNothingAndTwoInARowStartAfresh) {
@@ -238,23 +322,29 @@ TEST_F(H264AssemblerTest, LargePacketsThatWaitedLeaveNoRoomBehind) {
         << "the slots keep the room of packets that have left";
 }
 
-TEST_F(H264AssemblerTest, MarkersOnEveryPacketEndOnlyWholePictures) {
-    // The marker on a parameter set and inside a fragmented slice ends nothing.
+TEST_F(H264AssemblerTest, MarkersThatEndMoreThanUnitsEndNothing) {
+    // A marker on every packet, parameter sets and fragments among them, as some senders mark a stream.
     const std::vector<Buffer> picture = FragmentedPicture(3);
-    for (size_t i = 0; i < picture.size(); ++i) {
-        Push(i, 1, true, picture[i]);
+    size_t uIndex = 0;
+    for (const uint32_t uTimestamp : {1U, 2U, 3U}) {
+        for (const Buffer& payload : picture) {
+            Push(uIndex++, uTimestamp, true, payload);
+        }
     }
-    EXPECT_EQ(Drain(), "1");
+    EXPECT_EQ(Drain(), "12") << "the first picture is whole too";
     EXPECT_EQ(m_lastUnit, (Buffer{0, 0, 0, 1, 0x67, 0x42, 0, 0, 0, 1, 0x68, 0xCE, 0, 0, 0, 1, 0x65, 0x80, 1, 2}));
 
-    // A marker on each slice: once one is seen to continue its picture, the timestamp alone ends a picture.
+    // Then a marker on each slice: each picture shows again that markers end more than pictures.
     const Buffer kSecondSlice = {0x41, 0x40};
-    size_t uIndex = picture.size();
-    for (const uint32_t uTimestamp : {2U, 3U, 4U}) {
+    for (uint32_t uTimestamp = 4; uTimestamp < 24; ++uTimestamp) {
         Push(uIndex++, uTimestamp, true, m_firstSlice);
         Push(uIndex++, uTimestamp, true, kSecondSlice);
     }
-    EXPECT_EQ(Drain(), "2x3");
+    std::string sExpected = "3";
+    for (uint32_t uTimestamp = 4; uTimestamp < 23; ++uTimestamp) {
+        sExpected += std::to_string(uTimestamp);
+    }
+    EXPECT_EQ(Drain(), sExpected) << "such markers are not trusted again";
     EXPECT_EQ(m_lastUnit, (Buffer{0, 0, 0, 1, 0x41, 0x80, 0, 0, 0, 1, 0x41, 0x40}));
 
     // The last picture comes when the stream ends, once its last packets have had time to come.
@@ -264,30 +354,72 @@ TEST_F(H264AssemblerTest, MarkersOnEveryPacketEndOnlyWholePictures) {
     m_assembler.GiveUpGaps(m_uNow + kPatience - 1);
     EXPECT_EQ(Drain(), "");
     Wait();
-    EXPECT_EQ(Drain(), "4");
+    EXPECT_EQ(Drain(), "23");
     EXPECT_EQ(m_lastUnit, (Buffer{0, 0, 0, 1, 0x41, 0x80, 0, 0, 0, 1, 0x41, 0x40}));
 }
 
-TEST_F(H264AssemblerTest, TheEndOfAStreamDeliversTheLastPictureOnlyWhereNoMarkerIsMissing) {
-    for (const bool bMarkers : {false, true}) {
-        m_assembler = H264Assembler(kPatience);
-        Push(0, 1, bMarkers, m_sps);
-        Push(1, 1, bMarkers, m_firstSlice);
+TEST_F(H264AssemblerTest, MarkersAreTrustedAgainOnceTheyEndUnitsAgain) {
+    // Pictures of one slice with their markers; the first brings its parameter set.
+    const Buffer kSecondSlice = {0x41, 0x40};
+    size_t uIndex = 0;
+    Push(uIndex++, 1, false, m_sps);
+    const auto push = [&](uint32_t uTimestamp, const Buffer& payload) {
+        Push(uIndex++, uTimestamp, true, payload);
+        return Drain();
+    };
+    EXPECT_EQ(push(1, m_firstSlice), "1");
+    EXPECT_EQ(push(2, m_firstSlice), "2");
+    EXPECT_EQ(push(2, m_firstSlice), "2") << "two pictures with one timestamp are two pictures";
+    EXPECT_EQ(push(3, m_firstSlice), "3") << "and the markers still end pictures";
+
+    // A marker that a second slice of its picture follows: the timestamps end pictures, until markers have ended
+    // kUnitsToTrustMarkers in a row.
+    EXPECT_EQ(push(4, m_firstSlice), "4");
+    EXPECT_EQ(push(4, kSecondSlice), "");
+    EXPECT_EQ(push(5, m_firstSlice), "x");
+    const uint32_t uTrusted = 4 + H264Assembler::kUnitsToTrustMarkers;
+    for (uint32_t uTimestamp = 6; uTimestamp < uTrusted; ++uTimestamp) {
+        EXPECT_EQ(push(uTimestamp, m_firstSlice), std::to_string(uTimestamp - 1)) << "one picture late";
+    }
+    EXPECT_EQ(push(uTrusted, m_firstSlice), std::to_string(uTrusted - 1) + std::to_string(uTrusted));
+    EXPECT_EQ(push(uTrusted + 1, m_firstSlice), std::to_string(uTrusted + 1));
+    EXPECT_EQ(m_lastUnit, (Buffer{0, 0, 0, 1, 0x41, 0x80}));
+}
+
+TEST_F(H264AssemblerTest, AStreamWithoutMarkersYieldsItsLastPictureOnceSilentOrStopped) {
+    const Buffer kSecondSlice = {0x41, 0x40};
+    const Buffer kLastPicture = {0, 0, 0, 1, 0x67, 0x42, 0, 0, 0, 1, 0x41, 0x80, 0, 0, 0, 1, 0x41, 0x40};
+    for (const bool bStop : {false, true}) {
+        m_assembler = NewAssembler();
+        Push(0, 1, false, m_sps);
+        Push(1, 1, false, m_firstSlice);
         Push(2, 2, false, m_sps);
         Push(3, 2, false, m_firstSlice);
-        Push(5, 2, false, {0x41, 0x40});
         EXPECT_EQ(Drain(), "1");
-        m_assembler.End(m_uSsrc, m_uNow);
         m_uNow += kPatience / 2;
-        Push(4, 2, false, {0x06, 1});  // Overtaken by the goodbye.
-        m_assembler.GiveUpGaps(m_uNow);
+        Push(5, 2, false, kSecondSlice);
+        if (bStop) {
+            m_assembler.Stop();
+            EXPECT_EQ(Drain(), "x") << "what waits behind a gap is given up at once";
+            m_assembler.Stop();
+            EXPECT_EQ(Drain(), "");
+            continue;
+        }
+        Push(4, 2, false, kSecondSlice);
+        EXPECT_EQ(m_assembler.GapDeadline(), m_uNow + kPatience) << "each packet renews the wait";
+        m_assembler.GiveUpGaps(m_uNow + kPatience - 1);
         EXPECT_EQ(Drain(), "");
         Wait();
-        EXPECT_EQ(Drain(), bMarkers ? "" : "2") << bMarkers;
-        if (!bMarkers) {
-            EXPECT_EQ(m_lastUnit, (Buffer{0, 0, 0, 1, 0x67, 0x42, 0, 0, 0, 1, 0x41, 0x80,
-                                          0, 0, 0, 1, 6,    1,    0, 0, 0, 1, 0x41, 0x40}));
-        }
+        EXPECT_EQ(Drain(), "2");
+        EXPECT_EQ(m_lastUnit, (Buffer{0, 0, 0, 1, 0x67, 0x42, 0, 0, 0, 1, 0x41, 0x80,
+                                      0, 0, 0, 1, 0x41, 0x40, 0, 0, 0, 1, 0x41, 0x40}));
+        EXPECT_FALSE(m_assembler.GapDeadline());
+
+        // What comes of that picture after it has gone is of no use; the next picture is.
+        Push(6, 2, false, kSecondSlice);
+        Push(7, 3, false, m_firstSlice);
+        Wait();
+        EXPECT_EQ(Drain(), "x3");
     }
 }
 
@@ -296,10 +428,12 @@ TEST_F(H264AssemblerTest, WhatWaitsIsBoundedByTheLargestFrame) {
     Push(1, 1, true, m_firstSlice);
     const Buffer large(60'000, 0x41);
     size_t uIndex = 3;
+    const uint64_t uStart = m_uNow;
     for (size_t uSize = 0; uSize <= H264Assembler::kMaxUnitSize; uSize += large.size()) {
         Push(uIndex++, 2, false, large);
+        ++m_uNow;
     }
-    EXPECT_FALSE(m_assembler.GapDeadline()) << "the gap is given up before its time";
+    EXPECT_GT(m_assembler.GapDeadline(), uStart + kPatience) << "the gap is given up before its time";
     Push(uIndex, 3, true, m_firstSlice);
     EXPECT_EQ(Drain(), "1x3") << "and the unit that grows too large is lost";
 }
