@@ -1,5 +1,6 @@
 #include "backends/rtp/H264Assembler.h"
 
+#include <algorithm>
 #include <bit>
 #include <utility>
 
@@ -64,21 +65,22 @@ void H264Assembler::LearnLateness(const RtpHeader& header, uint64_t uNow) {
     if (header.uSsrc != m_uSsrc) {
         return;
     }
-    if (const std::optional<uint64_t> uSince = WaitedFor(header.uSequence)) {
+    if (const std::optional<uint64_t> uSince = WaitedFor(header.uSequence, uNow)) {
         m_patience.Note(uNow - *uSince, uNow);
     }
 }
 
 /// Since when the packets after this one have waited for it, if it is missing.
-std::optional<uint64_t> H264Assembler::WaitedFor(uint16_t uSequence) const {
+std::optional<uint64_t> H264Assembler::WaitedFor(uint16_t uSequence, uint64_t uNow) const {
     const int iAhead = Ahead(uSequence);
     if (iAhead < 0) {
         if (!m_bStarted) {
             return m_uFirstArrival;  // Earlier than all that have come.
         }
-        const GivenUpGap* pGap = m_givenUp.FindNewest(
-            [&](const GivenUpGap& gap) { return static_cast<uint16_t>(uSequence - gap.uFirst) < gap.uCount; });
-        return pGap ? std::optional(pGap->uSince) : std::nullopt;
+        const auto gap = std::find_if(m_givenUp.begin(), m_givenUp.end(), [&](const GivenUpGap& given) {
+            return IsRemembered(given, uNow) && static_cast<uint16_t>(uSequence - given.uFirst) < given.uCount;
+        });
+        return gap != m_givenUp.end() ? std::optional(gap->uSince) : std::nullopt;
     }
     if (m_uHeldCount == 0 || iAhead >= Ahead(m_uLastHeld) || m_ring[uSequence & (m_ring.size() - 1)].bHeld) {
         return std::nullopt;
@@ -88,6 +90,22 @@ std::optional<uint64_t> H264Assembler::WaitedFor(uint16_t uSequence) const {
     }
     const Slot& next = m_ring[(uSequence + 1U) & (m_ring.size() - 1)];
     return next.bHeld ? std::optional(next.position.uArrival) : std::nullopt;
+}
+
+/// Whether a gap that was given up can still tell the lateness of its packets: for kLatenessMemory, and while its
+/// numbers are not those of packets to come.
+bool H264Assembler::IsRemembered(const GivenUpGap& gap, uint64_t uNow) const {
+    return gap.uCount != 0 && gap.uSince + ReorderPatience::kLatenessMemory > uNow &&
+           static_cast<uint16_t>(m_uNewest - gap.uFirst) < kMaxReorderSpan;
+}
+
+/// The first gaps are kept rather than the latest when there are many: their packets come first, and teach.
+void H264Assembler::RememberGap(const GivenUpGap& gap) {
+    const auto free = std::find_if(m_givenUp.begin(), m_givenUp.end(),
+                                   [&](const GivenUpGap& old) { return !IsRemembered(old, gap.uSince); });
+    if (free != m_givenUp.end()) {
+        *free = gap;
+    }
 }
 
 /// Whether nothing of use can come before this packet, so that the stream need not wait for an earlier one.
@@ -228,8 +246,7 @@ void H264Assembler::SkipGap() {
         m_bAfterGap = !first.payload.empty() && !CanBeginH264Picture(first.payload);
     }
     if (m_bStarted && m_uFirstHeld != m_uNextSequence) {
-        // A packet of it that comes after all shows how much longer it should have been waited for.
-        m_givenUp.Add({m_uNextSequence, static_cast<uint16_t>(m_uFirstHeld - m_uNextSequence), WaitedSince()});
+        RememberGap({m_uNextSequence, static_cast<uint16_t>(m_uFirstHeld - m_uNextSequence), WaitedSince()});
     }
     m_bAfterGap = m_bAfterGap || m_uFirstHeld != m_uNextSequence;
     m_uNextSequence = m_uFirstHeld;

@@ -1,11 +1,11 @@
 // Puts the packets of one H.264 stream back in order and joins them into access units.
 #pragma once
 
+#include <array>
 #include <optional>
 #include <vector>
 
 #include "backends/rtp/H264Payload.h"
-#include "backends/rtp/RecentValues.h"
 #include "backends/rtp/ReorderPatience.h"
 #include "backends/rtp/RtpPacket.h"
 #include "backends/util/YqRecentNeed.h"
@@ -90,7 +90,8 @@ private:
         std::optional<uint32_t> uMarkedTimestamp;  ///< That of the last packet, if it was marked where a unit can end.
         uint32_t uUnitsEnded = 0;                  ///< Units in a row that markers ended, while they are unreliable.
     };
-    /// A part of the sequence that was given up: it began at uFirst, and was waited for since uSince.
+    /// A part of the sequence that was given up: it began at uFirst, and was waited for since uSince. A packet of it
+    /// that comes after all shows how much longer it should have been waited for.
     struct GivenUpGap {
         uint16_t uFirst = 0;
         uint16_t uCount = 0;
@@ -99,7 +100,9 @@ private:
 
     static bool IsStreamStart(const Slot& slot);
     void LearnLateness(const RtpHeader& header, uint64_t uNow);
-    std::optional<uint64_t> WaitedFor(uint16_t uSequence) const;
+    std::optional<uint64_t> WaitedFor(uint16_t uSequence, uint64_t uNow) const;
+    bool IsRemembered(const GivenUpGap& gap, uint64_t uNow) const;
+    void RememberGap(const GivenUpGap& gap);
     void Restart(const RtpHeader& header, uint64_t uNow);
     int Ahead(uint16_t uSequence) const { return static_cast<int16_t>(uSequence - m_uNextSequence); }
     Slot& SlotOf(uint16_t uSequence) { return m_ring[uSequence & (m_ring.size() - 1)]; }
@@ -118,7 +121,7 @@ private:
     void Emit(bool bLost);
 
     ReorderPatience m_patience;
-    RecentValues<GivenUpGap, 64> m_givenUp;
+    std::array<GivenUpGap, 64> m_givenUp{};
     std::optional<uint32_t> m_uSsrc;
     uint16_t m_uNextSequence = 0;
     bool m_bStarted = false;  ///< Until then it is not known which packet is the stream's first.

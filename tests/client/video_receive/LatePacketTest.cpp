@@ -1,6 +1,8 @@
 // Pictures whose packets the network holds back: a packet that comes within the receiver's patience is used, however
 // many packets overtake it.
 #include <algorithm>
+#include <atomic>
+#include <map>
 #include <random>
 
 #include "VideoCallFixture.h"
@@ -10,7 +12,7 @@ namespace {
 
 /// A packet and when it reaches the receiver.
 struct Arrival {
-    std::chrono::milliseconds at;
+    std::chrono::microseconds at;
     Packet packet;
 };
 
@@ -27,7 +29,7 @@ protected:
     void Arrive(std::vector<Arrival> arrivals) {
         std::stable_sort(arrivals.begin(), arrivals.end(), [](const auto& x, const auto& y) { return x.at < y.at; });
         for (const Arrival& arrival : arrivals) {
-            yqControl::AdvanceClock(arrival.at - std::exchange(m_now, arrival.at));
+            RunTo(arrival.at);
             EXPECT_OK(m_call.b.Receive(arrival.packet));
         }
         yqControl::Settle();
@@ -39,7 +41,14 @@ protected:
         return statistics.receive;
     }
 
-    std::chrono::milliseconds m_now{};
+    /// Lets the clock run to `at`.
+    void RunTo(std::chrono::microseconds at) {
+        m_runningTo = at;
+        yqControl::AdvanceClock(at - std::exchange(m_now, at));
+    }
+
+    std::chrono::microseconds m_now{};
+    std::atomic<std::chrono::microseconds> m_runningTo{};  ///< For the backends' threads, while the clock runs.
 };
 
 TEST_F(LatePacketTest, APacketThatManyOvertakeIsStillUsed) {
@@ -99,6 +108,167 @@ TEST_F(LatePacketTest, APacketBeyondThePatienceCountsAsLateAndItsPictureAsLost) 
     EXPECT_EQ(m_renderer.pictures.Count(), 0U);
     EXPECT_EQ(Received().uLatePackets, 1U);
     EXPECT_EQ(Received().uLostPackets, 0U) << "a late packet is received, not lost";
+}
+
+/// A call over a network that holds some video packets back, each by itself. Pictures are sent in real time, the
+/// packets of each evenly over 3/4 of its interval as a pacer sends them, and key-frame requests go back.
+class LateNetworkTest : public LatePacketTest {
+protected:
+    struct Network {
+        uint32_t uLatePermille = 0;  ///< Of the packets, none right after another late one.
+        std::chrono::milliseconds lateness{};
+        std::optional<size_t> uPictureWithLoss;  ///< A packet of it is lost.
+    };
+
+    struct Shown {
+        size_t uIndex = 0;                  ///< Among those sent.
+        std::chrono::microseconds delay{};  ///< From the picture's sending; at most 1 ms too long.
+    };
+
+    LateNetworkTest() {
+        m_renderer.onPicture = [this] { m_shownAt.Add(m_runningTo.load()); };
+        EXPECT_OK(m_pTrack->AddObserver(static_cast<IKroRemoteVideoTrackObserver*>(&m_requester)));
+    }
+    ~LateNetworkTest() override { m_pTrack->RemoveObserver(static_cast<IKroRemoteVideoTrackObserver*>(&m_requester)); }
+
+    /// Sends `uCount` pictures, and gives those that were shown, exact, and how late.
+    std::vector<Shown> Call(uint32_t uWidth, uint32_t uHeight, uint32_t uFps, size_t uCount, const Network& network) {
+        const std::chrono::microseconds interval = std::chrono::microseconds(1s) / uFps;
+        std::map<uint32_t, std::pair<VideoPicture, size_t>> sent;
+        for (size_t i = 0; i < uCount; ++i) {
+            const std::chrono::microseconds at = interval * i;
+            ArriveUntil(at);
+            RunTo(at);
+            for (const Packet& packet : m_call.b.transport.Take()) {
+                m_call.a.Receive(packet);  // Key-frame requests and reports.
+            }
+            const VideoPicture picture = NoisePicture(uWidth, uHeight, 1000 + static_cast<uint32_t>(at.count() / 1000));
+            sent[picture.uTimestamp] = {picture, i};
+            Leave(Encode(picture), at, interval * 3 / 4, network, network.uPictureWithLoss == i);
+        }
+        ArriveUntil(std::chrono::microseconds::max());
+        RunTo(m_now + 1s);
+        std::vector<Shown> shown;
+        const std::vector<VideoPicture> pictures = m_renderer.pictures.Take();
+        const std::vector<std::chrono::microseconds> shownAt = m_shownAt.Take();
+        for (size_t i = 0; i < pictures.size(); ++i) {
+            const auto& [picture, uIndex] = sent.at(pictures[i].uTimestamp);
+            EXPECT_EQ(pictures[i], picture);
+            shown.push_back({uIndex, shownAt.at(i) - interval * uIndex});
+        }
+        return shown;
+    }
+
+    /// Puts the packets of a picture on their way, evenly over `spread`; one is lost if `bLoss`.
+    void Leave(std::vector<Packet> packets, std::chrono::microseconds at, std::chrono::microseconds spread,
+               const Network& network, bool bLoss) {
+        for (size_t i = 0; i < packets.size(); ++i) {
+            m_bLate = !m_bLate && m_random() % 1000 < network.uLatePermille;
+            const auto arrival = at + spread * i / packets.size() + (m_bLate ? network.lateness : 0ms);
+            if (!bLoss || i != packets.size() / 2) {
+                // In whole milliseconds, so that the clock need not stop for each packet.
+                m_inFlight.emplace(std::chrono::floor<std::chrono::milliseconds>(arrival), std::move(packets[i]));
+            }
+        }
+    }
+
+    /// Hands over the packets that arrive before `until`.
+    void ArriveUntil(std::chrono::microseconds until) {
+        while (!m_inFlight.empty() && m_inFlight.begin()->first < until) {
+            RunTo(m_inFlight.begin()->first);
+            for (auto due = m_inFlight.begin(); due != m_inFlight.end() && due->first == m_now;
+                 due = m_inFlight.erase(due)) {
+                EXPECT_OK(m_call.b.Receive(due->second));
+            }
+            yqControl::Settle();  // So that a picture is shown before the clock runs on.
+        }
+    }
+
+    size_t KeyFrameRequests() {
+        const std::vector<std::string> events = m_requester.events.Take();
+        return static_cast<size_t>(std::count_if(events.begin(), events.end(), [](const std::string& event) {
+            return event.rfind("KeyFrameLost", 0) == 0;
+        }));
+    }
+
+    std::multimap<std::chrono::microseconds, Packet> m_inFlight;  ///< By their arrival.
+    std::minstd_rand m_random{11};
+    bool m_bLate = false;  ///< The last packet put on its way.
+    Recorder<std::chrono::microseconds> m_shownAt;
+    RemoteVideoObserver m_requester{m_call.b.pSession.Get()};
+    const KeyFrameRelay m_relay{*m_call.a.pSession, *m_pSender};
+};
+
+/// Pictures for 2 s over a network that holds 0.5% or 2% of the packets back by more than the patience it starts with.
+struct LateCase {
+    uint32_t uWidth;
+    uint32_t uHeight;
+    uint32_t uFps;
+    uint32_t uLatePermille;
+    std::chrono::milliseconds lateness;
+};
+
+std::string NameOf(const LateCase& test) {
+    return std::to_string(test.uHeight) + "p" + std::to_string(test.uFps) + "_" + std::to_string(test.uLatePermille) +
+           "permille_" + std::to_string(test.lateness.count()) + "ms";
+}
+
+void PrintTo(const LateCase& test, std::ostream* pOut) {
+    *pOut << NameOf(test);
+}
+
+class LateNetworkCases : public LateNetworkTest, public testing::WithParamInterface<LateCase> {};
+
+TEST_P(LateNetworkCases, EveryPictureIsShownLaterByAboutTheLateness) {
+    const LateCase& test = GetParam();
+    const size_t uCount = test.uFps * 2;
+    const std::chrono::microseconds interval = std::chrono::microseconds(1s) / test.uFps;
+    const std::vector<Shown> shown =
+        Call(test.uWidth, test.uHeight, test.uFps, uCount, {test.uLatePermille, test.lateness});
+    // Until a late packet has come, nothing shows how late they are: the first gaps are given up, and with them the
+    // first key frame, and those asked for until the patience has learnt.
+    ASSERT_FALSE(shown.empty());
+    const size_t uFirst = shown.front().uIndex;
+    EXPECT_LT(uFirst, uCount / 2);
+    EXPECT_EQ(shown.size(), uCount - uFirst) << "every picture after it";
+    std::chrono::microseconds latest{};
+    for (size_t i = 0; i < shown.size(); ++i) {
+        EXPECT_EQ(shown[i].uIndex, uFirst + i);
+        EXPECT_LE(shown[i].delay, test.lateness + interval) << "picture " << shown[i].uIndex;
+        latest = std::max(latest, shown[i].delay);
+    }
+    EXPECT_GE(latest, test.lateness);
+    EXPECT_EQ(Received().uLostPackets, 0U);
+    EXPECT_LE(KeyFrameRequests(), 2U);
+}
+
+// Each size and rate twice, each share of late packets with each lateness.
+INSTANTIATE_TEST_SUITE_P(Networks, LateNetworkCases,
+                         testing::Values(LateCase{640, 360, 15, 5, 110ms}, LateCase{640, 360, 15, 20, 300ms},
+                                         LateCase{640, 360, 30, 5, 150ms}, LateCase{640, 360, 30, 20, 110ms},
+                                         LateCase{1280, 720, 15, 5, 300ms}, LateCase{1280, 720, 15, 20, 150ms},
+                                         LateCase{1280, 720, 30, 5, 110ms}, LateCase{1280, 720, 30, 20, 300ms}),
+                         [](const testing::TestParamInfo<LateCase>& info) { return NameOf(info.param); });
+
+TEST_F(LateNetworkTest, APacketTrulyLostCostsThePatienceInForce) {
+    const uint32_t uFps = 15;
+    const std::chrono::microseconds interval = std::chrono::microseconds(1s) / uFps;
+    const size_t uLoss = 20;
+    const std::vector<Shown> shown = Call(1280, 720, uFps, 30, {20, 150ms, uLoss});
+    // The patience that 150 ms of lateness taught, after which the next picture brings the key frame asked for.
+    const std::chrono::microseconds patience = 150ms * 5 / 4 + 10ms;
+    const size_t uKeyFrame = uLoss + static_cast<size_t>((patience + 2 * interval) / interval);
+    std::vector<size_t> after;
+    for (const Shown& picture : shown) {
+        if (picture.uIndex >= uLoss) {
+            after.push_back(picture.uIndex);
+        }
+    }
+    ASSERT_FALSE(after.empty());
+    EXPECT_GT(after.front(), uLoss);
+    EXPECT_LE(after.front(), uKeyFrame);
+    EXPECT_EQ(after.size(), 30 - after.front()) << "and every picture after it";
+    EXPECT_EQ(Received().uLostPackets, 1U);
 }
 
 }  // namespace
