@@ -1,9 +1,11 @@
 // kro-call against ffmpeg, an independent RTP peer, and against itself.
 #include <algorithm>
+#include <atomic>
 #include <cstring>
 #include <filesystem>
 #include <list>
 #include <optional>
+#include <thread>
 
 #include <gmock/gmock.h>
 
@@ -293,6 +295,69 @@ TEST_F(Interop, FfmpegsHighProfileStreamArrivesInAFile) {
     FinishReceiverWhen([&] { return m_folder.Read("out.h264").ends_with(lastUnit); });
     ExpectContent(Decode("out.h264"), pictures);
 }
+
+/// Hands on the RTP that comes to its port, each packet's marker bit set or cleared, until it is destroyed.
+class MarkerRelay {
+public:
+    MarkerRelay(uint16_t uTo, bool bMarker)
+        : m_thread([this, uTo, bMarker] {
+              while (!m_bStop) {
+                  if (std::optional<std::string> packet = m_socket.Receive(std::chrono::milliseconds(20));
+                      packet && packet->size() > 1) {
+                      (*packet)[1] = static_cast<char>(((*packet)[1] & 0x7F) | (bMarker ? 0x80 : 0));
+                      m_socket.Send(uTo, *packet);
+                  }
+              }
+          }) {}
+    MarkerRelay(const MarkerRelay&) = delete;
+    ~MarkerRelay() {
+        m_bStop = true;
+        m_thread.join();
+    }
+
+    std::string Address() const { return "127.0.0.1:" + std::to_string(m_socket.Port()); }
+
+private:
+    const UdpPeer m_socket;
+    std::atomic<bool> m_bStop{false};
+    std::thread m_thread;
+};
+
+/// The NAL units of an Annex B stream, without their start codes.
+std::vector<std::string> NalUnits(const std::string& stream) {
+    const std::string kStartCode("\0\0\1", 3);
+    std::vector<std::string> units;
+    for (size_t uAt = stream.find(kStartCode); uAt != std::string::npos;) {
+        const size_t uNext = stream.find(kStartCode, uAt + kStartCode.size());
+        std::string unit = stream.substr(uAt + kStartCode.size(), uNext - uAt - kStartCode.size());
+        unit.erase(unit.find_last_not_of('\0') + 1);  // The first zero of the next four-byte start code.
+        units.push_back(unit);
+        uAt = uNext;
+    }
+    return units;
+}
+
+class MarkedFfmpegStream : public Interop, public testing::WithParamInterface<bool> {};
+
+TEST_P(MarkedFfmpegStream, ArrivesUnitForUnitWithItsLastPicture) {
+    MakeEncodedClip();
+    const std::string address = StartReceiver("--h264 out.h264");
+    const MarkerRelay relay(PortOf(address), GetParam());
+    // No goodbye: ffmpeg sends none unless asked.
+    ExpectSuccess(StartFfmpeg("-re -i in.mp4 -c copy -bsf:v h264_mp4toannexb -f rtp rtp://" + relay.Address()));
+
+    const std::vector<std::string> sent = NalUnits(m_folder.Read("in.h264"));
+    FinishReceiverWhen([&] { return NalUnits(m_folder.Read("out.h264")).size() >= sent.size(); });
+    const std::vector<std::string> got = NalUnits(m_folder.Read("out.h264"));
+    EXPECT_EQ(got.size(), sent.size());
+    const size_t uSame =
+        static_cast<size_t>(std::mismatch(got.begin(), got.end(), sent.begin(), sent.end()).first - got.begin());
+    EXPECT_EQ(uSame, sent.size()) << "units that are the sender's";
+}
+
+INSTANTIATE_TEST_SUITE_P(Interop, MarkedFfmpegStream, testing::Bool(), [](const testing::TestParamInfo<bool>& info) {
+    return info.param ? "MarkerOnEveryPacket" : "NoMarker";
+});
 
 TEST_F(Interop, RawPicturesCrossBetweenTwoCallsIntoTheFileThatWasNamed) {
     const std::string clip = MakeRawClip();
