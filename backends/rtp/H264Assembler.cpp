@@ -93,10 +93,10 @@ std::optional<uint64_t> H264Assembler::WaitedFor(uint16_t uSequence, uint64_t uN
 }
 
 /// Whether a gap that was given up can still tell the lateness of its packets: for kLatenessMemory, and while its
-/// numbers are not those of packets to come.
+/// numbers lie within reach behind the stream, so are not those of packets to come.
 bool H264Assembler::IsRemembered(const GivenUpGap& gap, uint64_t uNow) const {
     return gap.uCount != 0 && gap.uSince + ReorderPatience::kLatenessMemory > uNow &&
-           static_cast<uint16_t>(m_uNewest - gap.uFirst) < kMaxReorderSpan;
+           static_cast<uint16_t>(m_uNextSequence - gap.uFirst) < kMaxHeldSpan;
 }
 
 /// The first gaps are kept rather than the latest when there are many: their packets come first, and teach.
