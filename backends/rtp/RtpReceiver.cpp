@@ -18,6 +18,9 @@ bool CountPacket(SessionState& state, ReceivedSource& source, const RtpHeader& h
     source.uLastHeard = uNow;
     source.bHeardSinceGoodbye = true;
     source.csrcs = header.csrcs;
+    if (!source.statistics.HasEnded()) {
+        source.uGoodbyeAt.reset();  // Its sender has begun again.
+    }
     return eArrival != Arrival::Duplicate;
 }
 

@@ -61,6 +61,7 @@ bool ChannelState::OnGoodbye(uint32_t uSsrc, uint64_t uNow) {
         if (source.uSsrc == uSsrc && !source.uGoodbyeAt) {
             source.uGoodbyeAt = uNow;
             source.bHeardSinceGoodbye = false;
+            source.statistics.OnGoodbye(uNow);
             return true;
         }
     }

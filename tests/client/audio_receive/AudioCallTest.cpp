@@ -321,20 +321,20 @@ TEST_F(AudioNetworkTest, ASenderThatStartsAgainWithAnotherSsrcIsFollowed) {
 }
 
 TEST_F(AudioNetworkTest, PacketsThatTheGoodbyeOvertookAreReceivedAndNotLost) {
+    // The last two of 200 packets come 100 ms late, after the goodbye.
     const std::vector<Packet> packets = Send(Speech(200));
-    for (size_t i = 0; i < packets.size(); ++i) {
-        if (i != 57 && i != 143) {
-            EXPECT_OK(m_call.wire.b.Receive(packets[i]));
-        }
+    for (size_t i = 0; i + 2 < packets.size(); ++i) {
+        EXPECT_OK(m_call.wire.b.Receive(packets[i]));
+        yqControl::AdvanceClock(20ms);
     }
     ASSERT_OK(m_call.alice.pSender->Stop());
     yqControl::AdvanceClock(20ms);
     for (const Packet& packet : m_call.wire.a.transport.Take()) {
         EXPECT_OK(m_call.wire.b.Receive(packet));
     }
-    yqControl::AdvanceClock(80ms);
-    EXPECT_OK(m_call.wire.b.Receive(packets[57]));
-    EXPECT_OK(m_call.wire.b.Receive(packets[143]));
+    yqControl::AdvanceClock(40ms);
+    EXPECT_OK(m_call.wire.b.Receive(packets[198]));
+    EXPECT_OK(m_call.wire.b.Receive(packets[199]));
     KroSessionStatistics session{};
     ASSERT_OK(m_call.wire.b->GetStatistics(&session));
     EXPECT_EQ(session.receive.uProcessedPackets, 200u);

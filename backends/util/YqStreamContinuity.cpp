@@ -1,0 +1,105 @@
+#include "backends/util/YqStreamContinuity.h"
+
+#include <algorithm>
+
+namespace {
+
+constexpr int64_t kMicrosecondsPerSecond = 1'000'000;
+
+int Ahead(const CYqStreamContinuity::Packet& newest, const CYqStreamContinuity::Packet& packet) {
+    return static_cast<int16_t>(packet.uSequence - newest.uSequence);
+}
+
+/// How much later than the newest packet's the packet's timestamp lies, in microseconds; negative when earlier.
+int64_t TimestampLead(const CYqStreamContinuity::Packet& newest, const CYqStreamContinuity::Packet& packet) {
+    const int64_t iTicks = static_cast<int32_t>(packet.uTimestamp - newest.uTimestamp);
+    return packet.uClockRate == 0 ? 0 : iTicks * kMicrosecondsPerSecond / packet.uClockRate;
+}
+
+int64_t Silence(const CYqStreamContinuity::Packet& newest, const CYqStreamContinuity::Packet& packet) {
+    return static_cast<int64_t>(packet.uArrival - newest.uArrival);
+}
+
+/// How much later the packet comes than it would have beside the newest, had both taken the same time on the way.
+int64_t Lateness(const CYqStreamContinuity::Packet& newest, const CYqStreamContinuity::Packet& packet) {
+    return Silence(newest, packet) - TimestampLead(newest, packet);
+}
+
+}  // namespace
+
+bool CYqStreamContinuity::Fits(const Packet& newest, const Packet& packet, int64_t iLatestLead) {
+    const int iAhead = Ahead(newest, packet);
+    const int64_t iLead = TimestampLead(newest, packet);
+    return iAhead >= -kYqMaxMisorder && iAhead <= kYqMaxDropout && iLead >= -static_cast<int64_t>(kYqMaxLateness) &&
+           iLead <= iLatestLead;
+}
+
+CYqStreamContinuity::Verdict CYqStreamContinuity::Judge(const Packet& packet) {
+    if (!m_newest || m_uConfirming == packet.uSequence) {
+        return BeginAfresh(packet);
+    }
+    if (m_previous && packet.uArrival < m_previous->uUntil &&
+        Fits(m_previous->newest, packet, m_previous->iLatestLead)) {
+        return Verdict::Straggler;
+    }
+    const Packet& newest = *m_newest;
+    const int iAhead = Ahead(newest, packet);
+    if (m_uGoodbyeAt) {
+        if (iAhead > 0 && iAhead <= kYqMaxResumeGap && TimestampLead(newest, packet) >= 0) {
+            m_uGoodbyeAt.reset();  // The sender goes on where it stopped.
+            return Continue(packet);
+        }
+        // What the BYE overtook was sent before it.
+        const bool bFits = packet.uArrival < *m_uGoodbyeAt + kYqMaxLateness &&
+                           Fits(newest, packet, LeadUntil(*m_uGoodbyeAt) + kYqMaxTimestampLead);
+        return bFits ? Continue(packet) : BeginAfresh(packet);
+    }
+    if (iAhead > 0 && iAhead <= kYqMaxDropout) {
+        return Continue(packet);
+    }
+    if (iAhead <= 0 && iAhead >= -kYqMaxMisorder) {
+        if (TimestampLead(newest, packet) > kYqMaxTimestampLead) {
+            return BeginAfresh(packet);  // The sender's clock went on while its numbers went back.
+        }
+        if (Lateness(newest, packet) <= static_cast<int64_t>(kYqMaxLateness)) {
+            return Continue(packet);
+        }
+    }
+    if (Silence(newest, packet) >= static_cast<int64_t>(kYqMaxLateness)) {
+        return BeginAfresh(packet);
+    }
+    m_uConfirming = static_cast<uint16_t>(packet.uSequence + 1);
+    return Verdict::Stray;
+}
+
+void CYqStreamContinuity::OnGoodbye(uint64_t uNow) {
+    if (m_newest && !m_uGoodbyeAt) {
+        m_uGoodbyeAt = uNow;
+    }
+}
+
+/// How far after the newest packet's timestamp one that was sent by `uMoment` can lie. A BYE may overtake the newest.
+int64_t CYqStreamContinuity::LeadUntil(uint64_t uMoment) const {
+    return std::max<int64_t>(static_cast<int64_t>(uMoment - m_newest->uArrival), 0);
+}
+
+CYqStreamContinuity::Verdict CYqStreamContinuity::Continue(const Packet& packet) {
+    if (Ahead(*m_newest, packet) > 0) {
+        m_newest = packet;
+        m_uConfirming.reset();  // Only the very next number confirms a stray; a late packet or a duplicate is no news.
+    }
+    return Verdict::Continues;
+}
+
+CYqStreamContinuity::Verdict CYqStreamContinuity::BeginAfresh(const Packet& packet) {
+    m_previous.reset();
+    if (m_newest) {
+        // The old stream's stragglers were sent before its BYE, or else before the new stream began.
+        const int64_t iLatestLead = LeadUntil(m_uGoodbyeAt.value_or(packet.uArrival)) + kYqMaxTimestampLead;
+        m_previous = Ended{*m_newest, iLatestLead, packet.uArrival + kYqMaxLateness};
+    }
+    m_newest = packet;
+    m_uGoodbyeAt.reset();
+    m_uConfirming.reset();
+    return Verdict::BeginsAfresh;
+}

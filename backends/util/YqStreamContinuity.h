@@ -1,0 +1,83 @@
+#pragma once
+
+#include <cstdint>
+#include <optional>
+
+/// How far behind the newest packet of its stream a packet may come, in sequence numbers, and still be told from one of
+/// the next round of 16-bit numbers.
+constexpr int kYqMaxMisorder = 32768 - 1024;
+/// How far ahead of the newest packet of its stream a packet may come and still be of it (RFC 3550, A.1).
+constexpr int kYqMaxDropout = 3000;
+/// How late a packet may come after the newest of its stream, and still be of it: a BYE that overtakes the last packets
+/// is followed by them within this time, and nothing of a stream comes after it has been silent for longer. Microseconds.
+constexpr uint64_t kYqMaxLateness = 2'000'000;
+/// How many numbers a sender that goes on after its BYE, where it stopped, may have lost in between.
+constexpr int kYqMaxResumeGap = 100;
+/// How far a packet's timestamp may lie after that of the newest packet while its number lies before: pictures that a
+/// sender numbers in another order than their timestamps. Microseconds.
+constexpr int64_t kYqMaxTimestampLead = 200'000;
+
+/// Tells the packets of one RTP stream, however late, reordered or duplicated, from those of a stream that its sender
+/// has begun afresh on the same SSRC. A sender that restarts, after its BYE or after a crash, takes new random sequence
+/// numbers and timestamps, as often behind the old ones as ahead, so the numbers alone cannot tell. What tells:
+/// - A packet ahead of the newest, up to kYqMaxDropout, continues the stream whatever its timestamp: a sender may pause,
+///   lose packets and leap (RFC 3550 section 5.1).
+/// - A packet behind it, up to kYqMaxMisorder, continues the stream when its timing fits: its timestamp is not more
+///   than kYqMaxTimestampLead after the newest's, and it comes no more than kYqMaxLateness later than it would have
+///   beside the newest. One whose timestamp lies further ahead is a new stream's. One that is later than that is a new
+///   stream's when the stream has been silent for kYqMaxLateness, and a stray otherwise.
+/// - After a BYE, a packet continues the stream when the sender goes on where it stopped (its number comes within
+///   kYqMaxResumeGap after the newest's, its timestamp not before), or, for kYqMaxLateness, when it was sent before the
+///   BYE: its timestamp lies between kYqMaxLateness before the newest's and kYqMaxTimestampLead after the moment of
+///   the BYE. Any other begins a new stream.
+/// - A stray, and any packet further from the newest, begins a new stream when the number after it follows (RFC 3550,
+///   A.1); so does any packet after kYqMaxLateness of silence.
+/// - For kYqMaxLateness after a stream begins afresh, a packet that the stream before it could have sent last, by the
+///   same test as after a BYE, is a straggler of that one, and does not disturb the new.
+/// Every stage that follows a stream keeps one, and all that see the same packets begin afresh on the same one. Times
+/// are microseconds of one clock. Plain data: the owner locks.
+class CYqStreamContinuity {
+public:
+    enum class Verdict {
+        Continues,     ///< Of the stream: its sequence number places it, ahead, behind or as a duplicate.
+        BeginsAfresh,  ///< The first of a new stream: what was kept of the old one is of no more use.
+        Straggler,     ///< Of the stream before the last new beginning; of no use to the new one.
+        Stray,         ///< Of no stream so far; it begins one if the number after it follows.
+    };
+
+    struct Packet {
+        uint16_t uSequence = 0;
+        uint32_t uTimestamp = 0;
+        uint32_t uClockRate = 0;  ///< Of the timestamp, in Hz.
+        uint64_t uArrival = 0;
+    };
+
+    Verdict Judge(const Packet& packet);
+    /// The source has said that its stream ends.
+    void OnGoodbye(uint64_t uNow);
+    /// Forgets the stream, so that the next packet begins one.
+    void Reset() { *this = {}; }
+
+    /// A BYE has ended the stream, and no new one has begun since, nor has it gone on.
+    bool HasEnded() const { return m_uGoodbyeAt.has_value(); }
+
+private:
+    /// A stream that has been followed by a new one.
+    struct Ended {
+        Packet newest;
+        int64_t iLatestLead = 0;  ///< Of its stragglers' timestamps, in microseconds after the newest's.
+        uint64_t uUntil = 0;      ///< When nothing more of it can come.
+    };
+
+    /// Whether the packet lies within the numbers of the stream whose newest packet is `newest`, and its timestamp no
+    /// more than kYqMaxLateness before the newest's and iLatestLead after it.
+    static bool Fits(const Packet& newest, const Packet& packet, int64_t iLatestLead);
+    int64_t LeadUntil(uint64_t uMoment) const;
+    Verdict Continue(const Packet& packet);
+    Verdict BeginAfresh(const Packet& packet);
+
+    std::optional<Packet> m_newest;
+    std::optional<Ended> m_previous;
+    std::optional<uint64_t> m_uGoodbyeAt;
+    std::optional<uint16_t> m_uConfirming;  ///< The number that would confirm a stray.
+};
