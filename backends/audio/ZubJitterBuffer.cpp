@@ -83,14 +83,14 @@ bool CJitterBuffer::Follow(const ZubAudioPacket& packet, const AudioCodecRow& co
     }
     const uint64_t uArrival = uint64_t{packet.uReceiveTimeMs} * 1000;
     switch (m_continuity.Judge({packet.uSequence, packet.uRtpTimestamp, ClockRate(codec), uArrival})) {
-    case CYqStreamContinuity::Verdict::Continues:
-        return true;
-    case CYqStreamContinuity::Verdict::Stray:
-    case CYqStreamContinuity::Verdict::Straggler:
-        ++m_counters[ZubJitterStatistics::Late];
-        return false;
-    case CYqStreamContinuity::Verdict::BeginsAfresh:
-        break;
+        case CYqStreamContinuity::Verdict::Continues:
+            return true;
+        case CYqStreamContinuity::Verdict::Stray:
+        case CYqStreamContinuity::Verdict::Straggler:
+            ++m_counters[ZubJitterStatistics::Late];
+            return false;
+        case CYqStreamContinuity::Verdict::BeginsAfresh:
+            break;
     }
     for (Packet& slot : m_slots) {
         slot.pCodec = nullptr;

@@ -27,15 +27,15 @@ H264Assembler::Arrival H264Assembler::Push(const RtpPacket& packet, uint64_t uNo
         m_continuity.Reset();
     }
     switch (m_continuity.Judge({header.uSequence, header.uTimestamp, kClockRate, uNow})) {
-    case CYqStreamContinuity::Verdict::Stray:
-        return Arrival::Stray;
-    case CYqStreamContinuity::Verdict::Straggler:
-        return Arrival::Late;
-    case CYqStreamContinuity::Verdict::BeginsAfresh:
-        Restart(header, uNow);
-        break;
-    case CYqStreamContinuity::Verdict::Continues:
-        break;
+        case CYqStreamContinuity::Verdict::Stray:
+            return Arrival::Stray;
+        case CYqStreamContinuity::Verdict::Straggler:
+            return Arrival::Late;
+        case CYqStreamContinuity::Verdict::BeginsAfresh:
+            Restart(header, uNow);
+            break;
+        case CYqStreamContinuity::Verdict::Continues:
+            break;
     }
     const Position position{header.uSequence, header.uTimestamp, header.bMarker, uNow};
     Arrival eArrival = Arrival::Used;

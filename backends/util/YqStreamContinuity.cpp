@@ -45,14 +45,18 @@ CYqStreamContinuity::Verdict CYqStreamContinuity::Judge(const Packet& packet) {
     const Packet& newest = *m_newest;
     const int iAhead = Ahead(newest, packet);
     if (m_uGoodbyeAt) {
-        if (iAhead > 0 && iAhead <= kYqMaxResumeGap && TimestampLead(newest, packet) >= 0) {
+        // What the BYE overtook was sent before it.
+        if (packet.uArrival < *m_uGoodbyeAt + kYqMaxLateness &&
+            Fits(newest, packet, LeadUntil(*m_uGoodbyeAt) + kYqMaxTimestampLead)) {
+            return Continue(packet);
+        }
+        const int64_t iLead = TimestampLead(newest, packet);
+        if (iAhead > 0 && iAhead <= kYqMaxResumeGap && iLead >= 0 &&
+            iLead <= Silence(newest, packet) + kYqMaxTimestampLead) {
             m_uGoodbyeAt.reset();  // The sender goes on where it stopped.
             return Continue(packet);
         }
-        // What the BYE overtook was sent before it.
-        const bool bFits = packet.uArrival < *m_uGoodbyeAt + kYqMaxLateness &&
-                           Fits(newest, packet, LeadUntil(*m_uGoodbyeAt) + kYqMaxTimestampLead);
-        return bFits ? Continue(packet) : BeginAfresh(packet);
+        return BeginAfresh(packet);
     }
     if (iAhead > 0 && iAhead <= kYqMaxDropout) {
         return Continue(packet);
@@ -94,8 +98,8 @@ CYqStreamContinuity::Verdict CYqStreamContinuity::Continue(const Packet& packet)
 CYqStreamContinuity::Verdict CYqStreamContinuity::BeginAfresh(const Packet& packet) {
     m_previous.reset();
     if (m_newest) {
-        // The old stream's stragglers were sent before its BYE, or else before the new stream began.
-        const int64_t iLatestLead = LeadUntil(m_uGoodbyeAt.value_or(packet.uArrival)) + kYqMaxTimestampLead;
+        // The old stream's stragglers were sent before its BYE, or else about when its newest packet was.
+        const int64_t iLatestLead = (m_uGoodbyeAt ? LeadUntil(*m_uGoodbyeAt) : 0) + kYqMaxTimestampLead;
         m_previous = Ended{*m_newest, iLatestLead, packet.uArrival + kYqMaxLateness};
     }
     m_newest = packet;

@@ -9,7 +9,8 @@ constexpr int kYqMaxMisorder = 32768 - 1024;
 /// How far ahead of the newest packet of its stream a packet may come and still be of it (RFC 3550, A.1).
 constexpr int kYqMaxDropout = 3000;
 /// How late a packet may come after the newest of its stream, and still be of it: a BYE that overtakes the last packets
-/// is followed by them within this time, and nothing of a stream comes after it has been silent for longer. Microseconds.
+/// is followed by them within this time, and nothing of a stream comes after it has been silent for longer.
+/// Microseconds.
 constexpr uint64_t kYqMaxLateness = 2'000'000;
 /// How many numbers a sender that goes on after its BYE, where it stopped, may have lost in between.
 constexpr int kYqMaxResumeGap = 100;
@@ -20,20 +21,24 @@ constexpr int64_t kYqMaxTimestampLead = 200'000;
 /// Tells the packets of one RTP stream, however late, reordered or duplicated, from those of a stream that its sender
 /// has begun afresh on the same SSRC. A sender that restarts, after its BYE or after a crash, takes new random sequence
 /// numbers and timestamps, as often behind the old ones as ahead, so the numbers alone cannot tell. What tells:
-/// - A packet ahead of the newest, up to kYqMaxDropout, continues the stream whatever its timestamp: a sender may pause,
+/// - A packet ahead of the newest, up to kYqMaxDropout, continues the stream whatever its timestamp: a sender may
+/// pause,
 ///   lose packets and leap (RFC 3550 section 5.1).
 /// - A packet behind it, up to kYqMaxMisorder, continues the stream when its timing fits: its timestamp is not more
 ///   than kYqMaxTimestampLead after the newest's, and it comes no more than kYqMaxLateness later than it would have
 ///   beside the newest. One whose timestamp lies further ahead is a new stream's. One that is later than that is a new
 ///   stream's when the stream has been silent for kYqMaxLateness, and a stray otherwise.
-/// - After a BYE, a packet continues the stream when the sender goes on where it stopped (its number comes within
-///   kYqMaxResumeGap after the newest's, its timestamp not before), or, for kYqMaxLateness, when it was sent before the
-///   BYE: its timestamp lies between kYqMaxLateness before the newest's and kYqMaxTimestampLead after the moment of
-///   the BYE. Any other begins a new stream.
+/// - After a BYE, a packet continues the stream when, for kYqMaxLateness, it was sent before the BYE: its timestamp
+/// lies
+///   between kYqMaxLateness before the newest's and kYqMaxTimestampLead after the moment of the BYE. It continues it
+///   too when the sender goes on where it stopped: its number comes within kYqMaxResumeGap after the newest's, and
+///   its timestamp after the newest's by no more than the time since (and kYqMaxTimestampLead). Any other begins a
+///   new stream.
 /// - A stray, and any packet further from the newest, begins a new stream when the number after it follows (RFC 3550,
 ///   A.1); so does any packet after kYqMaxLateness of silence.
-/// - For kYqMaxLateness after a stream begins afresh, a packet that the stream before it could have sent last, by the
-///   same test as after a BYE, is a straggler of that one, and does not disturb the new.
+/// - For kYqMaxLateness after a stream begins afresh, a packet that the stream before it could have sent, by the same
+///   test as after a BYE (or, without one, with a timestamp no more than kYqMaxTimestampLead after its newest's), is
+///   a straggler of that one, and does not disturb the new.
 /// Every stage that follows a stream keeps one, and all that see the same packets begin afresh on the same one. Times
 /// are microseconds of one clock. Plain data: the owner locks.
 class CYqStreamContinuity {

@@ -341,6 +341,58 @@ TEST_F(AudioNetworkTest, PacketsThatTheGoodbyeOvertookAreReceivedAndNotLost) {
     EXPECT_EQ(session.receive.uLostPackets, 0u);
 }
 
+TEST_F(AudioNetworkTest, ASenderThatBeginsAfreshOnItsSsrcIsHeardAtOnceWhateverItsNumbers) {
+    // Each row is a sender that stops and begins again on the same SSRC with new numbers behind the old ones, and a
+    // timestamp that either goes on with the time or is new.
+    const struct {
+        const char* pName;
+        uint16_t uBehind;
+        bool bGoodbye;
+        std::chrono::milliseconds pause;
+        bool bNewTimestamps;
+    } rows[] = {
+        {"50 behind, after a BYE and 0.5 s", 50, true, 500ms, false},
+        {"500 behind, after a BYE and 0.5 s", 500, true, 500ms, true},
+        {"16,000 behind, after a BYE and 3 s", 16000, true, 3s, false},
+        {"1,000 behind, after 3 s of silence", 1000, false, 3s, false},
+        {"30,000 behind, after 3 s of silence", 30000, false, 3s, true},
+    };
+    constexpr uint32_t kPackets = 50;
+    uint16_t uSequence = 40000;
+    uint32_t uTimestamp = 7;
+    uint32_t uProcessed = 0;
+    const auto deliver = [&](const std::string& sName) {
+        const Samples speech = Speech(kPackets);
+        for (Packet& packet : Send(speech)) {
+            WriteBigEndian(std::span(packet.bytes).subspan(2, 2), uSequence++);
+            WriteBigEndian(std::span(packet.bytes).subspan(4, 4), uTimestamp);
+            uTimestamp += kPacketSamples;
+            EXPECT_OK(m_call.wire.b.Receive(packet)) << sName;
+            ++uProcessed;
+        }
+        EXPECT_LE(MaxDifference(m_pulled.Pull(speech.size()), speech), kG711Error) << sName;
+    };
+    deliver("the first stream");
+    for (const auto& row : rows) {
+        if (row.bGoodbye) {
+            ASSERT_OK(m_call.alice.pSender->Stop());
+            for (const Packet& packet : m_call.wire.a.transport.Take()) {
+                EXPECT_OK(m_call.wire.b.Receive(packet));
+            }
+            ASSERT_OK(m_call.alice.pSender->Start());
+        }
+        yqControl::AdvanceClock(row.pause);
+        uSequence = static_cast<uint16_t>(uSequence - kPackets - row.uBehind);
+        uTimestamp = row.bNewTimestamps ? uTimestamp * 2654435761U : uTimestamp + 8 * row.pause.count();
+        deliver(row.pName);
+        EXPECT_EQ(Counter(ZubJitterStatistics::Late), 0u) << row.pName;
+        KroSessionStatistics session{};
+        ASSERT_OK(m_call.wire.b->GetStatistics(&session));
+        EXPECT_EQ(session.receive.uProcessedPackets, uProcessed) << row.pName;
+        EXPECT_EQ(session.receive.uLostPackets, 0u) << row.pName << ": each stream is counted from its first packet";
+    }
+}
+
 TEST_F(AudioNetworkTest, ABadNetworkNeitherStopsPlaybackNorBuildsUpDelay) {
     constexpr size_t kBurst = 5;
     const Samples speech = Speech(kBurst);
