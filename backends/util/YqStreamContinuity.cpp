@@ -27,27 +27,45 @@ int64_t Lateness(const CYqStreamContinuity::Packet& newest, const CYqStreamConti
 
 }  // namespace
 
-bool CYqStreamContinuity::Fits(const Packet& newest, const Packet& packet, int64_t iLatestLead) {
+bool CYqStreamContinuity::Stream::Fits(const Packet& packet, int64_t iLatestLead) const {
     const int iAhead = Ahead(newest, packet);
     const int64_t iLead = TimestampLead(newest, packet);
     return iAhead >= -kYqMaxMisorder && iAhead <= kYqMaxDropout && iLead >= -static_cast<int64_t>(kYqMaxLateness) &&
            iLead <= iLatestLead;
 }
 
+bool CYqStreamContinuity::Stream::Has(uint16_t uSequence) const {
+    const int iAhead = static_cast<int16_t>(uSequence - newest.uSequence);
+    return iAhead <= 0 && -iAhead < static_cast<int>(kHistory) && seen[uSequence % kHistory];
+}
+
+void CYqStreamContinuity::Stream::Note(const Packet& packet) {
+    const int iAhead = Ahead(newest, packet);
+    if (iAhead > 0) {
+        for (int i = 1; i < std::min(iAhead, static_cast<int>(kHistory)); ++i) {
+            seen.reset(static_cast<uint16_t>(packet.uSequence - i) % kHistory);
+        }
+        newest = packet;
+    }
+    if (-iAhead < static_cast<int>(kHistory)) {
+        seen.set(packet.uSequence % kHistory);
+    }
+}
+
 CYqStreamContinuity::Verdict CYqStreamContinuity::Judge(const Packet& packet) {
-    if (!m_newest || m_uConfirming == packet.uSequence) {
+    if (!m_stream || m_uConfirming == packet.uSequence) {
         return BeginAfresh(packet);
     }
-    if (m_previous && packet.uArrival < m_previous->uUntil &&
-        Fits(m_previous->newest, packet, m_previous->iLatestLead)) {
+    const Stream& stream = *m_stream;
+    const Packet& newest = stream.newest;
+    const int iAhead = Ahead(newest, packet);
+    if (IsStraggler(packet) && !(iAhead > 0 && iAhead <= kYqMaxResumeGap)) {
         return Verdict::Straggler;
     }
-    const Packet& newest = *m_newest;
-    const int iAhead = Ahead(newest, packet);
     if (m_uGoodbyeAt) {
-        // What the BYE overtook was sent before it.
-        if (packet.uArrival < *m_uGoodbyeAt + kYqMaxLateness &&
-            Fits(newest, packet, LeadUntil(*m_uGoodbyeAt) + kYqMaxTimestampLead)) {
+        // What the BYE overtook was sent before it, and had not come; a number that has come is a new stream's.
+        if (packet.uArrival < *m_uGoodbyeAt + kYqMaxLateness && !stream.Has(packet.uSequence) &&
+            stream.Fits(packet, LeadUntil(*m_uGoodbyeAt) + kYqMaxTimestampLead)) {
             return Continue(packet);
         }
         const int64_t iLead = TimestampLead(newest, packet);
@@ -76,33 +94,40 @@ CYqStreamContinuity::Verdict CYqStreamContinuity::Judge(const Packet& packet) {
     return Verdict::Stray;
 }
 
+/// A packet that the stream before the last new beginning sent and that has not come, while it still may.
+bool CYqStreamContinuity::IsStraggler(const Packet& packet) const {
+    return m_previous && packet.uArrival < m_previous->uUntil && !m_previous->stream.Has(packet.uSequence) &&
+           m_previous->stream.Fits(packet, m_previous->iLatestLead);
+}
+
 void CYqStreamContinuity::OnGoodbye(uint64_t uNow) {
-    if (m_newest && !m_uGoodbyeAt) {
+    if (m_stream && !m_uGoodbyeAt) {
         m_uGoodbyeAt = uNow;
     }
 }
 
 /// How far after the newest packet's timestamp one that was sent by `uMoment` can lie. A BYE may overtake the newest.
 int64_t CYqStreamContinuity::LeadUntil(uint64_t uMoment) const {
-    return std::max<int64_t>(static_cast<int64_t>(uMoment - m_newest->uArrival), 0);
+    return std::max<int64_t>(static_cast<int64_t>(uMoment - m_stream->newest.uArrival), 0);
 }
 
 CYqStreamContinuity::Verdict CYqStreamContinuity::Continue(const Packet& packet) {
-    if (Ahead(*m_newest, packet) > 0) {
-        m_newest = packet;
+    if (Ahead(m_stream->newest, packet) > 0) {
         m_uConfirming.reset();  // Only the very next number confirms a stray; a late packet or a duplicate is no news.
     }
+    m_stream->Note(packet);
     return Verdict::Continues;
 }
 
 CYqStreamContinuity::Verdict CYqStreamContinuity::BeginAfresh(const Packet& packet) {
     m_previous.reset();
-    if (m_newest) {
+    if (m_stream) {
         // The old stream's stragglers were sent before its BYE, or else about when its newest packet was.
         const int64_t iLatestLead = (m_uGoodbyeAt ? LeadUntil(*m_uGoodbyeAt) : 0) + kYqMaxTimestampLead;
-        m_previous = Ended{*m_newest, iLatestLead, packet.uArrival + kYqMaxLateness};
+        m_previous = Ended{*m_stream, iLatestLead, packet.uArrival + kYqMaxLateness};
     }
-    m_newest = packet;
+    m_stream = Stream{packet, {}};
+    m_stream->Note(packet);
     m_uGoodbyeAt.reset();
     m_uConfirming.reset();
     return Verdict::BeginsAfresh;

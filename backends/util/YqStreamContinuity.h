@@ -1,5 +1,7 @@
 #pragma once
 
+#include <bitset>
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 
@@ -38,7 +40,7 @@ constexpr int64_t kYqMaxTimestampLead = 200'000;
 ///   A.1); so does any packet after kYqMaxLateness of silence.
 /// - For kYqMaxLateness after a stream begins afresh, a packet that the stream before it could have sent, by the same
 ///   test as after a BYE (or, without one, with a timestamp no more than kYqMaxTimestampLead after its newest's), is
-///   a straggler of that one, and does not disturb the new.
+///   a straggler of that one, and does not disturb the new; unless its number comes right after the new one's newest.
 /// Every stage that follows a stream keeps one, and all that see the same packets begin afresh on the same one. Times
 /// are microseconds of one clock. Plain data: the owner locks.
 class CYqStreamContinuity {
@@ -67,21 +69,32 @@ public:
     bool HasEnded() const { return m_uGoodbyeAt.has_value(); }
 
 private:
+    /// How far behind the newest packet a number that has come is told from one that has not.
+    static constexpr size_t kHistory = 1024;
+
+    struct Stream {
+        /// Whether the packet lies within the stream's numbers, and its timestamp no more than kYqMaxLateness before
+        /// the newest's and iLatestLead after it.
+        bool Fits(const Packet& packet, int64_t iLatestLead) const;
+        bool Has(uint16_t uSequence) const;
+        void Note(const Packet& packet);
+
+        Packet newest;
+        std::bitset<kHistory> seen;  ///< By sequence number, of those up to kHistory behind the newest.
+    };
     /// A stream that has been followed by a new one.
     struct Ended {
-        Packet newest;
+        Stream stream;
         int64_t iLatestLead = 0;  ///< Of its stragglers' timestamps, in microseconds after the newest's.
         uint64_t uUntil = 0;      ///< When nothing more of it can come.
     };
 
-    /// Whether the packet lies within the numbers of the stream whose newest packet is `newest`, and its timestamp no
-    /// more than kYqMaxLateness before the newest's and iLatestLead after it.
-    static bool Fits(const Packet& newest, const Packet& packet, int64_t iLatestLead);
+    bool IsStraggler(const Packet& packet) const;
     int64_t LeadUntil(uint64_t uMoment) const;
     Verdict Continue(const Packet& packet);
     Verdict BeginAfresh(const Packet& packet);
 
-    std::optional<Packet> m_newest;
+    std::optional<Stream> m_stream;
     std::optional<Ended> m_previous;
     std::optional<uint64_t> m_uGoodbyeAt;
     std::optional<uint16_t> m_uConfirming;  ///< The number that would confirm a stray.

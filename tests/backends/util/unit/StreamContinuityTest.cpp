@@ -1,4 +1,5 @@
 #include <optional>
+#include <set>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -25,7 +26,9 @@ Step Bye(int64_t iAtMs) {
 }
 
 TEST(StreamContinuity, TellsLatePacketsFromASenderThatBeganAfresh) {
-    // After 100 packets of 20 ms, one every 20 ms: the newest is number 99, of 1,980 ms, which came at 1,980 ms.
+    // After 100 packets of 20 ms, one every 20 ms, of which five have not come: the newest is number 99, of 1,980 ms,
+    // which came at 1,980 ms.
+    const std::set<int> missing = {84, 85, 94, 97, 98};
     const struct {
         const char* pName;
         std::vector<Step> steps;
@@ -49,6 +52,12 @@ TEST(StreamContinuity, TellsLatePacketsFromASenderThatBeganAfresh) {
           {97, 1940, 2100, Verdict::Continues},
           {100, 2000, 3900, Verdict::Continues},
           {98, 1960, 4000, Verdict::BeginsAfresh}}},
+        {"a new stream just behind the old numbers after a BYE, its timestamps like the old",
+         {Bye(1990),
+          {49, 980, 2490, Verdict::BeginsAfresh},
+          {50, 1000, 2490, Verdict::Continues},
+          {100, 2000, 2500, Verdict::Continues},
+          {101, 2020, 2500, Verdict::Continues}}},
         {"a new stream ahead of the old numbers after a BYE",
          {Bye(1990), {150, 12345678, 2490, Verdict::BeginsAfresh}, {151, 12345698, 2510, Verdict::Continues}}},
         {"the sender goes on after its BYE",
@@ -69,7 +78,9 @@ TEST(StreamContinuity, TellsLatePacketsFromASenderThatBeganAfresh) {
                                      static_cast<uint64_t>(7'000'000 + step.iAtMs * 1000)});
         };
         for (int i = 0; i < 100; ++i) {
-            ASSERT_EQ(judge({i, 20 * i, 20 * i}), i == 0 ? Verdict::BeginsAfresh : Verdict::Continues);
+            if (!missing.contains(i)) {
+                ASSERT_EQ(judge({i, 20 * i, 20 * i}), i == 0 ? Verdict::BeginsAfresh : Verdict::Continues);
+            }
         }
         for (const Step& step : row.steps) {
             if (!step.expected) {
