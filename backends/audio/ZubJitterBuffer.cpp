@@ -78,8 +78,10 @@ bool CJitterBuffer::Insert(const ZubAudioPacket& packet, const AudioCodecRow& co
 
 // Starts anew for another source, and for a new stream that the source has begun.
 bool CJitterBuffer::Follow(const ZubAudioPacket& packet, const AudioCodecRow& codec) {
-    if (m_uSSRC != packet.uSSRC) {
+    // The RTP library tells a new stream of the source by its number, since only it hears the source's BYE.
+    if (m_uSSRC != packet.uSSRC || m_uStream != packet.uReceiveValue) {
         m_continuity.Reset();
+        m_uStream = packet.uReceiveValue;
     }
     const uint64_t uArrival = uint64_t{packet.uReceiveTimeMs} * 1000;
     switch (m_continuity.Judge({packet.uSequence, packet.uRtpTimestamp, ClockRate(codec), uArrival})) {

@@ -78,6 +78,7 @@ private:
     std::vector<uint8_t> m_samples;  ///< The ring of payload bytes, at their timestamps.
     std::optional<uint32_t> m_uSSRC;
     CYqStreamContinuity m_continuity;
+    uint32_t m_uStream = 0;  ///< The number of the source's stream, from the RTP library.
     uint16_t m_uNext = 0;
     uint16_t m_uHighest = 0;
     uint32_t m_uWaiting = 0;

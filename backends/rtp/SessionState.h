@@ -49,8 +49,11 @@ struct ReceivedSource {
     bool IsGone(uint64_t uNow) const { return uGoodbyeAt && *uGoodbyeAt + kGoodbyeLinger <= uNow; }
     /// Our reports name a source that has said goodbye only for what came after it.
     bool HasNewsToReport() const { return statistics.HasNewsToReport() && (!uGoodbyeAt || bHeardSinceGoodbye); }
+    /// The number of the stream that goes on now, which grows each time the sender begins afresh.
+    uint32_t Streams() const { return uStreamsBefore + statistics.StreamNumber(); }
 
     uint32_t uSsrc = 0;
+    uint32_t uStreamsBefore = 0;  ///< Of the SSRC, before it was last forgotten.
     uint64_t uLastHeard = 0;
     std::optional<uint64_t> uGoodbyeAt;
     bool bHeardSinceGoodbye = false;

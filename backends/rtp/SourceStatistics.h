@@ -47,6 +47,8 @@ public:
     void OnGoodbye(uint64_t uNow) { m_continuity.OnGoodbye(uNow); }
     /// Since the BYE, the sender has not begun again.
     bool HasEnded() const { return m_continuity.HasEnded(); }
+    /// Grows each time the sender begins afresh.
+    uint32_t StreamNumber() const { return m_continuity.Streams(); }
 
     /// The loss and jitter fields of the next report block; begins a new reporting interval.
     ReportBlock TakeReport();

@@ -6,8 +6,8 @@ namespace {
 
 constexpr int64_t kMicrosecondsPerSecond = 1'000'000;
 
-int Ahead(const CYqStreamContinuity::Packet& newest, const CYqStreamContinuity::Packet& packet) {
-    return static_cast<int16_t>(packet.uSequence - newest.uSequence);
+int Ahead(uint16_t uNewest, uint16_t uSequence) {
+    return static_cast<int16_t>(uSequence - uNewest);
 }
 
 /// How much later than the newest packet's the packet's timestamp lies, in microseconds; negative when earlier.
@@ -28,26 +28,27 @@ int64_t Lateness(const CYqStreamContinuity::Packet& newest, const CYqStreamConti
 }  // namespace
 
 bool CYqStreamContinuity::Stream::Fits(const Packet& packet, int64_t iLatestLead) const {
-    const int iAhead = Ahead(newest, packet);
+    const int iAhead = Ahead(newest.uSequence, packet.uSequence);
     const int64_t iLead = TimestampLead(newest, packet);
     return iAhead >= -kYqMaxMisorder && iAhead <= kYqMaxDropout && iLead >= -static_cast<int64_t>(kYqMaxLateness) &&
            iLead <= iLatestLead;
 }
 
-bool CYqStreamContinuity::Stream::Has(uint16_t uSequence) const {
-    const int iAhead = static_cast<int16_t>(uSequence - newest.uSequence);
-    return iAhead <= 0 && -iAhead < static_cast<int>(kHistory) && seen[uSequence % kHistory];
+bool CYqStreamContinuity::Stream::Lacks(uint16_t uSequence) const {
+    const int iBehind = -Ahead(newest.uSequence, uSequence);
+    return iBehind < 0 || (iBehind <= iReach && !seen[uSequence % kHistory]);
 }
 
 void CYqStreamContinuity::Stream::Note(const Packet& packet) {
-    const int iAhead = Ahead(newest, packet);
+    const int iAhead = Ahead(newest.uSequence, packet.uSequence);
     if (iAhead > 0) {
         for (int i = 1; i < std::min(iAhead, static_cast<int>(kHistory)); ++i) {
             seen.reset(static_cast<uint16_t>(packet.uSequence - i) % kHistory);
         }
         newest = packet;
     }
-    if (-iAhead < static_cast<int>(kHistory)) {
+    iReach = std::min(std::max(iReach + std::max(iAhead, 0), -iAhead), static_cast<int>(kHistory) - 1);
+    if (-iAhead <= iReach) {
         seen.set(packet.uSequence % kHistory);
     }
 }
@@ -58,13 +59,13 @@ CYqStreamContinuity::Verdict CYqStreamContinuity::Judge(const Packet& packet) {
     }
     const Stream& stream = *m_stream;
     const Packet& newest = stream.newest;
-    const int iAhead = Ahead(newest, packet);
+    const int iAhead = Ahead(newest.uSequence, packet.uSequence);
     if (IsStraggler(packet) && !(iAhead > 0 && iAhead <= kYqMaxResumeGap)) {
         return Verdict::Straggler;
     }
     if (m_uGoodbyeAt) {
-        // What the BYE overtook was sent before it, and had not come; a number that has come is a new stream's.
-        if (packet.uArrival < *m_uGoodbyeAt + kYqMaxLateness && !stream.Has(packet.uSequence) &&
+        // What the BYE overtook was sent before it, and had not come.
+        if (packet.uArrival < *m_uGoodbyeAt + kYqMaxLateness && stream.Lacks(packet.uSequence) &&
             stream.Fits(packet, LeadUntil(*m_uGoodbyeAt) + kYqMaxTimestampLead)) {
             return Continue(packet);
         }
@@ -96,7 +97,7 @@ CYqStreamContinuity::Verdict CYqStreamContinuity::Judge(const Packet& packet) {
 
 /// A packet that the stream before the last new beginning sent and that has not come, while it still may.
 bool CYqStreamContinuity::IsStraggler(const Packet& packet) const {
-    return m_previous && packet.uArrival < m_previous->uUntil && !m_previous->stream.Has(packet.uSequence) &&
+    return m_previous && packet.uArrival < m_previous->uUntil && m_previous->stream.Lacks(packet.uSequence) &&
            m_previous->stream.Fits(packet, m_previous->iLatestLead);
 }
 
@@ -112,7 +113,7 @@ int64_t CYqStreamContinuity::LeadUntil(uint64_t uMoment) const {
 }
 
 CYqStreamContinuity::Verdict CYqStreamContinuity::Continue(const Packet& packet) {
-    if (Ahead(m_stream->newest, packet) > 0) {
+    if (Ahead(m_stream->newest.uSequence, packet.uSequence) > 0) {
         m_uConfirming.reset();  // Only the very next number confirms a stray; a late packet or a duplicate is no news.
     }
     m_stream->Note(packet);
@@ -130,5 +131,6 @@ CYqStreamContinuity::Verdict CYqStreamContinuity::BeginAfresh(const Packet& pack
     m_stream->Note(packet);
     m_uGoodbyeAt.reset();
     m_uConfirming.reset();
+    ++m_uStreams;
     return Verdict::BeginsAfresh;
 }

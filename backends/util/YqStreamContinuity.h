@@ -30,9 +30,11 @@ constexpr int64_t kYqMaxTimestampLead = 200'000;
 ///   than kYqMaxTimestampLead after the newest's, and it comes no more than kYqMaxLateness later than it would have
 ///   beside the newest. One whose timestamp lies further ahead is a new stream's. One that is later than that is a new
 ///   stream's when the stream has been silent for kYqMaxLateness, and a stray otherwise.
-/// - After a BYE, a packet continues the stream when, for kYqMaxLateness, it was sent before the BYE: its timestamp
-/// lies
-///   between kYqMaxLateness before the newest's and kYqMaxTimestampLead after the moment of the BYE. It continues it
+/// - After a BYE, a packet continues the stream when, for kYqMaxLateness, it was sent before the BYE and is missing:
+///   its number lies ahead of the newest, or behind it but not before the stream's first packet nor further than
+///   1,024, and has not come; its timestamp lies between kYqMaxLateness before the newest's and kYqMaxTimestampLead
+///   after the moment of the BYE. (A sender that begins afresh with its numbers behind its old ones, and timestamps
+///   that tell nothing, lands on numbers that have come or that the old stream never used.) It continues it
 ///   too when the sender goes on where it stopped: its number comes within kYqMaxResumeGap after the newest's, and
 ///   its timestamp after the newest's by no more than the time since (and kYqMaxTimestampLead). Any other begins a
 ///   new stream.
@@ -67,6 +69,8 @@ public:
 
     /// A BYE has ended the stream, and no new one has begun since, nor has it gone on.
     bool HasEnded() const { return m_uGoodbyeAt.has_value(); }
+    /// How many streams have begun: the number of the one that goes on now.
+    uint32_t Streams() const { return m_uStreams; }
 
 private:
     /// How far behind the newest packet a number that has come is told from one that has not.
@@ -76,11 +80,14 @@ private:
         /// Whether the packet lies within the stream's numbers, and its timestamp no more than kYqMaxLateness before
         /// the newest's and iLatestLead after it.
         bool Fits(const Packet& packet, int64_t iLatestLead) const;
-        bool Has(uint16_t uSequence) const;
+        /// Whether the number is one that the stream may have sent and that has not come: one after the newest, or
+        /// one behind it, back to the stream's first packet, that is missing.
+        bool Lacks(uint16_t uSequence) const;
         void Note(const Packet& packet);
 
         Packet newest;
-        std::bitset<kHistory> seen;  ///< By sequence number, of those up to kHistory behind the newest.
+        int iReach = 0;  ///< How far behind the newest the stream's first packet lies, up to kHistory less one.
+        std::bitset<kHistory> seen;  ///< By sequence number, of those up to iReach behind the newest.
     };
     /// A stream that has been followed by a new one.
     struct Ended {
@@ -98,4 +105,5 @@ private:
     std::optional<Ended> m_previous;
     std::optional<uint64_t> m_uGoodbyeAt;
     std::optional<uint16_t> m_uConfirming;  ///< The number that would confirm a stray.
+    uint32_t m_uStreams = 0;
 };

@@ -342,24 +342,28 @@ TEST_F(AudioNetworkTest, PacketsThatTheGoodbyeOvertookAreReceivedAndNotLost) {
 }
 
 TEST_F(AudioNetworkTest, ASenderThatBeginsAfreshOnItsSsrcIsHeardAtOnceWhateverItsNumbers) {
-    // Each row is a sender that stops and begins again on the same SSRC with new numbers behind the old ones, and a
-    // timestamp that either goes on with the time or is new.
+    // Each row is a sender that stops and begins again on the same SSRC with new numbers behind the old ones, and
+    // timestamps that go on with the time, begin where the old ones began, or are new.
+    enum class Timestamps { GoOn, StartAgain, New };
     const struct {
         const char* pName;
         uint16_t uBehind;
         bool bGoodbye;
         std::chrono::milliseconds pause;
-        bool bNewTimestamps;
+        Timestamps eTimestamps;
     } rows[] = {
-        {"50 behind, after a BYE and 0.5 s", 50, true, 500ms, false},
-        {"500 behind, after a BYE and 0.5 s", 500, true, 500ms, true},
-        {"16,000 behind, after a BYE and 3 s", 16000, true, 3s, false},
-        {"1,000 behind, after 3 s of silence", 1000, false, 3s, false},
-        {"30,000 behind, after 3 s of silence", 30000, false, 3s, true},
+        {"50 behind, after a BYE and 0.5 s", 50, true, 500ms, Timestamps::GoOn},
+        {"500 behind, after a BYE and 0.5 s", 500, true, 500ms, Timestamps::New},
+        {"2,005 behind, after a BYE and 0.5 s", 2005, true, 500ms, Timestamps::StartAgain},
+        {"14,742 behind, after a BYE and 0.5 s", 14742, true, 500ms, Timestamps::StartAgain},
+        {"16,000 behind, after a BYE and 3 s", 16000, true, 3s, Timestamps::GoOn},
+        {"1,000 behind, after 3 s of silence", 1000, false, 3s, Timestamps::GoOn},
+        {"30,000 behind, after 3 s of silence", 30000, false, 3s, Timestamps::New},
     };
     constexpr uint32_t kPackets = 50;
+    constexpr uint32_t kStart = 7;
     uint16_t uSequence = 40000;
-    uint32_t uTimestamp = 7;
+    uint32_t uTimestamp = kStart;
     uint32_t uProcessed = 0;
     const auto deliver = [&](const std::string& sName) {
         const Samples speech = Speech(kPackets);
@@ -383,7 +387,9 @@ TEST_F(AudioNetworkTest, ASenderThatBeginsAfreshOnItsSsrcIsHeardAtOnceWhateverIt
         }
         yqControl::AdvanceClock(row.pause);
         uSequence = static_cast<uint16_t>(uSequence - kPackets - row.uBehind);
-        uTimestamp = row.bNewTimestamps ? uTimestamp * 2654435761U : uTimestamp + 8 * row.pause.count();
+        uTimestamp = row.eTimestamps == Timestamps::New          ? uTimestamp * 2654435761U
+                     : row.eTimestamps == Timestamps::StartAgain ? kStart
+                                                                 : uTimestamp + 8 * row.pause.count();
         deliver(row.pName);
         EXPECT_EQ(Counter(ZubJitterStatistics::Late), 0u) << row.pName;
         KroSessionStatistics session{};

@@ -58,6 +58,8 @@ TEST(StreamContinuity, TellsLatePacketsFromASenderThatBeganAfresh) {
           {50, 1000, 2490, Verdict::Continues},
           {100, 2000, 2500, Verdict::Continues},
           {101, 2020, 2500, Verdict::Continues}}},
+        {"a new stream before the old one's first number after a BYE, its timestamps from the same start",
+         {Bye(1990), {-2000, 0, 2490, Verdict::BeginsAfresh}, {-1999, 20, 2510, Verdict::Continues}}},
         {"a new stream ahead of the old numbers after a BYE",
          {Bye(1990), {150, 12345678, 2490, Verdict::BeginsAfresh}, {151, 12345698, 2510, Verdict::Continues}}},
         {"the sender goes on after its BYE",
