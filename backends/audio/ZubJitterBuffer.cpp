@@ -10,7 +10,6 @@
 namespace zub {
 namespace {
 
-constexpr int32_t kMaxDropout = 3000;  // As in RFC 3550, A.1: ahead of the newest packet.
 // The standing backlog that is put up with, what is left of a larger one, and how long the backlog is watched: as
 // long as a burst of a few seconds takes to drain by itself, which then loses nothing.
 constexpr uint64_t kMaxBacklogUs = 200'000;
@@ -32,7 +31,7 @@ static_assert(CJitterBuffer::kSpanMs >=
               (uint64_t{CJitterBuffer::kMaxPayloadBytes} * 1000 + ClockRateBound(false) - 1) / ClockRateBound(false));
 static_assert(CJitterBuffer::kMaxPayloadBytes <= kRingBytes);
 // Slots keep their sequence numbers across the wrap, and a distance within the slots and the dropout is unambiguous.
-static_assert(0x10000 % CJitterBuffer::kSlots == 0 && CJitterBuffer::kSlots + kMaxDropout < 0x8000);
+static_assert(0x10000 % CJitterBuffer::kSlots == 0 && CJitterBuffer::kSlots + kYqMaxDropout < 0x8000);
 
 int32_t Distance(uint16_t uFrom, uint16_t uTo) {
     return static_cast<int16_t>(uTo - uFrom);
@@ -67,7 +66,7 @@ CJitterBuffer::CJitterBuffer() : m_slots(kSlots), m_samples(kRingBytes) {}
 
 bool CJitterBuffer::Insert(const ZubAudioPacket& packet, const AudioCodecRow& codec) {
     ++m_counters[ZubJitterStatistics::Received];
-    if (!Follow(packet) || !Admit(packet, codec)) {
+    if (!Follow(packet, codec) || !Admit(packet, codec)) {
         return true;
     }
     const uint32_t uWaitingBefore = m_uWaiting;
@@ -77,25 +76,29 @@ bool CJitterBuffer::Insert(const ZubAudioPacket& packet, const AudioCodecRow& co
     return bKeptAll;
 }
 
-// Starts anew for another source, or once two packets in a row confirm that the numbering has jumped.
-bool CJitterBuffer::Follow(const ZubAudioPacket& packet) {
-    if (m_uSSRC == packet.uSSRC) {
-        if (Distance(m_uNext, packet.uSequence) >= -kSlots && Distance(m_uHighest, packet.uSequence) <= kMaxDropout) {
-            m_uAfterJump.reset();
+// Starts anew for another source, and for a new stream that the source has begun.
+bool CJitterBuffer::Follow(const ZubAudioPacket& packet, const AudioCodecRow& codec) {
+    // The RTP library tells a new stream of the source by its number, since only it hears the source's BYE.
+    if (m_uSSRC != packet.uSSRC || m_uStream != packet.uReceiveValue) {
+        m_continuity.Reset();
+        m_uStream = packet.uReceiveValue;
+    }
+    const uint64_t uArrival = uint64_t{packet.uReceiveTimeMs} * 1000;
+    switch (m_continuity.Judge({packet.uSequence, packet.uRtpTimestamp, ClockRate(codec), uArrival})) {
+        case CYqStreamContinuity::Verdict::Continues:
             return true;
-        }
-        if (m_uAfterJump != packet.uSequence) {
-            m_uAfterJump = static_cast<uint16_t>(packet.uSequence + 1);
+        case CYqStreamContinuity::Verdict::Stray:
+        case CYqStreamContinuity::Verdict::Straggler:
             ++m_counters[ZubJitterStatistics::Late];
             return false;
-        }
+        case CYqStreamContinuity::Verdict::BeginsAfresh:
+            break;
     }
     for (Packet& slot : m_slots) {
         slot.pCodec = nullptr;
         slot.bWaiting = false;
     }
     m_uSSRC = packet.uSSRC;
-    m_uAfterJump.reset();
     m_uNext = m_uHighest = packet.uSequence;
     m_uWaiting = 0;
     m_uWaitingUs = 0;

@@ -5,6 +5,7 @@
 #include <span>
 #include <vector>
 
+#include "backends/util/YqStreamContinuity.h"
 #include "kro/KroSessionOptions.h"
 #include "platform/audio/ZubCodecTable.h"
 #include "platform/audio/ZubRecords.h"
@@ -64,7 +65,7 @@ private:
 
     Packet& SlotOf(uint16_t uSequence) { return m_slots[uSequence % kSlots]; }
     const Packet& SlotOf(uint16_t uSequence) const { return m_slots[uSequence % kSlots]; }
-    bool Follow(const ZubAudioPacket& packet);
+    bool Follow(const ZubAudioPacket& packet, const AudioCodecRow& codec);
     bool Admit(const ZubAudioPacket& packet, const AudioCodecRow& codec);
     /// Whether the packet's audio and all that waits fit in the span, when the packet is no newer than the newest.
     bool FitsBefore(const ZubAudioPacket& packet, const AudioCodecRow& codec) const;
@@ -76,7 +77,8 @@ private:
     std::vector<Packet> m_slots;
     std::vector<uint8_t> m_samples;  ///< The ring of payload bytes, at their timestamps.
     std::optional<uint32_t> m_uSSRC;
-    std::optional<uint16_t> m_uAfterJump;  ///< The sequence number that would confirm a jump.
+    CYqStreamContinuity m_continuity;
+    uint32_t m_uStream = 0;  ///< The number of the source's stream, from the RTP library.
     uint16_t m_uNext = 0;
     uint16_t m_uHighest = 0;
     uint32_t m_uWaiting = 0;

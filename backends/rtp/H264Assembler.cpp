@@ -25,19 +25,20 @@ void Empty(std::vector<uint8_t>& payload) {
 H264Assembler::Arrival H264Assembler::Push(const RtpPacket& packet, uint64_t uNow) {
     LearnLateness(packet.header, uNow);
     const RtpHeader& header = packet.header;
-    const int iAfterNewest = static_cast<int16_t>(header.uSequence - m_uNewest);
-    const bool bFar = Ahead(header.uSequence) <= -kMaxLateness || iAfterNewest > kMaxDropout;
-    if (header.uSsrc == m_uSsrc && bFar) {
-        // Of no use, unless the number after it follows: then the sender has started afresh.
-        if (std::exchange(m_uRestartSequence, static_cast<uint16_t>(header.uSequence + 1)) != header.uSequence) {
-            return iAfterNewest < 0 && iAfterNewest >= -kMaxReorderSpan ? Arrival::Late : Arrival::Stray;
-        }
+    if (header.uSsrc != m_uSsrc) {
+        m_continuity.Reset();
     }
-    m_uRestartSequence.reset();
-    if (header.uSsrc != m_uSsrc || bFar) {
-        Restart(header, uNow);
+    switch (m_continuity.Judge({header.uSequence, header.uTimestamp, kClockRate, uNow})) {
+        case CYqStreamContinuity::Verdict::Stray:
+            return Arrival::Stray;
+        case CYqStreamContinuity::Verdict::Straggler:
+            return Arrival::Late;
+        case CYqStreamContinuity::Verdict::BeginsAfresh:
+            Restart(header, uNow);
+            break;
+        case CYqStreamContinuity::Verdict::Continues:
+            break;
     }
-    m_uNewest = static_cast<int16_t>(header.uSequence - m_uNewest) > 0 ? header.uSequence : m_uNewest;
     const Position position{header.uSequence, header.uTimestamp, header.bMarker, uNow};
     m_uLastArrival = uNow;
     Arrival eArrival = Arrival::Used;
@@ -119,7 +120,7 @@ void H264Assembler::Restart(const RtpHeader& header, uint64_t uNow) {
         SkipGap();  // What the old source sent is not waited for any more.
     }
     m_uSsrc = header.uSsrc;
-    m_uNextSequence = m_uNewest = header.uSequence;
+    m_uNextSequence = header.uSequence;
     m_uTimestamp = header.uTimestamp;
     for (Slot& slot : m_ring) {
         slot.bHeld = false;
@@ -257,6 +258,7 @@ void H264Assembler::SkipGap() {
 void H264Assembler::End(uint32_t uSsrc, uint64_t uNow) {
     if (uSsrc == m_uSsrc && !m_uEndAt) {
         m_uEndAt = uNow + Patience();
+        m_continuity.OnGoodbye(uNow);
     }
 }
 

@@ -9,6 +9,7 @@
 #include "backends/rtp/ReorderPatience.h"
 #include "backends/rtp/RtpPacket.h"
 #include "backends/util/YqRecentNeed.h"
+#include "backends/util/YqStreamContinuity.h"
 #include "kro/KroVideoFormat.h"
 
 namespace nasp {
@@ -35,14 +36,15 @@ public:
     /// The largest frame that a sender of this library sends.
     static constexpr size_t kMaxUnitSize = kro::kKroMaxVideoFrameBytes;
     static constexpr size_t kMaxReadyUnits = 256;
-    /// A packet this far behind is not late when the next number follows it: its sender has started afresh.
-    static constexpr int kMaxLateness = 1024;
     /// The packets that wait behind a gap stay within this many sequence numbers of it.
-    static constexpr int kMaxHeldSpan = kMaxReorderSpan;
+    static constexpr int kMaxHeldSpan = kYqMaxMisorder;
+    /// Of H.264's RTP timestamps (RFC 6184).
+    static constexpr uint32_t kClockRate = 90'000;
     /// How many units in a row markers must end before they are trusted again, once they have been seen to mark more.
     static constexpr uint32_t kUnitsToTrustMarkers = 8;
 
-    /// A late packet came after its gap was given up; a stray is too far from the stream to be of it.
+    /// A late packet came after its gap was given up, or belongs to a stream that its sender has begun afresh since; a
+    /// stray is too far from the stream to be of it.
     enum class Arrival { Used, Late, Stray };
 
     /// A gap is waited for at least `uPatience`, and at most `uMaxPatience` when the stream shows late packets.
@@ -128,8 +130,7 @@ private:
     uint64_t m_uFirstArrival = 0;
     std::optional<uint64_t> m_uEndAt;
     uint64_t m_uLastArrival = 0;
-    uint16_t m_uNewest = 0;                      ///< The furthest sequence number that has come.
-    std::optional<uint16_t> m_uRestartSequence;  ///< The number that would confirm a jump.
+    CYqStreamContinuity m_continuity;
 
     /// The packets that wait: a ring indexed by sequence number, whose size is a power of two beyond their span.
     std::vector<Slot> m_ring;

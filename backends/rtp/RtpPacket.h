@@ -8,14 +8,6 @@
 
 namespace nasp {
 
-/// How far behind the newest packet of its stream a packet may come, in sequence numbers, and still be told from one of
-/// the next round of 16-bit numbers. The H.264 reassembler holds packets within this span of a gap, and the reception
-/// statistics count a packet this late as received, as it is.
-constexpr int kMaxReorderSpan = 32768 - 1024;
-/// How far ahead of the newest packet of its stream a packet may come and still be of it. Beyond that, or beyond
-/// kMaxReorderSpan behind, it is a stray, unless the number after it follows: then the sender has started afresh.
-constexpr int kMaxDropout = 3000;
-
 constexpr size_t kRtpFixedHeaderSize = 12;
 constexpr size_t kMaxCsrcCount = 15;
 constexpr uint8_t kMaxPayloadType = 127;

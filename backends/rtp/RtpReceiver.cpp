@@ -18,6 +18,9 @@ bool CountPacket(SessionState& state, ReceivedSource& source, const RtpHeader& h
     source.uLastHeard = uNow;
     source.bHeardSinceGoodbye = true;
     source.csrcs = header.csrcs;
+    if (!source.statistics.HasEnded()) {
+        source.uGoodbyeAt.reset();  // Its sender has begun again.
+    }
     return eArrival != Arrival::Duplicate;
 }
 
@@ -100,7 +103,8 @@ std::optional<RtpReceiver::Admission> RtpReceiver::Admit(ChannelState& channel, 
     const auto uCaptureTimeMs = eKind == MediaKind::Audio
                                     ? state->CaptureTimeOf(header.uSsrc, header.uTimestamp, format->uClockRate)
                                     : std::nullopt;
-    return Admission{!bNew, bForeign, *format, *eKind, uNow, uCaptureTimeMs, state->extensions.Received()};
+    return Admission{!bNew, bForeign,       *format,          *eKind,
+                     uNow,  uCaptureTimeMs, source.Streams(), state->extensions.Received()};
 }
 
 void RtpReceiver::DeliverPacket(const RtpPacket& packet, const Admission& admission, const AudioDataTail& audio) {
@@ -118,6 +122,7 @@ void RtpReceiver::DeliverPacket(const RtpPacket& packet, const Admission& admiss
         data.audio.uSequence = header.uSequence;
         data.audio.uReceiveTimeMs = static_cast<uint32_t>(admission.uNow / 1000);
         data.audio.bPrimary = 1;
+        data.audio.uPlayoutHint = admission.uStream;
     } else {
         data.uTimestamp = header.uTimestamp;
     }

@@ -48,6 +48,7 @@ private:
         MediaKind eKind{};
         uint64_t uNow = 0;
         std::optional<uint32_t> uCaptureTimeMs;
+        uint32_t uStream = 0;  ///< The number of the source's stream.
         std::shared_ptr<const ActiveExtensions> pExtensions;
     };
 

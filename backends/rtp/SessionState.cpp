@@ -24,7 +24,7 @@ ReceivedSource& ChannelState::SourceFor(uint32_t uSsrc, uint64_t uNow) {
     for (ReceivedSource& source : sources) {
         if (source.uSsrc == uSsrc) {
             if (source.IsGone(uNow)) {
-                source = {.uSsrc = uSsrc};
+                source = {.uSsrc = uSsrc, .uStreamsBefore = source.Streams()};
             }
             return source;
         }
@@ -61,6 +61,7 @@ bool ChannelState::OnGoodbye(uint32_t uSsrc, uint64_t uNow) {
         if (source.uSsrc == uSsrc && !source.uGoodbyeAt) {
             source.uGoodbyeAt = uNow;
             source.bHeardSinceGoodbye = false;
+            source.statistics.OnGoodbye(uNow);
             return true;
         }
     }

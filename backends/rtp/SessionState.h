@@ -25,8 +25,9 @@ namespace nasp {
 
 constexpr uint64_t kReportInterval = 500'000;
 /// How long a source that has said goodbye is kept. A BYE may overtake the last packets of its stream: those that come
-/// within this time count as received, and after it the SSRC begins a new stream.
-constexpr uint64_t kGoodbyeLinger = 2'000'000;
+/// within this time count as received, and after it the SSRC begins a new stream. One that comes sooner begins one
+/// too, unless its timing fits the old stream (see CYqStreamContinuity).
+constexpr uint64_t kGoodbyeLinger = kYqMaxLateness;
 /// How long the source whose audio or video a channel delivers may be silent before another SSRC takes its place.
 constexpr uint64_t kSourceSilence = 2'000'000;
 /// How long a received video packet waits for an earlier one, however many come after it, while its stream shows no
@@ -51,8 +52,11 @@ struct ReceivedSource {
     bool IsGone(uint64_t uNow) const { return uGoodbyeAt && *uGoodbyeAt + kGoodbyeLinger <= uNow; }
     /// Our reports name a source that has said goodbye only for what came after it.
     bool HasNewsToReport() const { return statistics.HasNewsToReport() && (!uGoodbyeAt || bHeardSinceGoodbye); }
+    /// The number of the stream that goes on now, which grows each time the sender begins afresh.
+    uint32_t Streams() const { return uStreamsBefore + statistics.StreamNumber(); }
 
     uint32_t uSsrc = 0;
+    uint32_t uStreamsBefore = 0;  ///< Of the SSRC, before it was last forgotten.
     uint64_t uLastHeard = 0;
     std::optional<uint64_t> uGoodbyeAt;
     bool bHeardSinceGoodbye = false;

@@ -34,17 +34,15 @@ uint32_t TrafficMeter::BitRate(uint64_t uNow) const {
 }
 
 Arrival SourceStatistics::OnPacket(uint16_t uSequence, uint32_t uTimestamp, uint32_t uClockRate, uint64_t uNow) {
-    if (m_iReceived == 0 || uSequence == m_uRestartSequence) {
+    using Verdict = CYqStreamContinuity::Verdict;
+    const Verdict eVerdict = m_continuity.Judge({uSequence, uTimestamp, uClockRate, uNow});
+    if (eVerdict == Verdict::Stray || eVerdict == Verdict::Straggler) {
+        return Arrival::Aside;
+    }
+    if (eVerdict == Verdict::BeginsAfresh) {
         Restart(uSequence);
     }
     const int iAhead = static_cast<int16_t>(uSequence - static_cast<uint16_t>(m_iHighest));
-    if (iAhead > kMaxDropout || iAhead < -kMaxReorderSpan) {
-        // A stray, unless its successor follows: then the sender has started afresh.
-        m_uRestartSequence = static_cast<uint16_t>(uSequence + 1);
-        return Arrival::InOrder;
-    }
-    m_uRestartSequence.reset();
-
     const int64_t iSequence = m_iHighest + iAhead;
     // One too far back to be told from a duplicate is received all the same, as a late packet is. The stream may still
     // turn out to begin earlier than its first packet, but not by more than that.

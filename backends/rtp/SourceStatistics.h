@@ -9,6 +9,7 @@
 
 #include "backends/rtp/RtcpPacket.h"
 #include "backends/rtp/RtpPacket.h"
+#include "backends/util/YqStreamContinuity.h"
 
 namespace nasp {
 
@@ -34,13 +35,20 @@ private:
     std::array<Slice, kSlicesPerSecond> m_slices{};
 };
 
-enum class Arrival { InOrder, Reordered, Duplicate };
+/// Aside: a stray, or a straggler of a stream that its sender has begun afresh since, which counts for nothing.
+enum class Arrival { InOrder, Reordered, Duplicate, Aside };
 
 /// Loss, duplicates, reordering and jitter of one received source.
 class SourceStatistics {
 public:
     /// uNow is in microseconds, uClockRate the rate of uTimestamp in Hz.
     Arrival OnPacket(uint16_t uSequence, uint32_t uTimestamp, uint32_t uClockRate, uint64_t uNow);
+    /// The source has said that its stream ends: what comes after it counts only if its BYE overtook it.
+    void OnGoodbye(uint64_t uNow) { m_continuity.OnGoodbye(uNow); }
+    /// Since the BYE, the sender has not begun again.
+    bool HasEnded() const { return m_continuity.HasEnded(); }
+    /// Grows each time the sender begins afresh.
+    uint32_t StreamNumber() const { return m_continuity.Streams(); }
 
     /// The loss and jitter fields of the next report block; begins a new reporting interval.
     ReportBlock TakeReport();
@@ -56,7 +64,7 @@ public:
     uint32_t JitterMs() const;
 
 private:
-    /// How far back a packet is still told from its duplicate. One that comes later, up to kMaxReorderSpan behind the
+    /// How far back a packet is still told from its duplicate. One that comes later, up to kYqMaxMisorder behind the
     /// newest, is received all the same.
     static constexpr int kHistory = 1024;
 
@@ -70,7 +78,7 @@ private:
     int64_t m_iExpectedBefore = 0;  ///< From before the sender's last restart.
     int64_t m_iReceived = 0;
     std::bitset<kHistory> m_seen;
-    std::optional<uint16_t> m_uRestartSequence;  ///< The number that would confirm a jump.
+    CYqStreamContinuity m_continuity;
     uint32_t m_uDuplicates = 0;
     uint32_t m_uReordered = 0;
 

@@ -103,6 +103,13 @@ public:
     /// audio or video track plays one source at a time: a packet of another SSRC, which it counts and sets aside until
     /// its source says BYE or has been silent for 2 s (100 ms while its source has sent a single packet), answers
     /// KRO_E_FAIL. Packets that a BYE overtook on the network still count as received for 2 s after it.
+    /// A source whose sender begins afresh on the same SSRC, with new sequence numbers (as often behind its old ones as
+    /// ahead) is taken up at once, in its statistics, its audio and its video alike. A packet is the flowing stream's,
+    /// late, reordered or duplicated, when its number lies up to 3,000 ahead of the newest, or up to 31,744 behind it
+    /// with an RTP timestamp no more than 200 ms after the newest's and no more than 2 s later than it would have come
+    /// beside it. Else, or after 2 s of silence, it begins a new stream; so does a packet after a BYE, unless it is one
+    /// that the BYE overtook (missing, sent before it, within 2 s), or the sender goes on where it stopped. A packet
+    /// further away waits for the next number to confirm it, and is set aside meanwhile.
     virtual KroResult ReceiveRTPPacket(IKroMediaTrack* pTrack, const uint8_t* pRTPData, uint32_t uRTPSize,
                                        uint8_t uFlag) = 0;
     virtual KroResult ReceiveRTPPacket(IKroMediaTrack* pTrack, IKroMediaPackage* pRTPPackage) = 0;

@@ -24,7 +24,7 @@ struct ZubAudioPacket {
     uint32_t uSSRC = 0;
     uint32_t reserved5 = 0;
     uint64_t uTransitTimes[2] = {};  ///< Passed on from the RTP library, like the next two fields.
-    uint32_t uReceiveValue = 0;
+    uint32_t uReceiveValue = 0;      ///< The number of the source's stream: a new one begins afresh.
     uint8_t uReceiveFlag = 0;
     uint8_t bVoice = 0;  ///< The packet holds speech.
     uint8_t uLevel = 0;  ///< Seven bits: the level in -dBov (RFC 6464).

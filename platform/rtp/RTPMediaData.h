@@ -18,9 +18,11 @@ struct AudioDataTail {
     uint16_t uSequence;  ///< Received: the packet's. Sent: ignored, the channel counts by itself.
     uint16_t reserved1;
     uint32_t uReceiveTimeMs;
-    uint32_t uPlayoutHint;  ///< For the audio engine.
-    uint8_t bRejected;      ///< Set by the sink when the audio engine turns the packet down.
-    uint8_t bRecovered;     ///< For the audio engine.
+    /// Received: the number of the source's stream, which changes when its sender begins afresh on the same SSRC, so
+    /// that the audio engine starts over with it. For the audio engine.
+    uint32_t uPlayoutHint;
+    uint8_t bRejected;   ///< Set by the sink when the audio engine turns the packet down.
+    uint8_t bRecovered;  ///< For the audio engine.
     uint8_t bVoice;
     uint8_t uLevel;    ///< 0 to 127, in -dBov.
     uint8_t bPrimary;  ///< 1 for a frame that is no redundant copy.

@@ -159,8 +159,11 @@ TEST_F(AudioPlayback, PacketsOfAnyLengthArriveWholeAndInPlace) {
 TEST_F(AudioPlayback, FollowsAJumpOrANewSourceButNotOneStrayPacket) {
     InsertAll({0, 30000, 1});
     EXPECT_THAT(Play(3), ElementsAre(0, 1, -1));
+    // Numbers that go back while the timestamps go on are those of a sender that began afresh: none waits.
     InsertAll({45000, 45001, 45002});
-    EXPECT_THAT(Play(2), ElementsAre(1, 2));
+    EXPECT_THAT(Play(3), ElementsAre(0, 1, 2));
+    InsertAll({50000, 50001, 50002});
+    EXPECT_THAT(Play(2), ElementsAre(6, 7)) << "numbers that leap ahead are followed once the next one confirms them";
     EXPECT_OK(Insert(7, [](ZubAudioPacket& packet) { ++packet.uSSRC; }));
     EXPECT_THAT(Play(1), ElementsAre(7));
 }

@@ -321,24 +321,82 @@ TEST_F(AudioNetworkTest, ASenderThatStartsAgainWithAnotherSsrcIsFollowed) {
 }
 
 TEST_F(AudioNetworkTest, PacketsThatTheGoodbyeOvertookAreReceivedAndNotLost) {
+    // The last two of 200 packets come 100 ms late, after the goodbye.
     const std::vector<Packet> packets = Send(Speech(200));
-    for (size_t i = 0; i < packets.size(); ++i) {
-        if (i != 57 && i != 143) {
-            EXPECT_OK(m_call.wire.b.Receive(packets[i]));
-        }
+    for (size_t i = 0; i + 2 < packets.size(); ++i) {
+        EXPECT_OK(m_call.wire.b.Receive(packets[i]));
+        yqControl::AdvanceClock(20ms);
     }
     ASSERT_OK(m_call.alice.pSender->Stop());
     yqControl::AdvanceClock(20ms);
     for (const Packet& packet : m_call.wire.a.transport.Take()) {
         EXPECT_OK(m_call.wire.b.Receive(packet));
     }
-    yqControl::AdvanceClock(80ms);
-    EXPECT_OK(m_call.wire.b.Receive(packets[57]));
-    EXPECT_OK(m_call.wire.b.Receive(packets[143]));
+    yqControl::AdvanceClock(40ms);
+    EXPECT_OK(m_call.wire.b.Receive(packets[198]));
+    EXPECT_OK(m_call.wire.b.Receive(packets[199]));
     KroSessionStatistics session{};
     ASSERT_OK(m_call.wire.b->GetStatistics(&session));
     EXPECT_EQ(session.receive.uProcessedPackets, 200u);
     EXPECT_EQ(session.receive.uLostPackets, 0u);
+}
+
+TEST_F(AudioNetworkTest, ASenderThatBeginsAfreshOnItsSsrcIsHeardAtOnceWhateverItsNumbers) {
+    // Each row is a sender that stops and begins again on the same SSRC with new numbers behind the old ones, and
+    // timestamps that go on with the time, begin where the old ones began, or are new.
+    enum class Timestamps { GoOn, StartAgain, New };
+    const struct {
+        const char* pName;
+        uint16_t uBehind;
+        bool bGoodbye;
+        std::chrono::milliseconds pause;
+        Timestamps eTimestamps;
+    } rows[] = {
+        {"50 behind, after a BYE and 0.5 s", 50, true, 500ms, Timestamps::GoOn},
+        {"500 behind, after a BYE and 0.5 s", 500, true, 500ms, Timestamps::New},
+        {"2,005 behind, after a BYE and 0.5 s", 2005, true, 500ms, Timestamps::StartAgain},
+        {"14,742 behind, after a BYE and 0.5 s", 14742, true, 500ms, Timestamps::StartAgain},
+        {"16,000 behind, after a BYE and 3 s", 16000, true, 3s, Timestamps::GoOn},
+        {"1,000 behind, after 3 s of silence", 1000, false, 3s, Timestamps::GoOn},
+        {"30,000 behind, after 3 s of silence", 30000, false, 3s, Timestamps::New},
+    };
+    constexpr uint32_t kPackets = 50;
+    constexpr uint32_t kStart = 7;
+    uint16_t uSequence = 40000;
+    uint32_t uTimestamp = kStart;
+    uint32_t uProcessed = 0;
+    const auto deliver = [&](const std::string& sName) {
+        const Samples speech = Speech(kPackets);
+        for (Packet& packet : Send(speech)) {
+            WriteBigEndian(std::span(packet.bytes).subspan(2, 2), uSequence++);
+            WriteBigEndian(std::span(packet.bytes).subspan(4, 4), uTimestamp);
+            uTimestamp += kPacketSamples;
+            EXPECT_OK(m_call.wire.b.Receive(packet)) << sName;
+            ++uProcessed;
+        }
+        EXPECT_LE(MaxDifference(m_pulled.Pull(speech.size()), speech), kG711Error) << sName;
+    };
+    deliver("the first stream");
+    for (const auto& row : rows) {
+        if (row.bGoodbye) {
+            ASSERT_OK(m_call.alice.pSender->Stop());
+            for (const Packet& packet : m_call.wire.a.transport.Take()) {
+                EXPECT_OK(m_call.wire.b.Receive(packet));
+            }
+            ASSERT_OK(m_call.alice.pSender->Start());
+        }
+        yqControl::AdvanceClock(row.pause);
+        uSequence = static_cast<uint16_t>(uSequence - kPackets - row.uBehind);
+        uTimestamp = row.eTimestamps == Timestamps::New          ? uTimestamp * 2654435761U
+                     : row.eTimestamps == Timestamps::StartAgain ? kStart
+                                                                 : uTimestamp + 8 * row.pause.count();
+        deliver(row.pName);
+        EXPECT_EQ(Counter(ZubJitterStatistics::Late), 0u) << row.pName;
+        KroSessionStatistics session{};
+        ASSERT_OK(m_call.wire.b->GetStatistics(&session));
+        EXPECT_EQ(session.receive.uProcessedPackets, uProcessed) << row.pName;
+        EXPECT_EQ(session.receive.uLostPackets, 0u) << row.pName << ": each stream is counted from its first packet";
+    }
 }
 
 TEST_F(AudioNetworkTest, ABadNetworkNeitherStopsPlaybackNorBuildsUpDelay) {

@@ -2,6 +2,7 @@
 
 #include <gmock/gmock.h>
 
+#include "backends/util/YqControl.h"
 #include "kro/KroExternalMedia.h"
 #include "kro/KroGamestateTrack.h"
 #include "kro/KroMediaCodec.h"
@@ -86,6 +87,38 @@ TEST_F(GamestateCall, BuffersArriveWhateverTheStateOfEitherTrack) {
 
     EXPECT_OK(call.a.Remove(pLocal));
     EXPECT_EQ(Send("alone", 7), KRO_E_INVALIDPOINTER);
+}
+
+TEST_F(GamestateCall, ASenderThatBeginsAfreshJustBehindItsOldNumbersIsHeardWhole) {
+    // The sender leaves with a BYE and comes back half a second later on the same SSRC, its numbers 50 behind the old
+    // ones and its timestamps alike: each of its messages arrives, none is taken for a repetition of an old one.
+    std::vector<Buffer> sent;
+    std::optional<std::pair<uint32_t, uint16_t>> stream;  // The SSRC, and the next number.
+    const auto send = [&] {
+        for (uint32_t i = 0; i < 100; ++i) {
+            sent.push_back({"message " + std::to_string(sent.size()), i, 0});
+            EXPECT_OK(Send(std::get<0>(sent.back()), i));
+        }
+        for (Packet& packet : call.a.transport.TakeRtp()) {
+            stream = stream.value_or(std::pair(packet.Ssrc(), packet.Sequence()));
+            const uint32_t uSsrc = stream->first;
+            const uint16_t uSequence = stream->second++;
+            packet.bytes[2] = static_cast<uint8_t>(uSequence >> 8);
+            packet.bytes[3] = static_cast<uint8_t>(uSequence);
+            for (size_t k = 0; k < 4; ++k) {
+                packet.bytes[8 + k] = static_cast<uint8_t>(uSsrc >> (24 - 8 * k));
+            }
+            EXPECT_OK(call.b.Receive(packet));
+        }
+    };
+    send();
+    ASSERT_OK(call.a.Remove(pLocal));
+    call.Pump();
+    yqControl::AdvanceClock(std::chrono::milliseconds(500));
+    ASSERT_OK(call.a.Add(pLocal));
+    stream->second -= 50;
+    send();
+    EXPECT_EQ(observer.Take(), sent);
 }
 
 TEST_F(GamestateCall, AnEmptyBufferArrivesAsAnEmptyMessage) {

@@ -110,6 +110,66 @@ TEST_F(LatePacketTest, APacketBeyondThePatienceCountsAsLateAndItsPictureAsLost) 
     EXPECT_EQ(Received().uLostPackets, 0U) << "a late packet is received, not lost";
 }
 
+TEST_F(LatePacketTest, PacketsOfTheStreamLaterThanThePatienceAreLateHoweverFarBehind) {
+    // At 15 fps, two packets in a row of the fifth picture come 300 ms late, over a thousand numbers behind.
+    std::vector<Arrival> arrivals;
+    std::vector<VideoPicture> sent;
+    for (uint32_t i = 0; i < 12; ++i) {
+        sent.push_back(NoisePicture(640, 360, 1000 + i * 66));
+        std::vector<Packet> packets = Encode(sent.back());
+        for (size_t k = 0; k < packets.size(); ++k) {
+            const bool bLate = i == 4 && (k == 10 || k == 11);
+            arrivals.push_back({std::chrono::milliseconds(i * 66 + (bLate ? 300 : 0)), std::move(packets[k])});
+        }
+    }
+    const uint16_t uBehind = arrivals.back().packet.Sequence() - arrivals[4 * 300].packet.Sequence();
+    ASSERT_GT(uBehind, 1024) << "the late packets must lie far behind";
+    Arrive(std::move(arrivals));
+    yqControl::AdvanceClock(1s);
+    EXPECT_EQ(Received().uLatePackets, 2U);
+    EXPECT_EQ(Received().uLostPackets, 0U);
+    const std::vector<std::string> events = Events();
+    EXPECT_EQ(std::count_if(events.begin(), events.end(),
+                            [](const std::string& event) { return event.starts_with("KeyFrameLost"); }),
+              1)
+        << "one picture is lost, once";
+    std::vector<VideoPicture> shown = m_renderer.pictures.Take();
+    ASSERT_GE(shown.size(), 4U);
+    EXPECT_EQ(std::vector(shown.begin(), shown.begin() + 4), std::vector(sent.begin(), sent.begin() + 4));
+}
+
+TEST_F(LatePacketTest, ASenderThatBeginsAfreshBehindItsOldNumbersIsShownAtOnce) {
+    // A sender stops with a BYE and begins again 0.5 s later on the same SSRC, its numbers this far behind.
+    uint32_t uTimestamp = 1000;
+    uint16_t uShift = 0;
+    for (const uint16_t uBehind : {uint16_t{0}, uint16_t{500}, uint16_t{1024}, uint16_t{16000}}) {
+        uShift += uBehind;
+        std::vector<VideoPicture> sent;
+        for (uint32_t i = 0; i < 5; ++i) {
+            sent.push_back(NoisePicture(320, 180, uTimestamp += 66));
+            std::vector<Arrival> arrivals;
+            for (Packet& packet : Encode(sent.back())) {
+                const auto uSequence = static_cast<uint16_t>(packet.Sequence() - uShift);
+                packet.bytes[2] = static_cast<uint8_t>(uSequence >> 8);
+                packet.bytes[3] = static_cast<uint8_t>(uSequence);
+                arrivals.push_back({m_now + 1ms, std::move(packet)});
+            }
+            Arrive(std::move(arrivals));
+        }
+        EXPECT_EQ(m_renderer.pictures.Take(), sent) << uBehind << " behind";
+        ASSERT_OK(m_pSender->Stop());
+        for (const Packet& packet : m_call.a.transport.Take()) {
+            EXPECT_OK(m_call.b.Receive(packet));
+        }
+        yqControl::AdvanceClock(500ms);
+        m_now += 500ms;
+        uTimestamp += 500;
+        ASSERT_OK(m_pSender->Start());
+    }
+    EXPECT_EQ(Received().uLatePackets, 0U);
+    EXPECT_EQ(Received().uLostPackets, 0U);
+}
+
 /// A call over a network that holds some video packets back, each by itself. Pictures are sent in real time, the
 /// packets of each evenly over 3/4 of its interval as a pacer sends them, and key-frame requests go back.
 class LateNetworkTest : public LatePacketTest {

@@ -291,10 +291,20 @@ TEST_F(H264AssemblerTest, APacketFarFromItsStreamCostsNothingAndTwoInARowStartAf
     push(2 * picture.size(), 3);
     EXPECT_EQ(Drain(), "23") << "the stream goes on as if the strays had not come";
 
-    EXPECT_EQ(Push(uFarBehind + 20, 4, false, m_sps), H264Assembler::Arrival::Late);
-    EXPECT_EQ(Push(uFarBehind + 21, 4, false, m_sps), H264Assembler::Arrival::Used);
-    Push(uFarBehind + 22, 4, true, {0x65, 0x80});
-    EXPECT_EQ(Drain(), "x4") << "the sender has started afresh";
+    // Packets far behind whose timestamps are the stream's are late, however many come in a row.
+    EXPECT_EQ(Push(uFarBehind + 20, 3, false, m_sps), H264Assembler::Arrival::Late);
+    EXPECT_EQ(Push(uFarBehind + 21, 3, false, m_sps), H264Assembler::Arrival::Late);
+    EXPECT_EQ(Drain(), "");
+    // One whose number lies behind while its timestamp lies a second ahead is a new stream's, at once.
+    constexpr uint32_t kSecondLater = 3 + H264Assembler::kClockRate;
+    EXPECT_EQ(Push(uFarBehind + 30, kSecondLater, false, m_sps), H264Assembler::Arrival::Used);
+    Push(uFarBehind + 31, kSecondLater, true, {0x65, 0x80});
+    EXPECT_EQ(Drain(), "x" + std::to_string(kSecondLater)) << "the sender has started afresh";
+    // Beyond the stream's numbers, the next number confirms a new beginning.
+    EXPECT_EQ(Push(30000, kSecondLater + 1, false, m_sps), H264Assembler::Arrival::Stray);
+    EXPECT_EQ(Push(30001, kSecondLater + 1, false, m_sps), H264Assembler::Arrival::Used);
+    Push(30002, kSecondLater + 1, true, {0x65, 0x80});
+    EXPECT_EQ(Drain(), "x" + std::to_string(kSecondLater + 1));
 }
 
 TEST_F(H264AssemblerTest, LargePacketsThatWaitedLeaveNoRoomBehind) {

@@ -1,0 +1,109 @@
+#pragma once
+
+#include <bitset>
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+
+/// How far behind the newest packet of its stream a packet may come, in sequence numbers, and still be told from one of
+/// the next round of 16-bit numbers.
+constexpr int kYqMaxMisorder = 32768 - 1024;
+/// How far ahead of the newest packet of its stream a packet may come and still be of it (RFC 3550, A.1).
+constexpr int kYqMaxDropout = 3000;
+/// How late a packet may come after the newest of its stream, and still be of it: a BYE that overtakes the last packets
+/// is followed by them within this time, and nothing of a stream comes after it has been silent for longer.
+/// Microseconds.
+constexpr uint64_t kYqMaxLateness = 2'000'000;
+/// How many numbers a sender that goes on after its BYE, where it stopped, may have lost in between.
+constexpr int kYqMaxResumeGap = 100;
+/// How far a packet's timestamp may lie after that of the newest packet while its number lies before: pictures that a
+/// sender numbers in another order than their timestamps. Microseconds.
+constexpr int64_t kYqMaxTimestampLead = 200'000;
+
+/// Tells the packets of one RTP stream, however late, reordered or duplicated, from those of a stream that its sender
+/// has begun afresh on the same SSRC. A sender that restarts, after its BYE or after a crash, takes new random sequence
+/// numbers and timestamps, as often behind the old ones as ahead, so the numbers alone cannot tell. What tells:
+/// - A packet ahead of the newest, up to kYqMaxDropout, continues the stream whatever its timestamp: a sender may
+/// pause,
+///   lose packets and leap (RFC 3550 section 5.1).
+/// - A packet behind it, up to kYqMaxMisorder, continues the stream when its timing fits: its timestamp is not more
+///   than kYqMaxTimestampLead after the newest's, and it comes no more than kYqMaxLateness later than it would have
+///   beside the newest. One whose timestamp lies further ahead is a new stream's. One that is later than that is a new
+///   stream's when the stream has been silent for kYqMaxLateness, and a stray otherwise.
+/// - After a BYE, a packet continues the stream when, for kYqMaxLateness, it was sent before the BYE and is missing:
+///   its number lies ahead of the newest, or behind it but not before the stream's first packet nor further than
+///   1,024, and has not come; its timestamp lies between kYqMaxLateness before the newest's and kYqMaxTimestampLead
+///   after the moment of the BYE. (A sender that begins afresh with its numbers behind its old ones, and timestamps
+///   that tell nothing, lands on numbers that have come or that the old stream never used.) It continues it
+///   too when the sender goes on where it stopped: its number comes within kYqMaxResumeGap after the newest's, and
+///   its timestamp after the newest's by no more than the time since (and kYqMaxTimestampLead). Any other begins a
+///   new stream.
+/// - A stray, and any packet further from the newest, begins a new stream when the number after it follows (RFC 3550,
+///   A.1); so does any packet after kYqMaxLateness of silence.
+/// - For kYqMaxLateness after a stream begins afresh, a packet that the stream before it could have sent, by the same
+///   test as after a BYE (or, without one, with a timestamp no more than kYqMaxTimestampLead after its newest's), is
+///   a straggler of that one, and does not disturb the new; unless its number comes right after the new one's newest.
+/// Every stage that follows a stream keeps one, and all that see the same packets begin afresh on the same one. Times
+/// are microseconds of one clock. Plain data: the owner locks.
+class CYqStreamContinuity {
+public:
+    enum class Verdict {
+        Continues,     ///< Of the stream: its sequence number places it, ahead, behind or as a duplicate.
+        BeginsAfresh,  ///< The first of a new stream: what was kept of the old one is of no more use.
+        Straggler,     ///< Of the stream before the last new beginning; of no use to the new one.
+        Stray,         ///< Of no stream so far; it begins one if the number after it follows.
+    };
+
+    struct Packet {
+        uint16_t uSequence = 0;
+        uint32_t uTimestamp = 0;
+        uint32_t uClockRate = 0;  ///< Of the timestamp, in Hz.
+        uint64_t uArrival = 0;
+    };
+
+    Verdict Judge(const Packet& packet);
+    /// The source has said that its stream ends.
+    void OnGoodbye(uint64_t uNow);
+    /// Forgets the stream, so that the next packet begins one.
+    void Reset() { *this = {}; }
+
+    /// A BYE has ended the stream, and no new one has begun since, nor has it gone on.
+    bool HasEnded() const { return m_uGoodbyeAt.has_value(); }
+    /// How many streams have begun: the number of the one that goes on now.
+    uint32_t Streams() const { return m_uStreams; }
+
+private:
+    /// How far behind the newest packet a number that has come is told from one that has not.
+    static constexpr size_t kHistory = 1024;
+
+    struct Stream {
+        /// Whether the packet lies within the stream's numbers, and its timestamp no more than kYqMaxLateness before
+        /// the newest's and iLatestLead after it.
+        bool Fits(const Packet& packet, int64_t iLatestLead) const;
+        /// Whether the number is one that the stream may have sent and that has not come: one after the newest, or
+        /// one behind it, back to the stream's first packet, that is missing.
+        bool Lacks(uint16_t uSequence) const;
+        void Note(const Packet& packet);
+
+        Packet newest;
+        int iReach = 0;  ///< How far behind the newest the stream's first packet lies, up to kHistory less one.
+        std::bitset<kHistory> seen;  ///< By sequence number, of those up to iReach behind the newest.
+    };
+    /// A stream that has been followed by a new one.
+    struct Ended {
+        Stream stream;
+        int64_t iLatestLead = 0;  ///< Of its stragglers' timestamps, in microseconds after the newest's.
+        uint64_t uUntil = 0;      ///< When nothing more of it can come.
+    };
+
+    bool IsStraggler(const Packet& packet) const;
+    int64_t LeadUntil(uint64_t uMoment) const;
+    Verdict Continue(const Packet& packet);
+    Verdict BeginAfresh(const Packet& packet);
+
+    std::optional<Stream> m_stream;
+    std::optional<Ended> m_previous;
+    std::optional<uint64_t> m_uGoodbyeAt;
+    std::optional<uint16_t> m_uConfirming;  ///< The number that would confirm a stray.
+    uint32_t m_uStreams = 0;
+};

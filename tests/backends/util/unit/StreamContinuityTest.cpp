@@ -1,0 +1,97 @@
+#include <optional>
+#include <set>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "backends/util/YqStreamContinuity.h"
+
+namespace {
+
+using Verdict = CYqStreamContinuity::Verdict;
+
+constexpr uint32_t kClockRate = 8000;
+
+/// A packet or a BYE, at a time in milliseconds; numbers and timestamps (in milliseconds) count from the stream's
+/// first packet.
+struct Step {
+    int iNumber = 0;
+    int64_t iTimestampMs = 0;
+    int64_t iAtMs = 0;
+    std::optional<Verdict> expected;  ///< None for a BYE.
+};
+
+Step Bye(int64_t iAtMs) {
+    return {0, 0, iAtMs, std::nullopt};
+}
+
+TEST(StreamContinuity, TellsLatePacketsFromASenderThatBeganAfresh) {
+    // After 100 packets of 20 ms, one every 20 ms, of which five have not come: the newest is number 99, of 1,980 ms,
+    // which came at 1,980 ms.
+    const std::set<int> missing = {84, 85, 94, 97, 98};
+    const struct {
+        const char* pName;
+        std::vector<Step> steps;
+    } rows[] = {
+        {"two in a row 300 ms late", {{84, 1680, 1985, Verdict::Continues}, {85, 1700, 1986, Verdict::Continues}}},
+        {"5,300 numbers behind and 300 ms late", {{99 - 5300, 1680, 1985, Verdict::Continues}}},
+        {"a leap of the timestamps ahead",
+         {{100, 10500, 2000, Verdict::Continues}, {101, 10520, 2020, Verdict::Continues}}},
+        {"numbers behind while the clock went on",
+         {{-400, 2480, 2480, Verdict::BeginsAfresh}, {-399, 2500, 2500, Verdict::Continues}}},
+        {"numbers behind after 3 s of silence", {{-400, -90000, 5000, Verdict::BeginsAfresh}}},
+        {"a packet much too late, and then its successor",
+         {{-400, -90000, 2000, Verdict::Stray}, {-399, -89980, 2020, Verdict::BeginsAfresh}}},
+        {"far ahead, and then its successor",
+         {{5000, 2000, 2000, Verdict::Stray},
+          {100, 2000, 2000, Verdict::Continues},
+          {6000, 2020, 2020, Verdict::Stray},
+          {6001, 2040, 2040, Verdict::BeginsAfresh}}},
+        {"stragglers that a BYE overtook",
+         {Bye(1990),
+          {97, 1940, 2100, Verdict::Continues},
+          {100, 2000, 3900, Verdict::Continues},
+          {98, 1960, 4000, Verdict::BeginsAfresh}}},
+        {"a new stream just behind the old numbers after a BYE, its timestamps like the old",
+         {Bye(1990),
+          {49, 980, 2490, Verdict::BeginsAfresh},
+          {50, 1000, 2490, Verdict::Continues},
+          {100, 2000, 2500, Verdict::Continues},
+          {101, 2020, 2500, Verdict::Continues}}},
+        {"a new stream before the old one's first number after a BYE, its timestamps from the same start",
+         {Bye(1990), {-2000, 0, 2490, Verdict::BeginsAfresh}, {-1999, 20, 2510, Verdict::Continues}}},
+        {"a new stream ahead of the old numbers after a BYE",
+         {Bye(1990), {150, 12345678, 2490, Verdict::BeginsAfresh}, {151, 12345698, 2510, Verdict::Continues}}},
+        {"the sender goes on after its BYE",
+         {Bye(1990), {100, 2500, 2490, Verdict::Continues}, {94, 1880, 2500, Verdict::Continues}}},
+        {"the old stream's stragglers after a new beginning",
+         {Bye(1990),
+          {-400, 2490, 2490, Verdict::BeginsAfresh},
+          {98, 1960, 2495, Verdict::Straggler},
+          {-399, 2510, 2510, Verdict::Continues},
+          {97, 1940, 4600, Verdict::Continues}}},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.pName);
+        CYqStreamContinuity continuity;
+        const auto judge = [&](const Step& step) {
+            const uint32_t uTimestamp = 1234 + static_cast<uint32_t>(step.iTimestampMs * kClockRate / 1000);
+            return continuity.Judge({static_cast<uint16_t>(65000 + step.iNumber), uTimestamp, kClockRate,
+                                     static_cast<uint64_t>(7'000'000 + step.iAtMs * 1000)});
+        };
+        for (int i = 0; i < 100; ++i) {
+            if (!missing.contains(i)) {
+                ASSERT_EQ(judge({i, 20 * i, 20 * i}), i == 0 ? Verdict::BeginsAfresh : Verdict::Continues);
+            }
+        }
+        for (const Step& step : row.steps) {
+            if (!step.expected) {
+                continuity.OnGoodbye(static_cast<uint64_t>(7'000'000 + step.iAtMs * 1000));
+                continue;
+            }
+            EXPECT_EQ(judge(step), *step.expected) << "packet " << step.iNumber << " at " << step.iAtMs << " ms";
+        }
+    }
+}
+
+}  // namespace
