@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <atomic>
 #include <map>
+#include <numeric>
 #include <random>
 
 #include "VideoCallFixture.h"
@@ -170,12 +171,12 @@ TEST_F(LatePacketTest, ASenderThatBeginsAfreshBehindItsOldNumbersIsShownAtOnce) 
     EXPECT_EQ(Received().uLostPackets, 0U);
 }
 
-/// A call over a network that holds some video packets back, each by itself. Pictures are sent in real time, the
+/// A call over a network that holds some video packets back. Pictures are sent in real time, the
 /// packets of each evenly over 3/4 of its interval as a pacer sends them, and key-frame requests go back.
 class LateNetworkTest : public LatePacketTest {
 protected:
     struct Network {
-        uint32_t uLatePermille = 0;  ///< Of the packets, none right after another late one.
+        uint32_t uLatePermille = 0;  ///< Of the packets.
         std::chrono::milliseconds lateness{};
         std::optional<size_t> uPictureWithLoss;  ///< A packet of it is lost.
     };
@@ -223,8 +224,8 @@ protected:
     void Leave(std::vector<Packet> packets, std::chrono::microseconds at, std::chrono::microseconds spread,
                const Network& network, bool bLoss) {
         for (size_t i = 0; i < packets.size(); ++i) {
-            m_bLate = !m_bLate && m_random() % 1000 < network.uLatePermille;
-            const auto arrival = at + spread * i / packets.size() + (m_bLate ? network.lateness : 0ms);
+            const bool bLate = m_random() % 1000 < network.uLatePermille;
+            const auto arrival = at + spread * i / packets.size() + (bLate ? network.lateness : 0ms);
             if (!bLoss || i != packets.size() / 2) {
                 // In whole milliseconds, so that the clock need not stop for each packet.
                 m_inFlight.emplace(std::chrono::floor<std::chrono::milliseconds>(arrival), std::move(packets[i]));
@@ -253,7 +254,6 @@ protected:
 
     std::multimap<std::chrono::microseconds, Packet> m_inFlight;  ///< By their arrival.
     std::minstd_rand m_random{11};
-    bool m_bLate = false;  ///< The last packet put on its way.
     Recorder<std::chrono::microseconds> m_shownAt;
     RemoteVideoObserver m_requester{m_call.b.pSession.Get()};
     const KeyFrameRelay m_relay{*m_call.a.pSession, *m_pSender};
@@ -285,18 +285,20 @@ TEST_P(LateNetworkCases, EveryPictureIsShownLaterByAboutTheLateness) {
     const std::chrono::microseconds interval = std::chrono::microseconds(1s) / test.uFps;
     const std::vector<Shown> shown =
         Call(test.uWidth, test.uHeight, test.uFps, uCount, {test.uLatePermille, test.lateness});
-    // Until a late packet has come, nothing shows how late they are: the first gaps are given up, and with them the
-    // first key frame, and those asked for until the patience has learnt.
-    ASSERT_FALSE(shown.empty());
-    const size_t uFirst = shown.front().uIndex;
-    EXPECT_LT(uFirst, uCount / 2);
-    EXPECT_EQ(shown.size(), uCount - uFirst) << "every picture after it";
+    // Until a late packet has come, nothing shows how late they are: the gaps given up meanwhile cost their pictures,
+    // and those after them until a key frame comes whose packets the patience waits for. From 1 s on, every picture.
+    std::vector<size_t> expected(uCount / 2);
+    std::iota(expected.begin(), expected.end(), uCount / 2);
+    std::vector<size_t> later;
     std::chrono::microseconds latest{};
-    for (size_t i = 0; i < shown.size(); ++i) {
-        EXPECT_EQ(shown[i].uIndex, uFirst + i);
-        EXPECT_LE(shown[i].delay, test.lateness + interval) << "picture " << shown[i].uIndex;
-        latest = std::max(latest, shown[i].delay);
+    for (const Shown& picture : shown) {
+        if (picture.uIndex >= uCount / 2) {
+            later.push_back(picture.uIndex);
+        }
+        EXPECT_LE(picture.delay, test.lateness + interval) << "picture " << picture.uIndex;
+        latest = std::max(latest, picture.delay);
     }
+    EXPECT_EQ(later, expected);
     EXPECT_GE(latest, test.lateness);
     EXPECT_EQ(Received().uLostPackets, 0U);
     EXPECT_LE(KeyFrameRequests(), 2U);
