@@ -110,6 +110,13 @@ public:
     /// beside it. Else, or after 2 s of silence, it begins a new stream; so does a packet after a BYE, unless it is one
     /// that the BYE overtook (missing, sent before it, within 2 s), or the sender goes on where it stopped. A packet
     /// further away waits for the next number to confirm it, and is set aside meanwhile.
+    /// A remote video track waits for a packet that later ones have overtaken for its patience: 100 ms while the stream
+    /// shows no late packet. One that closes its gap late in the wait, or comes after the gap was given up, raises it
+    /// at once to that lateness and a quarter more, plus 10 ms, up to 1 s; after 4 to 8 s without a late packet it is
+    /// 100 ms again. A packet lost for good holds the pictures behind it for the patience in force, after which they go
+    /// on and the track reports the missing key frame; one that comes after its gap was given up counts in
+    /// uLatePackets. A stream whose markers do not end its pictures has its last one delivered once it has been silent
+    /// for the patience, the patience after its BYE, or when the track leaves the session.
     virtual KroResult ReceiveRTPPacket(IKroMediaTrack* pTrack, const uint8_t* pRTPData, uint32_t uRTPSize,
                                        uint8_t uFlag) = 0;
     virtual KroResult ReceiveRTPPacket(IKroMediaTrack* pTrack, IKroMediaPackage* pRTPPackage) = 0;
