@@ -19,13 +19,6 @@ struct Arrival {
 
 class LatePacketTest : public VideoCallTest {
 protected:
-    /// Encodes the picture and gives the packets that it leaves in.
-    std::vector<Packet> Encode(const VideoPicture& picture) {
-        EXPECT_OK(picture.PushInto(*m_pInputter));
-        yqControl::Settle();
-        return m_call.a.transport.TakeRtp();
-    }
-
     /// Hands the packets over in the order of their times, letting the clock run to each.
     void Arrive(std::vector<Arrival> arrivals) {
         std::stable_sort(arrivals.begin(), arrivals.end(), [](const auto& x, const auto& y) { return x.at < y.at; });

@@ -9,13 +9,6 @@ namespace {
 
 class MarkerTest : public VideoCallTest {
 protected:
-    /// Encodes the picture and gives the packets that it leaves in.
-    std::vector<Packet> Encode(const VideoPicture& picture) {
-        EXPECT_OK(picture.PushInto(*m_pInputter));
-        yqControl::Settle();
-        return m_call.a.transport.TakeRtp();
-    }
-
     /// Sends the picture with the marker bit on every packet, or on none.
     void SendMarked(const VideoPicture& picture, bool bMarker) {
         std::vector<Packet> packets = Encode(picture);

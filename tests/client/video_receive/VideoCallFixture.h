@@ -49,6 +49,13 @@ protected:
 
     VideoPicture SendNoise(uint32_t uTimestamp) { return Send(NoisePicture(64, 36, uTimestamp)); }
 
+    /// Encodes the picture and gives the packets that it leaves in, which the test hands on.
+    std::vector<Packet> Encode(const VideoPicture& picture) {
+        EXPECT_OK(picture.PushInto(*m_pInputter));
+        yqControl::Settle();
+        return m_call.a.transport.TakeRtp();
+    }
+
     Connection m_call{*m_pEngine, *m_pEngine, KroSessionType_Video};
     RefPtr<IKroLocalVideoExternalTrack> m_pSender;
     RefPtr<IKroExternalInputter> m_pInputter;
