@@ -75,9 +75,6 @@ void H264Assembler::LearnLateness(const RtpHeader& header, uint64_t uNow) {
 std::optional<uint64_t> H264Assembler::WaitedFor(uint16_t uSequence, uint64_t uNow) const {
     const int iAhead = Ahead(uSequence);
     if (iAhead < 0) {
-        if (!m_bStarted) {
-            return m_uFirstArrival;  // Earlier than all that have come.
-        }
         const auto gap = std::find_if(m_givenUp.begin(), m_givenUp.end(), [&](const GivenUpGap& given) {
             return IsRemembered(given, uNow) && static_cast<uint16_t>(uSequence - given.uFirst) < given.uCount;
         });
