@@ -81,24 +81,24 @@ private:
     const Packet& SlotOf(uint16_t uSequence) const { return m_slots[uSequence % kSlots]; }
     bool Follow(const ZubAudioPacket& packet);
     bool Admit(const ZubAudioPacket& packet, const AudioCodecRow& codec);
-    /// Whether a packet older than the newest would come before one that took its place after a leap.
-    bool ComesBeforeALeap(uint16_t uSequence) const;
-    /// For a packet newer than all others, before it becomes the newest.
-    void PlaceAfterALeap(const ZubAudioPacket& packet, const AudioCodecRow& codec);
     /// Whether the packet's audio and all that waits fit in the span, when the packet is no newer than the newest.
     bool FitsBefore(const ZubAudioPacket& packet, const AudioCodecRow& codec) const;
     void MakeRoomFor(const ZubAudioPacket& packet, const AudioCodecRow& codec);
     void Store(const ZubAudioPacket& packet, const AudioCodecRow& codec);
     bool Advance();
     void Discard();
+    /// Whether a packet older than the newest would come before one that took its place after a leap.
+    bool ComesBeforeALeap(uint16_t uSequence) const;
+    /// For a packet newer than all others, before it becomes the newest.
+    void PlaceAfterALeap(const ZubAudioPacket& packet, const AudioCodecRow& codec);
 
     std::vector<Packet> m_slots;
     std::vector<uint8_t> m_samples;  ///< The ring of payload bytes, at their timestamps.
+    uint32_t m_uShift = 0;           ///< From a timestamp to its place in the ring, since the latest leap.
+    uint16_t m_uLeap = 0;            ///< The sequence number of the packet placed after the latest leap.
+    bool m_bLeapt = false;           ///< The packet being admitted is placed after a leap.
     std::optional<uint32_t> m_uSSRC;
     std::optional<uint16_t> m_uAfterJump;  ///< The sequence number that would confirm a jump.
-    uint32_t m_uShift = 0;                 ///< From a timestamp to its place in the ring, since the latest leap.
-    uint16_t m_uLeap = 0;                  ///< The sequence number of the packet placed after the latest leap.
-    bool m_bLeapt = false;                 ///< The packet being admitted is placed after a leap.
     uint16_t m_uNext = 0;
     uint16_t m_uHighest = 0;
     uint32_t m_uWaiting = 0;

@@ -7,9 +7,10 @@ namespace {
 
 /// How a talkspurt follows the one before it.
 enum class Break {
-    Pause,   ///< The sender is silent, then marks the next packet; its timestamps count on.
-    Outage,  ///< The packets of that time are lost.
-    Leap,    ///< The timestamps leap ahead by nine seconds, while the packets come on time.
+    Pause,          ///< The sender is silent, then marks the next packet; its timestamps count on.
+    UnmarkedPause,  ///< As a pause, but the sender marks nothing.
+    Outage,         ///< The packets of that time are lost.
+    Leap,           ///< The timestamps leap ahead by nine seconds, while the packets come on time.
 };
 
 struct Talkspurt {
@@ -105,7 +106,7 @@ protected:
     /// Every talkspurt is heard whole, and as long after it came as the first, within a block of the listener.
     static void ExpectTheFirstDelayThroughout(const Heard& heard, int64_t iLeastMs) {
         EXPECT_EQ(heard.uGaps, 0u);
-        ASSERT_EQ(heard.delaysMs.size(), 5u);
+        ASSERT_EQ(heard.delaysMs.size(), 6u);
         EXPECT_GE(heard.delaysMs[0], iLeastMs);
         const int64_t iFirstMs = heard.delaysMs[0];
         EXPECT_THAT(heard.delaysMs, Each(::testing::AllOf(::testing::Ge(iFirstMs - 10), ::testing::Le(iFirstMs + 10))));
@@ -158,9 +159,12 @@ private:
     std::vector<Spurt> m_spurts;
 };
 
+// After the first, the buffer runs dry before each of the next three; an outage is told by that alone. Of the two
+// pauses shorter than the margin, one is told by its marker alone (its timestamps leap by less than a packet), the
+// other by the leap of its timestamps alone.
 const std::vector<Talkspurt> kTalk = {
-    {Break::Pause, 0, 50},   {Break::Pause, 500, 25}, {Break::Outage, 300, 25},
-    {Break::Pause, 100, 25}, {Break::Leap, 0, 25},    {Break::Pause, 30, 25},
+    {Break::Pause, 0, 50}, {Break::Pause, 500, 25}, {Break::Outage, 300, 25},       {Break::Pause, 100, 25},
+    {Break::Leap, 0, 25},  {Break::Pause, 15, 25},  {Break::UnmarkedPause, 30, 25},
 };
 
 // A talkspurt after a pause, an outage or a leap takes the margin again, so jitter leaves no gap in it.
