@@ -26,14 +26,18 @@ protected:
     static constexpr int64_t kPacketMs = 20;
     static constexpr int64_t kJitterMs = 20;
     static constexpr uint32_t kTicksPerMs = 8;
+    static constexpr int64_t kBlockMs = 10;  ///< Of the speaker, and of each pull.
+    static constexpr uint32_t kLeapTicks = 9000 * kTicksPerMs;
     /// One talkspurt is heard at each level, the next at the other, and the codes that carry them.
     static constexpr std::array<int32_t, 2> kLevels = {kLevel, 1884};
     inline static const std::array<std::array<uint8_t, kPacketSamples>, 2> kPayloads = [] {
         std::array<std::array<uint8_t, kPacketSamples>, 2> payloads;
         payloads[0].fill(kLevelCode);
-        payloads[1].fill(0xC0);
+        payloads[1].fill(0xC0);  // PCMU's code for 1884.
         return payloads;
     }();
+    static constexpr int64_t kEdgeMs = 5;     ///< What the rate converter smooths at the end of a talkspurt.
+    static constexpr int64_t kAfterMs = 500;  ///< Played after the last packet was sent.
 
     struct Arrival {
         nasp::RTPMediaData data;
@@ -41,7 +45,7 @@ protected:
     };
 
     struct Heard {
-        std::vector<int64_t> delaysMs;  ///< Of each talkspurt that follows silence.
+        std::vector<int64_t> delaysMs;  ///< Of each talkspurt but those after a leap, which follow without silence.
         uint32_t uGaps = 0;             ///< Within talkspurts.
     };
 
@@ -55,7 +59,8 @@ protected:
         uint16_t uSequence = 0;
         for (const Talkspurt& spurt : talk) {
             iSentMs += spurt.iBreakMs;
-            uTimestamp += static_cast<uint32_t>(spurt.eBreak == Break::Leap ? 9000 : spurt.iBreakMs) * kTicksPerMs;
+            uTimestamp +=
+                spurt.eBreak == Break::Leap ? kLeapTicks : static_cast<uint32_t>(spurt.iBreakMs) * kTicksPerMs;
             uSequence += static_cast<uint16_t>(spurt.eBreak == Break::Outage ? spurt.iBreakMs / kPacketMs : 0);
             m_spurts.push_back({spurt.eBreak, iSentMs, iSentMs + int64_t{spurt.uPackets} * kPacketMs, 0});
             for (uint32_t i = 0; i < spurt.uPackets; ++i) {
@@ -78,7 +83,7 @@ protected:
     /// Plays the talk at the speaker, or at a renderer that begins to pull kHostLeadMs after the first packet came.
     Heard Play(const std::vector<Talkspurt>& talk, bool bAtTheSpeaker) {
         const std::vector<Arrival> arrivals = Send(talk);
-        const int64_t iEndMs = m_spurts.back().iEndMs + 500;
+        const int64_t iEndMs = m_spurts.back().iEndMs + kAfterMs;
         PulledAudio pulled;
         std::vector<std::pair<int64_t, Samples>> blocks;  // When each was heard.
         if (!bAtTheSpeaker) {
@@ -92,8 +97,8 @@ protected:
             for (; next != arrivals.end() && next->iAtMs <= iNowMs; ++next) {
                 EXPECT_OK(Deliver(next->data));
             }
-            if (!bAtTheSpeaker && iNowMs >= kHostLeadMs && iNowMs % 10 == 0) {
-                blocks.emplace_back(iNowMs, pulled.Pull(80));
+            if (!bAtTheSpeaker && iNowMs >= kHostLeadMs && iNowMs % kBlockMs == 0) {
+                blocks.emplace_back(iNowMs, pulled.Pull(kBlockMs * kTicksPerMs));
             }
             yqControl::AdvanceClock(1ms);
             if (bAtTheSpeaker) {
@@ -104,12 +109,15 @@ protected:
     }
 
     /// Every talkspurt is heard whole, and as long after it came as the first, within a block of the listener.
-    static void ExpectTheFirstDelayThroughout(const Heard& heard, int64_t iLeastMs) {
+    void ExpectTheFirstDelayThroughout(const Heard& heard, int64_t iLeastMs) const {
         EXPECT_EQ(heard.uGaps, 0u);
-        ASSERT_EQ(heard.delaysMs.size(), 6u);
+        const auto uAfterSilence = std::count_if(m_spurts.begin(), m_spurts.end(),
+                                                 [](const Spurt& spurt) { return spurt.eBreak != Break::Leap; });
+        ASSERT_EQ(heard.delaysMs.size(), static_cast<size_t>(uAfterSilence));
         EXPECT_GE(heard.delaysMs[0], iLeastMs);
         const int64_t iFirstMs = heard.delaysMs[0];
-        EXPECT_THAT(heard.delaysMs, Each(::testing::AllOf(::testing::Ge(iFirstMs - 10), ::testing::Le(iFirstMs + 10))));
+        EXPECT_THAT(heard.delaysMs,
+                    Each(::testing::AllOf(::testing::Ge(iFirstMs - kBlockMs), ::testing::Le(iFirstMs + kBlockMs))));
     }
 
     static constexpr int64_t kHostLeadMs = 200;  // As kro-call's.
@@ -126,7 +134,7 @@ private:
         // When each sample was heard.
         std::vector<std::pair<double, int16_t>> heard;
         for (const auto& [iAtMs, samples] : blocks) {
-            const double dPerMs = static_cast<double>(samples.size()) / 10.0;
+            const double dPerMs = static_cast<double>(samples.size()) / kBlockMs;
             for (size_t i = 0; i < samples.size(); ++i) {
                 heard.emplace_back(static_cast<double>(iAtMs) + static_cast<double>(i) / dPerMs, samples[i]);
             }
@@ -147,7 +155,7 @@ private:
             if (spurt.eBreak != Break::Leap) {
                 result.delaysMs.push_back(static_cast<int64_t>(onset->first) - spurt.iFirstArrivalMs);
             }
-            const double dEndMs = onset->first + static_cast<double>(spurt.iEndMs - spurt.iSentMs) - 5;
+            const double dEndMs = onset->first + static_cast<double>(spurt.iEndMs - spurt.iSentMs - kEdgeMs);
             for (bool bSound = true; at != heard.end() && at->first < dEndMs; ++at) {
                 result.uGaps += bSound && isSilent(*at) && at >= onset ? 1 : 0;
                 bSound = !isSilent(*at);
