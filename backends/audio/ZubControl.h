@@ -48,7 +48,8 @@ KRO_PLATFORM_API void SetMicrophoneSignal(uint32_t uCallId, Signal signal);
 KRO_PLATFORM_API void SetSharingSignal(uint32_t uCallId, Signal signal);
 /// Keeps, from now on, everything that the speakers of that call play.
 KRO_PLATFORM_API void ListenToSpeaker(uint32_t uCallId);
-/// What was played since the last call: mono, at the engine's rate. Received streams begin 40 ms after they arrive.
+/// What was played since the last call: mono, at the engine's rate. Received streams, and each of their talkspurts,
+/// begin 40 ms after they arrive.
 KRO_PLATFORM_API std::vector<int16_t> TakeSpeakerOutput(uint32_t uCallId);
 
 // Devices. They belong to the process. Sinks are called on a thread named "audio-events" before a function returns.

@@ -118,7 +118,7 @@ bool CJitterBuffer::Admit(const ZubAudioPacket& packet, const AudioCodecRow& cod
     const bool bReordered = Distance(m_uHighest, uSequence) < 0;
     // Until playout begins, the stream may still turn out to start earlier.
     const bool bTooEarly = bBehind && (m_bPlaying || Distance(uSequence, m_uHighest) >= kSlots);
-    if (bTooEarly || (bReordered && !FitsBefore(packet, codec))) {
+    if (bTooEarly || (bReordered && (ComesBeforeALeap(uSequence) || !FitsBefore(packet, codec)))) {
         ++m_counters[ZubJitterStatistics::Late];
         return false;
     }
@@ -128,15 +128,50 @@ bool CJitterBuffer::Admit(const ZubAudioPacket& packet, const AudioCodecRow& cod
     if (bReordered) {
         ++m_counters[ZubJitterStatistics::Reordered];
     } else {
+        PlaceAfterALeap(packet, codec);
         m_uHighest = uSequence;
     }
     return true;
 }
 
+// Its place in the ring would be a guess: before the leap, or after it.
+bool CJitterBuffer::ComesBeforeALeap(uint16_t uSequence) const {
+    const Packet& leap = SlotOf(m_uLeap);
+    return leap.bWaiting && leap.bAfterLeap && leap.uSequence == m_uLeap && Distance(uSequence, m_uLeap) > 0;
+}
+
+bool CJitterBuffer::Leaps(const ZubAudioPacket& packet) const {
+    const Packet& newest = SlotOf(m_uHighest);
+    const int32_t iAhead = Distance(m_uHighest, packet.uSequence);
+    if (m_uSSRC != packet.uSSRC || !newest.pCodec || iAhead <= 0) {
+        return false;
+    }
+    const int64_t iAfterNewest = TimeBetween(newest.uTimestamp + newest.uLength, packet.uRtpTimestamp);
+    return iAfterNewest < 0 || iAfterNewest > int64_t{iAhead} * std::max(newest.uLength, packet.uLength);
+}
+
+// Audio that waits is not overwritten, nor made to give way, by a packet that comes in order.
+void CJitterBuffer::PlaceAfterALeap(const ZubAudioPacket& packet, const AudioCodecRow& codec) {
+    const Packet& newest = SlotOf(m_uHighest);
+    if (!newest.bWaiting || !Leaps(packet)) {
+        return;
+    }
+    uint32_t uMissing = 0;
+    const Packet* pOldest = Peek(uMissing);
+    const uint32_t uNewestEnd = newest.uPlace + newest.uLength;
+    const uint32_t uPlace = packet.uRtpTimestamp + m_uShift;
+    const bool bOnto = TimeBetween(uNewestEnd, uPlace) < 0;
+    if (bOnto || TimeBetween(pOldest->uPlace, uPlace + packet.uLength) > SpanTicks(codec)) {
+        m_uShift = uNewestEnd - packet.uRtpTimestamp;
+        m_uLeap = packet.uSequence;
+        m_bLeapt = true;
+    }
+}
+
 bool CJitterBuffer::FitsBefore(const ZubAudioPacket& packet, const AudioCodecRow& codec) const {
     const Packet& newest = SlotOf(m_uHighest);
     return !newest.bWaiting ||
-           TimeBetween(packet.uRtpTimestamp, newest.uTimestamp + newest.uLength) <= SpanTicks(codec);
+           TimeBetween(packet.uRtpTimestamp + m_uShift, newest.uPlace + newest.uLength) <= SpanTicks(codec);
 }
 
 // Older packets make way for the sequence numbers and then for the time that the new one reaches to.
@@ -144,10 +179,10 @@ void CJitterBuffer::MakeRoomFor(const ZubAudioPacket& packet, const AudioCodecRo
     while (Distance(m_uNext, packet.uSequence) >= kSlots) {
         Discard();
     }
-    const uint32_t uEnd = packet.uRtpTimestamp + packet.uLength;
+    const uint32_t uEnd = packet.uRtpTimestamp + m_uShift + packet.uLength;
     uint32_t uMissing = 0;
     for (const Packet* pOldest = Peek(uMissing); pOldest && Distance(pOldest->uSequence, packet.uSequence) > 0 &&
-                                                 TimeBetween(pOldest->uTimestamp, uEnd) > SpanTicks(codec);
+                                                 TimeBetween(pOldest->uPlace, uEnd) > SpanTicks(codec);
          pOldest = Peek(uMissing)) {
         for (uint32_t i = 0; i <= uMissing; ++i) {
             Discard();
@@ -159,10 +194,12 @@ void CJitterBuffer::Store(const ZubAudioPacket& packet, const AudioCodecRow& cod
     Packet& slot = SlotOf(packet.uSequence);
     slot.pCodec = &codec;
     slot.uTimestamp = packet.uRtpTimestamp;
+    slot.uPlace = packet.uRtpTimestamp + m_uShift;
     slot.uLength = packet.uLength;
     slot.uSequence = packet.uSequence;
     slot.bWaiting = true;
-    const Place place(packet.uRtpTimestamp, packet.uLength);
+    slot.bAfterLeap = std::exchange(m_bLeapt, false);
+    const Place place(slot.uPlace, packet.uLength);
     std::memcpy(m_samples.data() + place.uAt, packet.pPayload, place.uFirst);
     std::memcpy(m_samples.data(), packet.pPayload + place.uFirst, place.uRest);
     ++m_uWaiting;
@@ -170,7 +207,7 @@ void CJitterBuffer::Store(const ZubAudioPacket& packet, const AudioCodecRow& cod
 }
 
 CJitterBuffer::Payload CJitterBuffer::PayloadOf(const Packet& packet) const {
-    const Place place(packet.uTimestamp, packet.uLength);
+    const Place place(packet.uPlace, packet.uLength);
     const std::span<const uint8_t> ring(m_samples);
     return {ring.subspan(place.uAt, place.uFirst), ring.first(place.uRest)};
 }
@@ -185,6 +222,11 @@ bool CJitterBuffer::Advance() {
     --m_uWaiting;
     m_uWaitingUs -= DurationUs(slot);
     return true;
+}
+
+bool CJitterBuffer::Waits(uint16_t uSequence) const {
+    const Packet& slot = SlotOf(uSequence);
+    return slot.bWaiting && slot.uSequence == uSequence;
 }
 
 void CJitterBuffer::Discard() {

@@ -18,6 +18,10 @@ namespace zub {
 /// in a ring of one byte a sample, so one long packet takes as much room as many short ones with the same audio.
 /// When a packet would reach more than kSpanMs beyond the oldest that waits, the oldest make way. Apart from that,
 /// a packet must lie within kSlots sequence numbers of the next one to play.
+///
+/// Play goes by the sequence numbers, so a packet in order whose timestamp leaps back onto what waits, or so far
+/// ahead that what waits would have to make way, takes its place in the ring right after the newest, and those that
+/// follow it keep that distance; a packet older than it that comes later finds no place and counts as late.
 class CJitterBuffer {
 public:
     /// The largest payload: no packet is larger than a datagram.
@@ -31,9 +35,11 @@ public:
     struct Packet {
         const AudioCodecRow* pCodec = nullptr;  ///< Null in a slot that never held a packet.
         uint32_t uTimestamp = 0;
+        uint32_t uPlace = 0;  ///< Where its samples lie in the ring: its timestamp, moved past the stream's leaps.
         uint32_t uLength = 0;
         uint16_t uSequence = 0;
-        bool bWaiting = false;  ///< A played packet stays in its slot, to tell a duplicate from a latecomer.
+        bool bWaiting = false;    ///< A played packet stays in its slot, to tell a duplicate from a latecomer.
+        bool bAfterLeap = false;  ///< It took its place after a leap of the timestamps.
     };
     /// The payload of a packet, in two pieces where the ring wraps; the second may be empty.
     using Payload = std::array<std::span<const uint8_t>, 2>;
@@ -50,6 +56,15 @@ public:
     void Pop();
     /// For a listener in real time, after each Pop: drops a backlog that never drains, which would stay as delay.
     void CatchUp();
+
+    /// Whether a packet of this stream, newer than all others, breaks its time line: its timestamp lies before the
+    /// end of the newest, or beyond what the numbers between them could fill. A pause, a leap or a sender that
+    /// started afresh does that.
+    bool Leaps(const ZubAudioPacket& packet) const;
+    /// Whether the packet of that number waits to be played.
+    bool Waits(uint16_t uSequence) const;
+    /// The length of the audio that waits.
+    uint64_t WaitingUs() const { return m_uWaitingUs; }
 
     /// The lowest sequence number that can still be played; -1 before the first packet.
     int32_t NextSequence() const { return m_uSSRC ? m_uNext : -1; }
@@ -73,9 +88,16 @@ private:
     void Store(const ZubAudioPacket& packet, const AudioCodecRow& codec);
     bool Advance();
     void Discard();
+    /// Whether a packet older than the newest would come before one that took its place after a leap.
+    bool ComesBeforeALeap(uint16_t uSequence) const;
+    /// For a packet newer than all others, before it becomes the newest.
+    void PlaceAfterALeap(const ZubAudioPacket& packet, const AudioCodecRow& codec);
 
     std::vector<Packet> m_slots;
     std::vector<uint8_t> m_samples;  ///< The ring of payload bytes, at their timestamps.
+    uint32_t m_uShift = 0;           ///< From a timestamp to its place in the ring, since the latest leap.
+    uint16_t m_uLeap = 0;            ///< The sequence number of the packet placed after the latest leap.
+    bool m_bLeapt = false;           ///< The packet being admitted is placed after a leap.
     std::optional<uint32_t> m_uSSRC;
     CYqStreamContinuity m_continuity;
     uint32_t m_uStream = 0;  ///< The number of the source's stream, from the RTP library.

@@ -3,12 +3,13 @@
 #include <algorithm>
 
 #include "backends/audio/ZubCodec.h"
+#include "platform/util/YqClock.h"
 
 namespace zub {
 namespace {
 
-constexpr uint32_t kSpeakerStartDelayMs = 40;  // Absorbs jitter and a swapped packet.
-constexpr uint32_t kMaxGapMs = 200;            // A longer hole in the stream is shortened to this.
+constexpr uint32_t kSpeakerDelayMs = 40;  // Absorbs jitter and a swapped packet.
+constexpr uint32_t kMaxGapMs = 200;       // A longer hole in the stream is shortened to this.
 constexpr uint64_t kBucketUs = 20'000;
 
 void CountIn(PlayoutTally::Histogram& histogram, uint64_t uBucket) {
@@ -37,9 +38,19 @@ ZubResult CPlayChannel::Insert(const ZubAudioPacket& packet) {
     const std::lock_guard lock(m_mutex);
     if (!m_pReceivedCodec) {
         m_uTimestamp = packet.uRtpTimestamp;
+        m_iFirstArrivalUs = tick_policy::now();
     }
     m_pReceivedCodec = pCodec;
-    return m_buffer.Insert(packet, *pCodec) ? ZUB_OK : ZUB_E_BUFFER_OVERFLOW;
+    const bool bResumes = packet.bMarker || m_bRanDry || packet.uSSRC != m_buffer.SSRC() || m_buffer.Leaps(packet);
+    const bool bKeptAll = m_buffer.Insert(packet, *pCodec);
+    if (m_buffer.Waits(packet.uSequence)) {
+        // One that still waits to begin anew goes first, and this one follows it.
+        if (bResumes && !(m_resume && m_buffer.Waits(m_resume->uSequence))) {
+            m_resume = Resume{packet.uSequence, m_uReadSamples};
+        }
+        m_bRanDry = false;
+    }
+    return bKeptAll ? ZUB_OK : ZUB_E_BUFFER_OVERFLOW;
 }
 
 uint32_t CPlayChannel::Read(std::span<int16_t> block, uint32_t uRate, Listener eListener, PlayoutTally& tally) {
@@ -49,6 +60,10 @@ uint32_t CPlayChannel::Read(std::span<int16_t> block, uint32_t uRate, Listener e
         m_decoded.clear();
         m_uReadPosition = 0;
         m_uSilentSamples = 0;
+        m_uReadSamples = 0;
+        if (m_resume) {
+            m_resume->uArrivedAt = 0;
+        }
     }
     PlayoutTally change;
     for (std::span<int16_t> rest = block; !rest.empty();) {
@@ -67,6 +82,7 @@ size_t CPlayChannel::CopyDecoded(std::span<int16_t> output, PlayoutTally& tally)
     const size_t count = std::min(output.size(), m_decoded.size() - m_uReadPosition);
     std::copy_n(m_decoded.data() + m_uReadPosition, count, output.data());
     m_uReadPosition += count;
+    m_uReadSamples += count;
     tally.uPlayedUs += Microseconds(count);
     return count;
 }
@@ -75,21 +91,51 @@ size_t CPlayChannel::WaitOrDecode(std::span<int16_t> output, Listener eListener,
     uint32_t uMissing = 0;
     const CJitterBuffer::Packet* pPacket = m_buffer.Peek(uMissing);
     if (!pPacket) {
+        m_bRanDry = true;
         return WriteSilence(output, tally);
     }
-    const uint32_t uStartDelayMs = eListener == Listener::Speaker ? kSpeakerStartDelayMs : 0;
-    const uint64_t uGap = uint64_t{uMissing} * pPacket->uLength * m_uRate / ClockRate(*pPacket->pCodec);
-    const uint64_t uWait =
-        m_pPlayingCodec ? std::min<uint64_t>(uGap, m_uRate * kMaxGapMs / 1000) : m_uRate * uStartDelayMs / 1000;
-    if (m_uSilentSamples < uWait) {
-        return WriteSilence(output.first(std::min<size_t>(output.size(), uWait - m_uSilentSamples)), tally);
+    const uint64_t uWait = std::max(GapWait(*pPacket, uMissing), ResumeWait(*pPacket, eListener));
+    if (uWait > 0) {
+        return WriteSilence(output.first(std::min<uint64_t>(output.size(), uWait)), tally);
     }
+    MeasureLead(eListener);
     Decode(*pPacket, uMissing, tally);
     m_buffer.Pop();
     if (eListener == Listener::Speaker) {
         m_buffer.CatchUp();
     }
+    if (m_resume && !m_buffer.Waits(m_resume->uSequence)) {
+        m_resume.reset();
+    }
     return 0;
+}
+
+uint64_t CPlayChannel::GapWait(const CJitterBuffer::Packet& packet, uint32_t uMissing) const {
+    if (!m_pPlayingCodec) {
+        return 0;
+    }
+    const uint64_t uGap = uint64_t{uMissing} * packet.uLength * m_uRate / ClockRate(*packet.pCodec);
+    const uint64_t uWait = std::min<uint64_t>(uGap, m_uRate * kMaxGapMs / 1000);
+    return uWait > m_uSilentSamples ? uWait - m_uSilentSamples : 0;
+}
+
+uint64_t CPlayChannel::ResumeWait(const CJitterBuffer::Packet& packet, Listener eListener) const {
+    if (!m_resume || m_resume->uSequence != packet.uSequence) {
+        return 0;
+    }
+    const uint64_t uMarginUs =
+        eListener == Listener::Speaker ? uint64_t{kSpeakerDelayMs} * 1000 : m_uHostLeadUs.value_or(0);
+    const uint64_t uDue = m_resume->uArrivedAt + Samples(uMarginUs);
+    return uDue > m_uReadSamples ? uDue - m_uReadSamples : 0;
+}
+
+// A host's lead is what it waited before it began to pull, up to what the buffer held by then.
+void CPlayChannel::MeasureLead(Listener eListener) {
+    if (eListener == Listener::Host && !m_uHostLeadUs) {
+        const auto uSinceArrivalUs =
+            static_cast<uint64_t>(std::max<int64_t>(tick_policy::now() - m_iFirstArrivalUs, 0));
+        m_uHostLeadUs = std::min(uSinceArrivalUs, m_buffer.WaitingUs());
+    }
 }
 
 size_t CPlayChannel::WriteSilence(std::span<int16_t> output, PlayoutTally& tally) {
@@ -100,6 +146,7 @@ size_t CPlayChannel::WriteSilence(std::span<int16_t> output, PlayoutTally& tally
         tally.uLongestUs = std::max(tally.uLongestUs, Microseconds(m_uSilentSamples + output.size()));
     }
     m_uSilentSamples += output.size();
+    m_uReadSamples += output.size();
     return output.size();
 }
 

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <optional>
+
 #include "backends/audio/ZubJitterBuffer.h"
 #include "backends/audio/ZubPcm.h"
 #include "backends/audio/ZubRateConverter.h"
@@ -26,14 +28,16 @@ inline uint32_t ToMilliseconds(uint64_t uMicroseconds) {
     return static_cast<uint32_t>(uMicroseconds / 1000);
 }
 
-/// Who takes the samples. The speaker starts a little late and keeps its delay short; a host that pulls keeps its own
-/// distance from the network.
+/// Who takes the samples. The speaker plays a little late and keeps its delay short; a host that pulls keeps its own
+/// distance from the network: the lead that its first packet had, from its arrival until the host began to pull.
 enum class Listener { Speaker, Host };
 
 /// One received stream, from packets to samples. Any thread; m_mutex guards everything that is not atomic.
 ///
 /// A missing packet is waited for as long as it would have played, so loss keeps the time line and a little
-/// reordering costs nothing. When the buffer runs dry the stream slips, which adapts the delay to the jitter.
+/// reordering costs nothing. A packet that begins anew plays no earlier than the listener's margin after it came:
+/// the stream's first, the first of a talkspurt (its marker), and the first after the buffer ran dry or the
+/// timestamps leapt. So a pause or an outage leaves the delay as it was at the start.
 class CPlayChannel {
 public:
     ZubResult Insert(const ZubAudioPacket& packet);
@@ -55,8 +59,19 @@ private:
     size_t CopyDecoded(std::span<int16_t> output, PlayoutTally& tally);
     size_t WaitOrDecode(std::span<int16_t> output, Listener eListener, PlayoutTally& tally);
     size_t WriteSilence(std::span<int16_t> output, PlayoutTally& tally);
+    /// In samples at m_uRate, what is still to be waited before the packet plays.
+    uint64_t GapWait(const CJitterBuffer::Packet& packet, uint32_t uMissing) const;
+    uint64_t ResumeWait(const CJitterBuffer::Packet& packet, Listener eListener) const;
     void Decode(const CJitterBuffer::Packet& packet, uint32_t uMissing, PlayoutTally& tally);
+    void MeasureLead(Listener eListener);
     uint64_t Microseconds(uint64_t uSamples) const { return uSamples * 1'000'000 / m_uRate; }
+    uint64_t Samples(uint64_t uMicroseconds) const { return uMicroseconds * m_uRate / 1'000'000; }
+
+    /// A packet that begins anew, and when it came, in m_uReadSamples.
+    struct Resume {
+        uint16_t uSequence = 0;
+        uint64_t uArrivedAt = 0;
+    };
 
     mutable CYqMutexThread m_mutex;
     CJitterBuffer m_buffer;
@@ -69,6 +84,11 @@ private:
     std::vector<int16_t> m_decoded;
     size_t m_uReadPosition = 0;
     uint64_t m_uSilentSamples = 0;  ///< Since the last decoded sample was played.
+    uint64_t m_uReadSamples = 0;    ///< All that was read since m_uRate was set: the listener's clock.
+    bool m_bRanDry = true;          ///< Nothing waited when last read; so it is before the first packet too.
+    std::optional<Resume> m_resume;
+    int64_t m_iFirstArrivalUs = 0;          ///< On the monotonic clock.
+    std::optional<uint64_t> m_uHostLeadUs;  ///< Measured when a host first played the stream.
     PlayoutTally m_total;
     PlayoutTally m_sinceQuery;
 };

@@ -51,7 +51,9 @@ private:
             const SentStream& sent = m_channel.sent;
             uLimit = state->MaxPayloadSize();
             bMayFragment = state->ePacketizationMode == kro::KroPacketizationMode_Fragmented;
-            uOpenBytes = sent.IsActive() && sent.uRtpTimestamp == m_data.uRTPTimestamp ? sent.uOpenUnitBytes : 0;
+            // A frame with the time of a unit that no marker has ended yet is a further piece of it.
+            m_bContinuesUnit = sent.uOpenUnitBytes != 0 && sent.unitTimes.IsOfLastUnit(m_data.uRTPTimestamp);
+            uOpenBytes = m_bContinuesUnit ? sent.uOpenUnitBytes : 0;
             units.swap(m_channel.sent.unitRoom);  // Another thread that sends a frame meanwhile makes its own.
         }
         H264Packetizer packetizer(m_frame, uLimit, units);
@@ -89,17 +91,22 @@ private:
         SentStream& sent = m_channel.sent;
         m_header.uPayloadType = format->uPayloadType;
         m_header.uSequence = sent.uNextSequence;
-        m_header.uTimestamp = m_data.uRTPTimestamp;
+        m_header.uTimestamp = m_data.eKind == MediaKind::Video ? UnitTimestamp(sent) : m_data.uRTPTimestamp;
         m_header.uSsrc = sent.uSsrc;
         m_pExtensions = state->extensions.Sent();
 
         sent.uNextSequence = static_cast<uint16_t>(sent.uNextSequence + uPackets);
         sent.uClockRate = format->uClockRate;
         sent.uCaptureTimeMs = m_data.uTimestamp;
-        sent.uRtpTimestamp = m_data.uRTPTimestamp;
+        sent.uRtpTimestamp = m_header.uTimestamp;
         sent.uSentAt = m_uNow;
         sent.vids.assign(Vids().begin(), Vids().end());
         return true;
+    }
+
+    /// A further piece of the open unit goes out with its timestamp; any other frame begins a unit.
+    uint32_t UnitTimestamp(SentStream& sent) const {
+        return m_bContinuesUnit ? sent.unitTimes.Last() : sent.unitTimes.Begin(m_data.uRTPTimestamp);
     }
 
     bool SendPacket(const PayloadPiece& piece) {
@@ -157,7 +164,8 @@ private:
     RtpHeader m_header;  ///< Of the next packet.
     std::shared_ptr<const ActiveExtensions> m_pExtensions;
     std::vector<uint8_t> m_largeBuffer;
-    bool m_bAnyLeft = false;  ///< A packet of the frame has reached the transport.
+    bool m_bAnyLeft = false;        ///< A packet of the frame has reached the transport.
+    bool m_bContinuesUnit = false;  ///< The frame is a further piece of the unit that the last frame left open.
 };
 
 }  // namespace

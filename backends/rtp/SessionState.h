@@ -16,6 +16,7 @@
 #include "backends/rtp/SimulcastMessages.h"
 #include "backends/rtp/SourceStatistics.h"
 #include "backends/rtp/StoredSettings.h"
+#include "backends/rtp/UnitTimestamps.h"
 #include "kro/KroSessionOptions.h"
 #include "kro/KroSessionRecords.h"
 #include "platform/rtp/RTPStatistics.h"
@@ -96,6 +97,8 @@ struct SentStream {
     std::vector<uint8_t> vids;
     /// What the receiver has joined so far of the access unit at uRtpTimestamp, while no marker has ended it.
     size_t uOpenUnitBytes = 0;
+    /// Of the video units sent, each with a timestamp of its own.
+    UnitTimestamps unitTimes;
     /// Room for the units of a frame that is cut into packets, kept between frames so that sending needs no heap. A
     /// sender takes it for the time of its frame and gives it back empty.
     std::vector<Bytes> unitRoom;

@@ -98,13 +98,14 @@ Report ReceiveH264(const Engine& engine, const Arguments& arguments) {
     const std::optional<std::string> foreign =
         WaitForVideo(engine, stream, AnnounceListening(stream, arguments), "written");
     const KroTransportStatistics traffic = stream.Statistics().receive;
+    const FramesArrived frames = CountFramesArrived(*pTrack);
     stream.Stop();
     checkFile();
     if (foreign) {
         return output.Finish({traffic, false, *foreign});
     }
     if (writer.uFrames == 0) {
-        return output.Finish({traffic, false, WhyNothingWasWritten(traffic, writer.uFrames, "frame")});
+        return output.Finish({traffic, false, WhyNothingWasWritten(traffic, frames, writer.uFrames, "frame")});
     }
     return output.Finish({traffic, true, "wrote " + std::to_string(writer.uFrames) + " frames to " + arguments.file});
 }

@@ -5,6 +5,8 @@
 #include <iostream>
 #include <sstream>
 
+#include "kro/KroVideoEncoding.h"
+
 namespace {
 
 constexpr auto kCallDuration = 3s;
@@ -113,7 +115,16 @@ std::string DescribePayloadType(const Engine& engine, uint8_t uPayloadType) {
     return text;
 }
 
-std::string WhyNothingWasWritten(const KroTransportStatistics& traffic, uint32_t uFrames, const std::string& what) {
+FramesArrived CountFramesArrived(IKroRemoteVideoTrack& track) {
+    KroVideoCommonMetrics frames{};
+    KroVideoIdrMetrics keyFrames{};
+    Check(track.GetOption(KroTrackOption_MetricCommon, &frames, sizeof(frames)), "count the frames that arrived");
+    Check(track.GetOption(KroTrackOption_MetricVideoIDR, &keyFrames, sizeof(keyFrames)), "count the key frames");
+    return {frames.uFrames, keyFrames.uReceived};
+}
+
+std::string WhyNothingWasWritten(const KroTransportStatistics& traffic, const FramesArrived& frames, uint32_t uPassedOn,
+                                 const std::string& what) {
     const auto count = [](uint32_t uCount, const std::string& noun) {
         return std::to_string(uCount) + " " + noun + (uCount == 1 ? "" : "s");
     };
@@ -125,10 +136,13 @@ std::string WhyNothingWasWritten(const KroTransportStatistics& traffic, uint32_t
         return arrived + " and " + std::to_string(traffic.uLostPackets) +
                (traffic.uLostPackets == 1 ? " was" : " were") + " lost: no " + what + " arrived whole";
     }
-    if (uFrames == 0) {
+    if (frames.uWhole == 0) {
         return arrived + ", but no frame was complete";
     }
-    return count(uFrames, "frame") + " arrived, but no picture could be decoded; try --h264";
+    if (frames.uKeyFrames == 0) {
+        return count(frames.uWhole, "frame") + " arrived, but none could be written: no key frame came";
+    }
+    return count(uPassedOn, "frame") + " arrived, but no picture could be decoded; try --h264";
 }
 
 std::optional<std::string> WaitForVideo(const Engine& engine, const Stream& stream, Clock::time_point deadline,

@@ -6,6 +6,7 @@
 #include "Arguments.h"
 #include "Stream.h"
 #include "kro/KroMediaCodec.h"
+#include "kro/KroRemoteVideoTrack.h"
 
 /// What became of a stream at one of its ends.
 struct Report {
@@ -65,9 +66,21 @@ Ref<IKroMediaCodec> FindCodec(const Engine& engine, KroMediaType eType,
 /// "payload type 111": a dynamic one names no codec without an SDP.
 std::string DescribePayloadType(const Engine& engine, uint8_t uPayloadType);
 
-/// Why a receive of video wrote nothing, from what the library counted: the packets of `traffic`, and the frames that
-/// came whole out of them, of which none could be decoded if there are any. `what` is what it writes, "frame" say.
-std::string WhyNothingWasWritten(const KroTransportStatistics& traffic, uint32_t uFrames, const std::string& what);
+/// What a remote video track counted of the frames that came whole out of the packets.
+struct FramesArrived {
+    uint32_t uWhole = 0;
+    /// Key frames among them. The track holds back every frame before the first, since none can be shown without it.
+    uint32_t uKeyFrames = 0;
+};
+
+/// Asks the track, before it stops.
+FramesArrived CountFramesArrived(IKroRemoteVideoTrack& track);
+
+/// Why a receive of video wrote nothing, from what the library counted: the packets of `traffic`, the frames that
+/// came whole out of them, and `uPassedOn` of those that reached the host, of which none could be decoded if there are
+/// any. `what` is what it writes, "frame" say.
+std::string WhyNothingWasWritten(const KroTransportStatistics& traffic, const FramesArrived& frames, uint32_t uPassedOn,
+                                 const std::string& what);
 
 /// Waits until the deadline or Ctrl-C, unless RTP of another payload type comes before any video does: then answers
 /// which arrived, and that only H.264 can be `done` ("written", say).

@@ -82,6 +82,7 @@ Report ReceiveYuv(const Engine& engine, const Arguments& arguments) {
     Check(pTrack->AddExternalRenderer(&frames, nullptr), "watch the track");
     const Finally removeFrames([&] { pTrack->RemoveExternalRenderer(&frames); });
     KroTransportStatistics traffic{};
+    FramesArrived arrived;
     std::optional<std::string> foreign;
     {
         const Ref<IKroMediaFileRenderer> pRenderer = CreateFileRenderer(engine, arguments.file);
@@ -90,6 +91,7 @@ Report ReceiveYuv(const Engine& engine, const Arguments& arguments) {
         stream.Start(*pTrack);
         foreign = WaitForVideo(engine, stream, AnnounceListening(stream, arguments), "decoded");
         traffic = stream.Statistics().receive;
+        arrived = CountFramesArrived(*pTrack);
         stream.Stop();
     }
     const std::vector<Viewer::Size> sizes = viewer.Sizes();
@@ -100,7 +102,7 @@ Report ReceiveYuv(const Engine& engine, const Arguments& arguments) {
         return output.Finish({traffic, false, *foreign});
     }
     if (sizes.empty()) {
-        return output.Finish({traffic, false, WhyNothingWasWritten(traffic, frames.uFrames, "picture")});
+        return output.Finish({traffic, false, WhyNothingWasWritten(traffic, arrived, frames.uFrames, "picture")});
     }
     // The first size goes to the file that was named.
     std::filesystem::rename(SizedName(arguments.file, sizes[0]), arguments.file);

@@ -135,7 +135,11 @@ KRO_DECLARE_IID(IKroExternalInputter, "169DA7E6-490D-4EEB-BF0C-4860F9FEABFE");
 class KRO_INTERFACE IKroExternalInputter : public IKroUnknown {
 public:
     /// `pFormat` is the record that `eFormatType` names; it and `pData` are needed only during the call.
-    /// `uTimestamp` is in milliseconds, but video takes its time from the format record.
+    /// `uTimestamp` is in milliseconds, but video takes its time from the format record. Each picture is sent with an
+    /// RTP timestamp of its own, on the 90 kHz clock: it follows the picture's time while that advances; a picture
+    /// whose time repeats that of the picture before or goes back is sent one tick (1/90 ms) after that picture,
+    /// and later pictures keep the steps of their times from there, so a clock that starts again does not stop the
+    /// stream. Such a picture is sent like any other, and the call answers as for any other.
     virtual KroResult InputMediaData(uint32_t uTimestamp, KroMediaFormatType eFormatType, const void* pFormat,
                                      const uint8_t* pData, uint32_t uLength) = 0;
     /// The same for the payload of a package. Audio tracks answer KRO_E_NOTIMPL.

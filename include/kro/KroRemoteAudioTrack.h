@@ -68,9 +68,15 @@ KRO_DECLARE_IID(IKroRemoteAudioTrack, "A8E20D36-DFFF-4A03-9317-1634CE1283AE");
 /// at most 10 ms of each pull. Where a stream has no audio they get silence, as in the 40 ms before its first packet
 /// plays on the speaker. A renderer that pulls the mix gets silence until the first packet arrives.
 ///
-/// Each stream waits in a buffer of 128 packets, which is 2.56 s of this library's 20 ms packets. A sender that runs
-/// further ahead of real time loses its oldest audio, and on the speaker a backlog that stays above 10 packets while
-/// 128 are played is cut down to 3. SetPlayBufferTime changes neither.
+/// The speaker plays a stream 40 ms after it arrives. A renderer that pulls the mix keeps the lead that the stream's
+/// first packet had when the pulling began: what the host waited before it pulled, up to what the buffer held then.
+/// The first packet of a talkspurt (its marker bit), and the first after the buffer ran dry, an outage or a leap of
+/// the timestamps, waits that delay after its arrival again, so a pause leaves the margin against jitter as it was.
+/// Packets that come in order play whatever the leap of their timestamps.
+///
+/// Each stream waits in a buffer of 8189 ms of audio, in at most 16384 packets. A sender that runs further ahead of
+/// real time loses its oldest audio, and on the speaker a backlog that stays above 200 ms for 2.56 s is cut down to
+/// 60 ms. SetPlayBufferTime changes neither.
 ///
 /// An engine keeps the tracks that it makes, and once it has made ten hands released ones out again as they were left.
 /// So Stop a track and remove the renderers before releasing it.

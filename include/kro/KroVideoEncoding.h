@@ -141,7 +141,7 @@ static_assert(sizeof(KroShareSpcFpsInfo) == 16);
 struct KroVideoCommonMetrics {
     /// Pictures encoded, or received.
     uint32_t uFrames;
-    /// Pictures that could not be sent, or were lost or not decodable.
+    /// Pictures that could not be sent, or were lost, not decodable or held back for want of a key frame.
     uint32_t uFramesDropped;
     /// Bytes of bitstream.
     uint64_t uBytes;

@@ -120,9 +120,12 @@ static_assert(offsetof(KroVideoSampleFormat, records) == 84 && offsetof(KroVideo
 /// Zero it before filling it.
 struct KroVideoEncodedFrameInfo {
     KroCodecType eCodecType;
-    uint32_t uTimestamp;     ///< Capture time in milliseconds.
-    uint32_t uRtpTimestamp;  ///< The same time on the 90 kHz clock.
-    uint8_t bMarker;         ///< Non-zero when the data ends a picture.
+    uint32_t uTimestamp;  ///< Capture time in milliseconds.
+    /// The same time on the 90 kHz clock. From the host, the pieces of one picture have the picture's; a picture
+    /// whose value repeats that of the picture before or goes back is sent one tick after that picture, and later
+    /// pictures keep their steps from there.
+    uint32_t uRtpTimestamp;
+    uint8_t bMarker;  ///< Non-zero when the data ends a picture.
     uint8_t reserved1[7];
     uint32_t uWidth;
     uint32_t uHeight;

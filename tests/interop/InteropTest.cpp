@@ -426,8 +426,8 @@ TEST_F(Interop, ReportsGoToTheSenderOfTheMediaWhoeverElseSendsRtcpOrRtp) {
 }
 
 TEST_F(Interop, AReceiveThatWritesNothingSaysWhatArrivedAndWhy) {
-    // The fragments of one slice, which can begin a picture; and a whole slice, which is of no stream that
-    // the library's decoder takes.
+    // The fragments of one slice, which can begin a picture; a whole slice, which is of no stream that the library's
+    // decoder takes; and a whole slice of a picture that leans on a key frame which never came.
     const std::string body(100, '\x88');
     const std::string first = "\x7C\x85" + body;
     const std::string middle = "\x7C\x05" + body;
@@ -444,6 +444,12 @@ TEST_F(Interop, AReceiveThatWritesNothingSaysWhatArrivedAndWhy) {
          {H264Packet(1, false, first), H264Packet(2, false, middle)},
          "2 packets arrived, but no frame was complete"},
         {"--yuv", {H264Packet(1, true, "\x65" + body)}, "1 frame arrived, but no picture could be decoded; try --h264"},
+        {"--h264",
+         {H264Packet(1, true, "\x41" + body)},
+         "1 frame arrived, but none could be written: no key frame came"},
+        {"--yuv",
+         {H264Packet(1, true, "\x41" + body)},
+         "1 frame arrived, but none could be written: no key frame came"},
     };
     // The receivers run side by side, each until its time is up.
     const UdpPeer source;

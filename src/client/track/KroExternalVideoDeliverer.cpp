@@ -1,5 +1,6 @@
 #include "track/KroExternalVideoDeliverer.h"
 
+#include "core/KroCodecTables.h"
 #include "core/KroGlobals.h"
 #include "core/KroObserverManager.h"
 #include "core/KroTrace.h"
@@ -9,7 +10,7 @@
 namespace kro {
 namespace {
 
-constexpr uint32_t kRtpTicksPerMs = 90;
+constexpr uint32_t kRtpTicksPerMs = kVideoClockRate / 1000;
 
 /// Copies what a picture carries besides its pixels.
 void CopyExtras(tolan::IDaxVideoSample& source, tolan::IDaxVideoSample& target) {

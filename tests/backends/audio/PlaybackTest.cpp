@@ -107,6 +107,30 @@ TEST_F(AudioPlayback, DropsTheOldestAudioWhenFull) {
     EXPECT_THAT(Play(2), ElementsAre(2, 3));
 }
 
+TEST_F(AudioPlayback, PacketsInOrderPlayWhateverTheLeapOfTheirTimestamps) {
+    constexpr int32_t kHour = 3600 * 8000;
+    // Forward within the span, beyond it, the whole ring at 8000 Hz, back onto what waits, and back by an hour.
+    for (const int32_t iLeap : {8000 * 8, 8000 * 17 / 2, 1 << 19, -2 * 160, -kHour}) {
+        SCOPED_TRACE(iLeap);
+        ASSERT_OK(m_pEngine->DeletePlayChannel(m_iPlay));
+        m_iPlay = m_pEngine->CreatePlayChannel();
+        const auto leapt = [&](ZubAudioPacket& packet) { packet.uRtpTimestamp += static_cast<uint32_t>(iLeap); };
+        InsertAll({0, 1});
+        for (const uint32_t uNumber : {2u, 3u, 4u}) {
+            EXPECT_OK(Insert(uNumber, leapt));
+        }
+        EXPECT_THAT(Play(6), ElementsAre(0, 1, 2, 3, 4, -1));
+        // Received, lost, duplicated, reordered, late, overflowed.
+        EXPECT_THAT(Jitter().uCounters, ElementsAre(5, 0, 0, 0, 0, 0));
+    }
+    // One that comes after a packet that leapt, and before it, has no place that is sure, and is late.
+    InsertAll({5, 6});
+    EXPECT_OK(Insert(8, [](ZubAudioPacket& packet) { packet.uRtpTimestamp -= kHour; }));
+    EXPECT_OK(Insert(7, [](ZubAudioPacket& packet) { packet.uRtpTimestamp -= kHour; }));
+    EXPECT_THAT(Play(4), ElementsAre(5, 6, -1, 8));
+    EXPECT_THAT(Jitter().uCounters, ElementsAre(9, 1, 0, 0, 1, 0));
+}
+
 TEST_F(AudioPlayback, PacketsOfAnyLengthArriveWholeAndInPlace) {
     // Two seconds of PCMU waiting at once, but for the longest packet, which lasts eight. Every 7th packet is lost,
     // every 5th comes after the next, and one comes twice.

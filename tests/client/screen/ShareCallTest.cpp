@@ -193,6 +193,28 @@ TEST_F(ShareCallTest, AHostFedPictureAtTheLimitArrivesWholeAndALargerOneIsRefuse
     EXPECT_EQ(call.a.transport.SentRtp(), uSentBefore);
 }
 
+TEST_F(ShareCallTest, PicturesWithoutATimeOnAClockThatStandsStillEachArrive) {
+    // The library stamps them with the time of its clock, the same for all.
+    const auto pInputter = Inputter();
+    ASSERT_OK(pRemote->RemoveExternalRenderer(&shown));
+    ASSERT_OK(pTrack->Start());
+    std::vector<std::vector<uint8_t>> sent;
+    for (uint32_t i = 0; i < 4; ++i) {
+        VideoPicture picture = NoisePicture(64, 64, i);
+        picture.uTimestamp = 0;
+        ASSERT_OK(picture.PushInto(*pInputter));
+        sent.push_back(picture.bytes);
+        Settle();
+        call.Pump();
+    }
+    EXPECT_TRUE(call.RunUntil([&] { return decoded.pictures.Count() >= sent.size(); }));
+    std::vector<std::vector<uint8_t>> got;
+    for (const VideoPicture& picture : decoded.pictures.Take()) {
+        got.push_back(picture.bytes);
+    }
+    EXPECT_TRUE(got == sent) << got.size() << " pictures of " << sent.size();
+}
+
 TEST_F(ShareCallTest, SmallPicturesAreCentredOnBlack) {
     const auto pInputter = Inputter();
     ASSERT_OK(pTrack->AddExternalRenderer(&preview, nullptr));

@@ -472,5 +472,48 @@ TEST_F(VideoCall, PacketsOfOtherSourcesCostThePicturesNothing) {
     }
 }
 
+TEST_F(VideoCall, PicturesWhoseTimesRepeatOrGoBackEachLeaveWithATimestampOfTheirOwn) {
+    constexpr uint32_t kPictures = 60;
+    constexpr uint32_t kRepeated = 21;  // Has the time of the picture before it.
+    constexpr uint32_t kEarlier = 40;   // A second before it: the host's clock started again.
+    constexpr int32_t kStepMs = 66;
+    Recorder<uint32_t> rtpTimes;  // Of the last packet of each picture.
+    m_call.a.transport.DropIf([&](const Packet& packet) {
+        if (!packet.bRtcp && packet.Marker()) {
+            rtpTimes.Add(packet.Timestamp());
+        }
+        return false;
+    });
+
+    std::vector<std::vector<uint8_t>> sent;
+    std::vector<uint32_t> expectedSteps;
+    uint32_t uHostTime = 1000;
+    for (uint32_t i = 0; i < kPictures; ++i) {
+        const int32_t iStepMs = i == kRepeated ? 0 : i == kEarlier ? -1000 : kStepMs;
+        if (i != 0) {
+            uHostTime += static_cast<uint32_t>(iStepMs);
+            expectedSteps.push_back(iStepMs > 0 ? static_cast<uint32_t>(iStepMs) * 90 : 1);
+        }
+        VideoPicture picture = NoisePicture(64, 36, i);
+        picture.uTimestamp = uHostTime;
+        sent.push_back(Send(picture).bytes);
+    }
+
+    const std::vector<uint32_t> times = rtpTimes.Take();
+    ASSERT_EQ(times.size(), kPictures);
+    EXPECT_EQ(times[0], 90'000U);
+    std::vector<uint32_t> steps;
+    for (size_t i = 1; i < times.size(); ++i) {
+        steps.push_back(times[i] - times[i - 1]);
+    }
+    EXPECT_EQ(steps, expectedSteps);
+    std::vector<std::vector<uint8_t>> shown;
+    for (const VideoPicture& picture : m_renderer.pictures.Take()) {
+        shown.push_back(picture.bytes);
+    }
+    EXPECT_TRUE(shown == sent) << shown.size() << " pictures of " << sent.size();
+    m_call.a.transport.DropIf(nullptr);
+}
+
 }  // namespace
 }  // namespace kro::test

@@ -181,6 +181,36 @@ TEST_F(ExternalTrackTest, AnEncodedFrameReachesTheChannelWithoutACopy) {
     EXPECT_EQ(Feed(KroMediaFormatType_VideoEncoded, info, frame), KRO_E_INVALIDPOINTER);
 }
 
+TEST_F(ExternalTrackTest, EachEncodedPictureLeavesWithATimestampOfItsOwnAndItsPiecesWithOne) {
+    StartTrack();
+    const struct {
+        uint32_t uGiven;
+        bool bMarker;
+        uint32_t uSent;
+    } kFrames[] = {
+        {0xFFFF'F000, false, 0xFFFF'F000},  // The pieces of a picture,
+        {0xFFFF'F000, true, 0xFFFF'F000},   // the last with the marker.
+        {0xFFFF'F000, true, 0xFFFF'F001},   // A picture of the same time.
+        {0x0000'0F00, true, 0x0000'0F01},   // The time goes on, over the wrap.
+        {0x0000'0800, true, 0x0000'0F02},   // And back.
+        {0x0000'1000, false, 0x0000'1702},  // From there it keeps the host's steps.
+        {0x0000'2000, true, 0x0000'2702},   // A new time ends the unit that no marker ended.
+    };
+    const std::vector<uint8_t> slice{0, 0, 0, 1, 0x41, 1, 2, 3};
+    for (const auto& frame : kFrames) {
+        SCOPED_TRACE(frame.uGiven);
+        KroVideoEncodedFrameInfo info{};
+        info.eCodecType = KroCodecType_AVC;
+        info.uRtpTimestamp = frame.uGiven;
+        info.bMarker = frame.bMarker ? 1 : 0;
+        ASSERT_OK(Feed(KroMediaFormatType_VideoEncoded, info, slice));
+        const std::vector<Packet> packets = m_endpoint.transport.TakeRtp();
+        ASSERT_EQ(packets.size(), 1U);
+        EXPECT_EQ(packets[0].Timestamp(), frame.uSent);
+        EXPECT_EQ(packets[0].Marker(), frame.bMarker);
+    }
+}
+
 TEST_F(ExternalTrackTest, FramesAreTakenOnlyWhileLiveAndSending) {
     m_probe.Force("SourceChannel::StartSend", KRO_E_FAIL, 1);
     StartTrack();

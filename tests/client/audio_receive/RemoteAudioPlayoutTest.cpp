@@ -1,0 +1,188 @@
+#include <random>
+
+#include "RemoteAudioFixture.h"
+
+namespace kro::test {
+namespace {
+
+/// How a talkspurt follows the one before it.
+enum class Break {
+    Pause,          ///< The sender is silent, then marks the next packet; its timestamps count on.
+    UnmarkedPause,  ///< As a pause, but the sender marks nothing.
+    Outage,         ///< The packets of that time are lost.
+    Leap,           ///< The timestamps leap ahead by nine seconds, while the packets come on time.
+};
+
+struct Talkspurt {
+    Break eBreak;
+    int64_t iBreakMs;  ///< How long nothing comes.
+    uint32_t uPackets;
+};
+
+/// A stream of talkspurts sent in real time, whose packets come 0 to kJitterMs late, played in steps of a
+/// millisecond. Answers how long after its first packet came each talkspurt was first heard, and the gaps within them.
+class RemoteAudioPlayoutTest : public RemoteAudioTest {
+protected:
+    static constexpr int64_t kPacketMs = 20;
+    static constexpr int64_t kJitterMs = 20;
+    static constexpr uint32_t kTicksPerMs = 8;
+    static constexpr int64_t kBlockMs = 10;  ///< Of the speaker, and of each pull.
+    static constexpr uint32_t kLeapTicks = 9000 * kTicksPerMs;
+    /// One talkspurt is heard at each level, the next at the other, and the codes that carry them.
+    static constexpr std::array<int32_t, 2> kLevels = {kLevel, 1884};
+    inline static const std::array<std::array<uint8_t, kPacketSamples>, 2> kPayloads = [] {
+        std::array<std::array<uint8_t, kPacketSamples>, 2> payloads;
+        payloads[0].fill(kLevelCode);
+        payloads[1].fill(0xC0);  // PCMU's code for 1884.
+        return payloads;
+    }();
+    static constexpr int64_t kEdgeMs = 5;     ///< What the rate converter smooths at the end of a talkspurt.
+    static constexpr int64_t kAfterMs = 500;  ///< Played after the last packet was sent.
+
+    struct Arrival {
+        nasp::RTPMediaData data;
+        int64_t iAtMs = 0;
+    };
+
+    struct Heard {
+        std::vector<int64_t> delaysMs;  ///< Of each talkspurt but those after a leap, which follow without silence.
+        uint32_t uGaps = 0;             ///< Within talkspurts.
+    };
+
+    /// The packets of the talkspurts, the first of which begins at once, in the order they arrive.
+    std::vector<Arrival> Send(const std::vector<Talkspurt>& talk) {
+        std::mt19937 random(7);
+        std::uniform_int_distribution<int64_t> jitter(0, kJitterMs);
+        std::vector<Arrival> arrivals;
+        int64_t iSentMs = 0;
+        uint32_t uTimestamp = 0;
+        uint16_t uSequence = 0;
+        for (const Talkspurt& spurt : talk) {
+            iSentMs += spurt.iBreakMs;
+            uTimestamp +=
+                spurt.eBreak == Break::Leap ? kLeapTicks : static_cast<uint32_t>(spurt.iBreakMs) * kTicksPerMs;
+            uSequence += static_cast<uint16_t>(spurt.eBreak == Break::Outage ? spurt.iBreakMs / kPacketMs : 0);
+            m_spurts.push_back({spurt.eBreak, iSentMs, iSentMs + int64_t{spurt.uPackets} * kPacketMs, 0});
+            for (uint32_t i = 0; i < spurt.uPackets; ++i) {
+                nasp::RTPMediaData data = NextPacket();
+                data.uRTPTimestamp = uTimestamp;
+                data.audio.uSequence = uSequence++;
+                data.bMarker = i == 0 && spurt.eBreak == Break::Pause;
+                data.pData = kPayloads[(m_spurts.size() - 1) % 2].data();
+                arrivals.push_back({data, iSentMs + jitter(random)});
+                m_spurts.back().iFirstArrivalMs = i == 0 ? arrivals.back().iAtMs : m_spurts.back().iFirstArrivalMs;
+                iSentMs += kPacketMs;
+                uTimestamp += kPacketSamples;
+            }
+        }
+        std::stable_sort(arrivals.begin(), arrivals.end(),
+                         [](const Arrival& a, const Arrival& b) { return a.iAtMs < b.iAtMs; });
+        return arrivals;
+    }
+
+    /// Plays the talk at the speaker, or at a renderer that begins to pull kHostLeadMs after the first packet came.
+    Heard Play(const std::vector<Talkspurt>& talk, bool bAtTheSpeaker) {
+        const std::vector<Arrival> arrivals = Send(talk);
+        const int64_t iEndMs = m_spurts.back().iEndMs + kAfterMs;
+        PulledAudio pulled;
+        std::vector<std::pair<int64_t, Samples>> blocks;  // When each was heard.
+        if (!bAtTheSpeaker) {
+            EXPECT_OK(m_pTrack->AddExternalRenderer(&pulled, &pulled.format));
+        }
+        EXPECT_OK(m_pTrack->Start());
+        yqControl::Settle();
+        zubControl::ListenToSpeaker(kCallId);
+        auto next = arrivals.begin();
+        for (int64_t iNowMs = 0; iNowMs < iEndMs; ++iNowMs) {
+            for (; next != arrivals.end() && next->iAtMs <= iNowMs; ++next) {
+                EXPECT_OK(Deliver(next->data));
+            }
+            if (!bAtTheSpeaker && iNowMs >= kHostLeadMs && iNowMs % kBlockMs == 0) {
+                blocks.emplace_back(iNowMs, pulled.Pull(kBlockMs * kTicksPerMs));
+            }
+            yqControl::AdvanceClock(1ms);
+            if (bAtTheSpeaker) {
+                blocks.emplace_back(iNowMs, zubControl::TakeSpeakerOutput(kCallId));
+            }
+        }
+        return Listen(blocks);
+    }
+
+    /// Every talkspurt is heard whole, and as long after it came as the first, within a block of the listener.
+    void ExpectTheFirstDelayThroughout(const Heard& heard, int64_t iLeastMs) const {
+        EXPECT_EQ(heard.uGaps, 0u);
+        const auto uAfterSilence = std::count_if(m_spurts.begin(), m_spurts.end(),
+                                                 [](const Spurt& spurt) { return spurt.eBreak != Break::Leap; });
+        ASSERT_EQ(heard.delaysMs.size(), static_cast<size_t>(uAfterSilence));
+        EXPECT_GE(heard.delaysMs[0], iLeastMs);
+        const int64_t iFirstMs = heard.delaysMs[0];
+        EXPECT_THAT(heard.delaysMs,
+                    Each(::testing::AllOf(::testing::Ge(iFirstMs - kBlockMs), ::testing::Le(iFirstMs + kBlockMs))));
+    }
+
+    static constexpr int64_t kHostLeadMs = 200;  // As kro-call's.
+
+private:
+    struct Spurt {
+        Break eBreak;
+        int64_t iSentMs;
+        int64_t iEndMs;
+        int64_t iFirstArrivalMs;
+    };
+
+    Heard Listen(const std::vector<std::pair<int64_t, Samples>>& blocks) const {
+        // When each sample was heard.
+        std::vector<std::pair<double, int16_t>> heard;
+        for (const auto& [iAtMs, samples] : blocks) {
+            const double dPerMs = static_cast<double>(samples.size()) / kBlockMs;
+            for (size_t i = 0; i < samples.size(); ++i) {
+                heard.emplace_back(static_cast<double>(iAtMs) + static_cast<double>(i) / dPerMs, samples[i]);
+            }
+        }
+        const auto isSilent = [](const auto& sample) { return std::abs(sample.second) < kLevels[1] / 2; };
+        Heard result;
+        auto at = heard.begin();
+        for (size_t i = 0; i < m_spurts.size(); ++i) {
+            const Spurt& spurt = m_spurts[i];
+            const int32_t iLevel = kLevels[i % 2];
+            const auto onset = std::find_if(at, heard.end(), [&](const auto& sample) {
+                return std::abs(std::abs(sample.second) - iLevel) < iLevel / 4;
+            });
+            if (onset == heard.end()) {
+                ADD_FAILURE() << "talkspurt " << i << " was not heard";
+                break;
+            }
+            if (spurt.eBreak != Break::Leap) {
+                result.delaysMs.push_back(static_cast<int64_t>(onset->first) - spurt.iFirstArrivalMs);
+            }
+            const double dEndMs = onset->first + static_cast<double>(spurt.iEndMs - spurt.iSentMs - kEdgeMs);
+            for (bool bSound = true; at != heard.end() && at->first < dEndMs; ++at) {
+                result.uGaps += bSound && isSilent(*at) && at >= onset ? 1 : 0;
+                bSound = !isSilent(*at);
+            }
+        }
+        return result;
+    }
+
+    std::vector<Spurt> m_spurts;
+};
+
+// After the first, the buffer runs dry before each of the next three; an outage is told by that alone. Of the two
+// pauses shorter than the margin, one is told by its marker alone (its timestamps leap by less than a packet), the
+// other by the leap of its timestamps alone.
+const std::vector<Talkspurt> kTalk = {
+    {Break::Pause, 0, 50}, {Break::Pause, 500, 25}, {Break::Outage, 300, 25},       {Break::Pause, 100, 25},
+    {Break::Leap, 0, 25},  {Break::Pause, 15, 25},  {Break::UnmarkedPause, 30, 25},
+};
+
+// A talkspurt after a pause, an outage or a leap takes the margin again, so jitter leaves no gap in it.
+TEST_F(RemoteAudioPlayoutTest, TheSpeakerKeepsItsDelayAfterPausesOutagesAndLeaps) {
+    ExpectTheFirstDelayThroughout(Play(kTalk, true), 40);
+}
+
+TEST_F(RemoteAudioPlayoutTest, AHostThatPullsKeepsItsLeadAfterPausesOutagesAndLeaps) {
+    ExpectTheFirstDelayThroughout(Play(kTalk, false), kHostLeadMs - kJitterMs);
+}
+
+}  // namespace
+}  // namespace kro::test
