@@ -129,6 +129,9 @@ void H264Assembler::Restart(const RtpHeader& header, uint64_t uNow) {
     m_bStarted = m_bAfterGap = m_bUnitOpen = false;
     m_markers = {};
     m_givenUp = {};
+    m_overdue.reset();
+    m_uWatches = 0;
+    m_uWholeKeyFrame.reset();
     if (bWasRunning) {
         Emit(true);
     }
@@ -161,6 +164,7 @@ void H264Assembler::Hold(const Position& position, Bytes payload) {
         m_uLastHeld = position.uSequence;
     }
     m_uPeakSpan = std::max(m_uPeakSpan, static_cast<size_t>(Ahead(m_uLastHeld)) + 1);
+    WatchKeyFrames(position.uSequence);
     while (m_uHeldBytes > kMaxUnitSize) {
         SkipGap();
     }
@@ -209,10 +213,106 @@ uint64_t H264Assembler::WaitedSince() const {
     return m_bStarted ? m_ring[m_uFirstHeld & (m_ring.size() - 1)].position.uArrival : m_uFirstArrival;
 }
 
+/// Follows the key frames that may begin with this packet or the next, or go on with it, while packets wait behind
+/// a gap.
+void H264Assembler::WatchKeyFrames(uint16_t uSequence) {
+    for (const uint16_t uFirst : {uSequence, static_cast<uint16_t>(uSequence + 1)}) {
+        KeyFrameWatch* const pEnd = m_watches.data() + m_uWatches;
+        const bool bWatched =
+            std::any_of(m_watches.data(), pEnd, [&](const auto& watch) { return watch.uFirst == uFirst; });
+        if (BeginsKeyFrame(uFirst)) {
+            if (!bWatched && m_uWatches == m_watches.size()) {
+                std::move(m_watches.begin() + 1, m_watches.end(), m_watches.begin());
+                --m_uWatches;
+            }
+            if (!bWatched) {
+                m_watches[m_uWatches++] = {uFirst, uFirst, false};
+            }
+        } else if (m_uWholeKeyFrame == uFirst) {
+            m_uWholeKeyFrame.reset();  // More of its picture has come before it.
+        }
+    }
+    size_t uKept = 0;
+    for (size_t i = 0; i < m_uWatches; ++i) {
+        KeyFrameWatch& watch = m_watches[i];
+        const std::optional<bool> bWhole = BeginsKeyFrame(watch.uFirst) ? ReadKeyFrame(watch) : std::optional(false);
+        if (!bWhole) {
+            m_watches[uKept++] = watch;
+        } else if (*bWhole && (!HoldsWholeKeyFrame() || Ahead(watch.uFirst) < Ahead(*m_uWholeKeyFrame))) {
+            m_uWholeKeyFrame = watch.uFirst;
+        }
+    }
+    m_uWatches = uKept;
+}
+
+const H264Assembler::Slot* H264Assembler::HeldSlot(uint16_t uSequence) const {
+    const Slot& slot = m_ring[uSequence & (m_ring.size() - 1)];
+    return slot.bHeld && slot.position.uSequence == uSequence ? &slot : nullptr;
+}
+
+/// Whether a key frame may begin with this held packet: it opens an access unit, or it begins a key picture after a
+/// packet of another picture, or as the earliest packet of a stream whose first packet is not known yet.
+bool H264Assembler::BeginsKeyFrame(uint16_t uSequence) const {
+    const Slot* pSlot = HeldSlot(uSequence);
+    if (!pSlot || pSlot->payload.empty()) {
+        return false;
+    }
+    if (OpensH264AccessUnit(pSlot->payload)) {
+        return true;
+    }
+    if (!CanBeginH264Picture(pSlot->payload) || H264SlicesOf(pSlot->payload) != H264Slices::Key) {
+        return false;
+    }
+    const Slot* pBefore = HeldSlot(static_cast<uint16_t>(uSequence - 1));
+    if (!pBefore) {
+        return !m_bStarted && uSequence == m_uNextSequence;
+    }
+    return pBefore->position.uTimestamp != pSlot->position.uTimestamp ||
+           (pBefore->position.bMarker && m_markers.eMarkers == Markers::EndUnits);
+}
+
+/// Reads on through the unit that the watch begins, as far as its packets have all come: whether it is a whole key
+/// frame, or nothing while that is not known yet.
+std::optional<bool> H264Assembler::ReadKeyFrame(KeyFrameWatch& watch) const {
+    const uint32_t uTimestamp = HeldSlot(watch.uFirst)->position.uTimestamp;
+    while (const Slot* pSlot = HeldSlot(watch.uNext)) {
+        if (pSlot->position.uTimestamp != uTimestamp) {
+            return watch.bKeySlice;
+        }
+        const H264Slices eSlices = pSlot->payload.empty() ? H264Slices::None : H264SlicesOf(pSlot->payload);
+        if (eSlices == H264Slices::Other) {
+            return false;
+        }
+        watch.bKeySlice = watch.bKeySlice || eSlices == H264Slices::Key;
+        ++watch.uNext;
+        if (pSlot->position.bMarker && m_markers.eMarkers == Markers::EndUnits) {
+            return watch.bKeySlice;
+        }
+    }
+    return std::nullopt;
+}
+
+/// Whether a whole key frame waits at the front of the stream, or behind a gap.
+bool H264Assembler::HoldsWholeKeyFrame() const {
+    return m_uWholeKeyFrame && HeldSlot(*m_uWholeKeyFrame) && Ahead(*m_uWholeKeyFrame) >= (m_bStarted ? 1 : 0);
+}
+
+bool H264Assembler::IsToldOverdue() const {
+    return m_overdue && m_overdue->uFirstHeld == m_uFirstHeld && m_overdue->uSince == WaitedSince();
+}
+
+/// Tells that the oldest gap is overdue, so that a key frame is asked for in case its packet never comes.
+void H264Assembler::TellOverdue() {
+    m_overdue = OverdueGap{m_uFirstHeld, WaitedSince()};
+    if (m_ready.size() < kMaxReadyUnits) {
+        m_ready.push_back({*m_uSsrc, m_uTimestamp, {}, true});
+    }
+}
+
 std::optional<uint64_t> H264Assembler::GapDeadline() const {
     std::optional<uint64_t> uDue;
     if (m_uHeldCount != 0) {
-        uDue = WaitedSince() + Patience();
+        uDue = WaitedSince() + (IsToldOverdue() ? m_patience.Ceiling() : Patience());
     } else if (m_bUnitOpen && m_markers.eMarkers != Markers::EndUnits) {
         uDue = m_uLastArrival + Patience();  // When the stream has been silent for long enough.
     }
@@ -225,8 +325,21 @@ std::optional<uint64_t> H264Assembler::GapDeadline() const {
 void H264Assembler::GiveUpGaps(uint64_t uNow) {
     m_patience.Age(uNow);
     const bool bEnds = m_uEndAt && *m_uEndAt <= uNow;
-    while (m_uHeldCount != 0 && (bEnds || WaitedSince() + Patience() <= uNow)) {
+    while (m_uHeldCount != 0 && (bEnds || WaitedSince() + m_patience.Ceiling() <= uNow)) {
         SkipGap();
+    }
+    // What an overdue gap holds up can be shown no sooner than a whole key frame behind it.
+    while (m_uHeldCount != 0 && IsOverdue(uNow)) {
+        if (HoldsWholeKeyFrame()) {
+            do {
+                SkipGap();
+            } while (m_uHeldCount != 0 && Ahead(*m_uWholeKeyFrame) > 0);
+        } else {
+            if (!IsToldOverdue()) {
+                TellOverdue();
+            }
+            break;
+        }
     }
     if (bEnds) {
         m_uEndAt.reset();
@@ -362,7 +475,7 @@ void H264Assembler::Emit(bool bLost) {
         m_uReadyBytes = 0;
         bLost = true;
     }
-    m_ready.push_back({*m_uSsrc, m_uTimestamp, {}});
+    m_ready.push_back({*m_uSsrc, m_uTimestamp, {}, false});
     if (!bLost) {
         m_uReadyBytes += m_unit.size();
         m_ready.back().data = std::exchange(m_unit, std::exchange(m_spare, {}));

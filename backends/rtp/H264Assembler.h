@@ -18,14 +18,21 @@ struct AccessUnit {
     uint32_t uSsrc = 0;
     uint32_t uTimestamp = 0;
     std::vector<uint8_t> data;  ///< Annex B. Empty stands for loss: something is missing at this point.
+    /// With no data: a packet is overdue, so a key frame is wanted, but nothing is lost yet. What comes behind the
+    /// packet is kept for it; the units that follow are whole and in order if it comes, and a loss comes first if not.
+    bool bOverdue = false;
 };
 
-/// A gap in the sequence numbers is waited for by time, however many packets arrive behind it, and a packet that
-/// comes after its gap was given up is late and of no use. How long a gap is waited for follows the lateness of the
-/// packets that closed gaps or came after theirs was given up (ReorderPatience). Memory is bounded whatever arrives:
-/// what waits behind gaps and what waits to be taken each stay below the largest frame. Buffers are reused, so a
-/// steady stream makes no heap call, and what grew for a few large frames is given back a few frames after them.
-/// Times are in microseconds. Not thread-safe: the owner locks.
+/// A gap in the sequence numbers is waited for by time, however many packets arrive behind it. For the patience, which
+/// follows the lateness of the packets that closed gaps or came after theirs was given up (ReorderPatience), it holds
+/// up what comes behind it; then it is overdue, and an overdue unit says so. What waits behind it is still kept, with
+/// what comes behind it, until its packet comes after all (then the units follow, whole and in order, later), until a
+/// key frame behind it is whole (what lies before the key frame is given up: it could be shown no sooner), or until
+/// the patience's ceiling has passed since it began. A packet that comes after its gap was given up is late and of no
+/// use. Memory is bounded whatever arrives: what waits behind gaps and what waits to be taken each stay below the
+/// largest frame, and what waits spans fewer than kMaxHeldSpan numbers, or gaps are given up sooner. Buffers are
+/// reused, so a steady stream makes no heap call, and what grew for a few large frames is given back a few frames
+/// after them. Times are in microseconds. Not thread-safe: the owner locks.
 ///
 /// The marker bit ends a unit while the stream is seen to mark only the last packet of its units. A marker inside a
 /// unit, before its first slice, or followed by more of its timestamp shows that the sender marks more; units then end
@@ -56,11 +63,12 @@ public:
     /// How long a gap is waited for now.
     uint64_t Patience() const { return m_patience.Current(); }
 
-    /// When GiveUpGaps has something to do: give up the oldest gap, if a packet waits for an earlier one, or finish the
-    /// unit of a stream that has gone silent or ended.
+    /// When GiveUpGaps has something to do: tell that the oldest gap is overdue, or give it up, if a packet waits for
+    /// an earlier one, or finish the unit of a stream that has gone silent or ended.
     std::optional<uint64_t> GapDeadline() const;
-    /// Gives up the gaps whose time has come, and finishes the unit that the stream left open, once it has been silent
-    /// for the patience, unless this stream ends its units with a marker, so that the unit lacks its end.
+    /// Tells of the oldest gap once it is overdue, gives up the gaps whose time has come, and finishes the unit that
+    /// the stream left open, once it has been silent for the patience, unless this stream ends its units with a marker,
+    /// so that the unit lacks its end.
     void GiveUpGaps(uint64_t uNow);
 
     /// The source has said that its stream ends. Its last packets may still be on their way: after the patience, the
@@ -99,6 +107,19 @@ private:
         uint16_t uCount = 0;
         uint64_t uSince = 0;
     };
+    /// A key frame among the packets that wait behind a gap, followed from its first packet as far as all have come.
+    struct KeyFrameWatch {
+        uint16_t uFirst = 0;
+        uint16_t uNext = 0;  ///< The first of its numbers that has not been looked at.
+        bool bKeySlice = false;
+    };
+    /// The oldest gap, once it has been told to be overdue: the first packet behind it, and when that came.
+    struct OverdueGap {
+        uint16_t uFirstHeld = 0;
+        uint64_t uSince = 0;
+    };
+    /// The key frames that are followed at once; a newer one takes the place of the oldest.
+    static constexpr size_t kWatchedKeyFrames = 4;
 
     static bool IsStreamStart(const Slot& slot);
     void LearnLateness(const RtpHeader& header, uint64_t uNow);
@@ -113,6 +134,14 @@ private:
     void ReleaseHeld();
     void FindFirstHeld();
     uint64_t WaitedSince() const;
+    bool IsOverdue(uint64_t uNow) const { return WaitedSince() + Patience() <= uNow; }
+    bool IsToldOverdue() const;
+    void TellOverdue();
+    void WatchKeyFrames(uint16_t uSequence);
+    const Slot* HeldSlot(uint16_t uSequence) const;
+    bool BeginsKeyFrame(uint16_t uSequence) const;
+    std::optional<bool> ReadKeyFrame(KeyFrameWatch& watch) const;
+    bool HoldsWholeKeyFrame() const;
     void SkipGap();
     void TrimHeld();
     void Consume(const Position& position, Bytes payload);
@@ -140,6 +169,10 @@ private:
     uint16_t m_uLastHeld = 0;
     size_t m_uPeakSpan = 0;  ///< The largest span of the packets held since the last unit was finished.
     CYqRecentNeed m_spanNeed;
+    std::optional<OverdueGap> m_overdue;
+    std::array<KeyFrameWatch, kWatchedKeyFrames> m_watches{};
+    size_t m_uWatches = 0;
+    std::optional<uint16_t> m_uWholeKeyFrame;  ///< The first packet of the earliest key frame held whole.
 
     bool m_bAfterGap = false;
     bool m_bUnitOpen = false;

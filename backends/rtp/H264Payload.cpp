@@ -216,6 +216,23 @@ bool CarriesH264Slice(Bytes payload) {
     return bSlice;
 }
 
+H264Slices H264SlicesOf(Bytes payload) {
+    H264Slices eSlices = H264Slices::None;
+    const auto note = [&](uint8_t uType) {
+        if (uType == kTypeIdrSlice && eSlices == H264Slices::None) {
+            eSlices = H264Slices::Key;
+        } else if (IsSliceType(uType) && uType != kTypeIdrSlice) {
+            eSlices = H264Slices::Other;
+        }
+    };
+    if (TypeOf(payload[0]) == kTypeStapA) {
+        ForEachAggregatedUnit(payload, [&](Bytes unit) { note(TypeOf(unit[0])); });
+    } else {
+        note(FirstUnitType(payload));
+    }
+    return eSlices;
+}
+
 bool H264Depacketizer::Append(Bytes payload, std::vector<uint8_t>& stream) {
     const uint8_t uType = TypeOf(payload[0]);
     const bool bContinues = uType == kTypeFuA && (payload[kFragmentHeaderAt] & kFragmentStart) == 0;

@@ -55,6 +55,10 @@ bool OpensH264AccessUnit(Bytes payload);
 /// Whether this valid payload is, or holds, a slice or a fragment of one.
 bool CarriesH264Slice(Bytes payload);
 
+/// The slices that a valid payload is, holds or is a fragment of: none, only those of a key (IDR) picture, or others.
+enum class H264Slices { None, Key, Other };
+H264Slices H264SlicesOf(Bytes payload);
+
 /// Joins valid payloads, given in order, into Annex B with four-byte start codes.
 class H264Depacketizer {
 public:

@@ -27,6 +27,9 @@ public:
         return std::clamp(uLateness + uLateness / 4 + kLatenessMargin, m_uFloor, m_uCeiling);
     }
 
+    /// The most that a gap is ever waited for.
+    uint64_t Ceiling() const { return m_uCeiling; }
+
     /// A packet came `uLateness` after the first of those that overtook it.
     void Note(uint64_t uLateness, uint64_t uNow) {
         Age(uNow);

@@ -189,6 +189,7 @@ void RtpReceiver::DeliverUnit(const PayloadFormat& format) {
     data.uRTPTimestamp = m_unit.uTimestamp;
     data.eCodecType = format.eCodecType;
     data.bMarker = 1;
+    data.bOverdue = m_unit.bOverdue ? 1 : 0;
     data.uSSRC = m_unit.uSsrc;
     const auto uCaptureTimeMs = m_pSession->Lock()->CaptureTimeOf(m_unit.uSsrc, m_unit.uTimestamp, format.uClockRate);
     Deliver(data, m_unit.data, uCaptureTimeMs);

@@ -8,6 +8,16 @@ void CFrameQueue::Push(const nasp::RTPMediaData& data) {
     const int64_t iNowMs = YqNowMs();
     const auto state = m_state.Lock();
     Counts& counts = state->counts;
+    if ((!data.pData || data.uLength == 0) && data.bOverdue != 0) {
+        if (state->frames.size() >= kMaxFrames) {
+            return;  // A thread that has fallen this far behind will see a loss soon enough.
+        }
+        ReceivedFrame& overdue = state->frames.emplace_back();
+        overdue.bOverdue = true;
+        overdue.uSsrc = data.uSSRC;
+        overdue.uRtpTimestamp = data.uRTPTimestamp;
+        return;
+    }
     if (!data.pData || data.uLength == 0) {
         ++counts.uFramesLost;
         ++counts.totals.uFramesDropped;
@@ -43,7 +53,7 @@ void CFrameQueue::Push(const nasp::RTPMediaData& data) {
 }
 
 void CFrameQueue::PushLoss(State& state, const nasp::RTPMediaData& data) {
-    if (state.frames.empty() || !state.frames.back().stream.empty()) {
+    if (state.frames.empty() || !state.frames.back().stream.empty() || state.frames.back().bOverdue) {
         state.frames.emplace_back();
     }
     state.frames.back().uSsrc = data.uSSRC;
@@ -62,6 +72,7 @@ std::optional<ReceivedFrame> CFrameQueue::Pop() {
 
 void CFrameQueue::Recycle(ReceivedFrame frame) {
     frame.stream.clear();
+    frame.bOverdue = false;
     const auto state = m_state.Lock();
     state->need.Trim(frame.stream);
     for (ReceivedFrame& spare : state->spares) {

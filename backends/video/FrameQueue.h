@@ -11,6 +11,8 @@ namespace tolan {
 struct ReceivedFrame {
     /// Annex B; empty for a loss.
     std::vector<uint8_t> stream;
+    /// With no stream: no loss, but a packet is overdue, and a key frame is wanted in case it never comes.
+    bool bOverdue = false;
     uint32_t uSsrc = 0;
     uint32_t uRtpTimestamp = 0;
     /// The sender's capture time, once a sender report has told it.

@@ -37,6 +37,10 @@ std::optional<int64_t> CReceiver::Work() {
 
 void CReceiver::Admit(ReceivedFrame frame) {
     FollowSender(frame);
+    if (frame.bOverdue) {
+        MissKeyFrame();  // In case the packet never comes; until then the run goes on.
+        return m_state.queue.Recycle(std::move(frame));
+    }
     h264::SplitAnnexB(frame.stream, frame.nals);
     const h264::AccessUnitInfo info = m_stream.context.Observe(frame.nals);
     const bool bSetsMayBeLost = m_stream.bSetsMayBeLost;

@@ -18,7 +18,8 @@ namespace nasp {
 /// held; its answer does not become the channel's. The peer picks the payload type, so check the record's kind.
 ///
 /// Video comes as whole access units (Annex B, four-byte start codes), in order and one at a time; also on the
-/// library's timer thread, when it stops waiting for a packet. A record of length 0 stands for pictures that are lost.
+/// library's timer thread, when it stops waiting for a packet. A record of length 0 stands for pictures that are lost,
+/// or, with `bOverdue`, for a packet that has been waited for longer than the patience, while what follows it is kept.
 class IMediaDataRecvSink {
 public:
     /// `pReserved` is null; `pExtra` may be.

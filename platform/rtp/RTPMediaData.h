@@ -58,7 +58,11 @@ struct RTPMediaData {
     uint8_t reserved1[3];
     kro::KroCodecType eCodecType;  ///< Gives the payload type.
     uint8_t bMarker;
-    uint8_t reserved2[3];
+    /// Received video, with no data: a packet is overdue, so a key frame is wanted, but nothing is lost yet. The
+    /// channel keeps what comes behind the packet for it: the access units that follow are whole and in order if it
+    /// comes, and a lost one comes first if it does not.
+    uint8_t bOverdue;
+    uint8_t reserved2[2];
     uint32_t uLength;
     uint32_t reserved3;
     const uint8_t* pData;       ///< Received video: null, with length 0, reports a lost access unit.

@@ -118,6 +118,28 @@ TEST_F(ListenChannel, ShowsNothingBetweenALossAndTheNextKeyFrame) {
     EXPECT_FLOAT_EQ(statistics.frame_drop_ratio, 50);
 }
 
+TEST_F(ListenChannel, AnOverduePacketAsksForAKeyFrameAndLosesNothing) {
+    Send(100);
+    EXPECT_THAT(Shown(), ElementsAre(100));
+    Events();
+    nasp::RTPMediaData overdue{};
+    overdue.eKind = nasp::MediaKind::Video;
+    overdue.uSSRC = 7;
+    overdue.uRTPTimestamp = 200 * 90;
+    overdue.bOverdue = 1;
+    m_in.pSink->OnRecvMediaData(&overdue, nullptr, nullptr);
+    EXPECT_THAT(Events(), ElementsAre("lost 7"));
+    Send(200);
+    Send(300);
+    EXPECT_THAT(Shown(), ElementsAre(200, 300)) << "the pictures that the packet held up come after all";
+    EXPECT_THAT(Events(), IsEmpty());
+
+    ListenChannelStatistics statistics{};
+    uint32_t uValue = 0;
+    ASSERT_OK(m_pChannel->GetParams(DAX_LISTEN_CHANNEL_STATISTICS, uValue, &statistics, sizeof(statistics)));
+    EXPECT_EQ(Line("", statistics.uFramesReceived, statistics.uFramesLost), " 3 0");
+}
+
 TEST_F(ListenChannel, AsksAgainWhenTheAnswerIsLostAndNothingFollows) {
     Send(100, true);
     EXPECT_THAT(Events(), ElementsAre("lost 7"));

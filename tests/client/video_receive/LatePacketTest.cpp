@@ -41,6 +41,13 @@ protected:
         yqControl::AdvanceClock(at - std::exchange(m_now, at));
     }
 
+    /// Since the last call.
+    size_t KeyFrameRequests() {
+        const std::vector<std::string> events = Events();
+        return static_cast<size_t>(std::count_if(
+            events.begin(), events.end(), [](const std::string& event) { return event.starts_with("KeyFrameLost"); }));
+    }
+
     std::chrono::microseconds m_now{};
     std::atomic<std::chrono::microseconds> m_runningTo{};  ///< For the backends' threads, while the clock runs.
 };
@@ -91,45 +98,74 @@ TEST_F(LatePacketTest, PicturesArriveWholeWhenATenthOfThePacketsComeThirtyMillis
     EXPECT_EQ(Received().uLostPackets, 0U);
 }
 
-TEST_F(LatePacketTest, APacketBeyondThePatienceCountsAsLateAndItsPictureAsLost) {
-    const VideoPicture first = NoisePicture(160, 90, 1000);
-    std::vector<Packet> packets = Encode(first);
+/// How late the third packet of a stream's first picture comes.
+class APacketLaterThanThePatience : public LatePacketTest,
+                                    public testing::WithParamInterface<std::chrono::milliseconds> {};
+
+TEST_P(APacketLaterThanThePatience, AsksForAKeyFrameAndIsUsedUntilTheCeiling) {
+    // A key frame is asked for once the patience that the stream starts with has passed, in case the packet never
+    // comes; the picture is shown when it comes, unless the patience's ceiling has passed: then it is late.
+    const std::chrono::milliseconds lateness = GetParam();
+    const bool bInTime = lateness < 1s;
+    std::vector<Packet> packets = Encode(NoisePicture(160, 90, 1000));
+    ASSERT_GT(packets.size(), 3U);
+    Packet late = std::move(packets[2]);
+    packets.erase(packets.begin() + 2);
     std::vector<Arrival> arrivals;
     for (Packet& packet : packets) {
-        arrivals.push_back({arrivals.size() == 2 ? 101ms : 0ms, std::move(packet)});
+        arrivals.push_back({0ms, std::move(packet)});
     }
     Arrive(std::move(arrivals));
-    EXPECT_EQ(m_renderer.pictures.Count(), 0U);
-    EXPECT_EQ(Received().uLatePackets, 1U);
+    RunTo(99ms);
+    EXPECT_EQ(KeyFrameRequests(), 0U);
+    RunTo(100ms);
+    EXPECT_EQ(KeyFrameRequests(), 1U) << "at the patience";
+    Arrive({{lateness, std::move(late)}});
+    EXPECT_EQ(m_renderer.pictures.Count(), bInTime ? 1U : 0U);
+    EXPECT_EQ(Received().uLatePackets, bInTime ? 0U : 1U);
     EXPECT_EQ(Received().uLostPackets, 0U) << "a late packet is received, not lost";
 }
 
-TEST_F(LatePacketTest, PacketsOfTheStreamLaterThanThePatienceAreLateHoweverFarBehind) {
-    // At 15 fps, two packets in a row of the fifth picture come 300 ms late, over a thousand numbers behind.
-    std::vector<Arrival> arrivals;
-    std::vector<VideoPicture> sent;
-    for (uint32_t i = 0; i < 12; ++i) {
-        sent.push_back(NoisePicture(640, 360, 1000 + i * 66));
-        std::vector<Packet> packets = Encode(sent.back());
-        for (size_t k = 0; k < packets.size(); ++k) {
-            const bool bLate = i == 4 && (k == 10 || k == 11);
-            arrivals.push_back({std::chrono::milliseconds(i * 66 + (bLate ? 300 : 0)), std::move(packets[k])});
+INSTANTIATE_TEST_SUITE_P(LatePacketTest, APacketLaterThanThePatience, testing::Values(101ms, 999ms, 1001ms),
+                         [](const testing::TestParamInfo<std::chrono::milliseconds>& info) {
+                             return std::to_string(info.param.count()) + "ms";
+                         });
+
+TEST_F(LatePacketTest, PacketsOfTheStreamFarBehindAreUsedUntilTheCeilingAndLateAfterIt) {
+    // At 15 fps, two packets in a row of the fifth picture come late, over a thousand numbers behind.
+    const struct {
+        std::chrono::milliseconds lateness;
+        uint32_t uPictures;
+        uint32_t uShown;
+        uint32_t uLate;
+    } kCases[] = {{300ms, 12, 12, 0}, {1100ms, 24, 4, 2}};
+    for (const auto& test : kCases) {
+        SCOPED_TRACE(test.lateness.count());
+        const std::chrono::microseconds start = m_now;
+        std::vector<Arrival> arrivals;
+        std::vector<VideoPicture> sent;
+        for (uint32_t i = 0; i < test.uPictures; ++i) {
+            sent.push_back(NoisePicture(640, 360, 1000 + static_cast<uint32_t>(start.count() / 1000) + i * 66));
+            std::vector<Packet> packets = Encode(sent.back());
+            for (size_t k = 0; k < packets.size(); ++k) {
+                const bool bLate = i == 4 && (k == 10 || k == 11);
+                arrivals.push_back(
+                    {start + std::chrono::milliseconds(i * 66) + (bLate ? test.lateness : 0ms), std::move(packets[k])});
+            }
         }
+        const auto uBehind =
+            static_cast<uint16_t>(arrivals.back().packet.Sequence() - arrivals[4 * 300].packet.Sequence());
+        ASSERT_GT(uBehind, 1024) << "the late packets must lie far behind";
+        Arrive(std::move(arrivals));
+        RunTo(m_now + 2s);
+        EXPECT_EQ(Received().uLatePackets, test.uLate);
+        EXPECT_EQ(Received().uLostPackets, 0U);
+        EXPECT_GE(KeyFrameRequests(), 1U) << "once the patience has passed";
+        std::vector<VideoPicture> shown = m_renderer.pictures.Take();
+        ASSERT_EQ(shown.size(), test.uShown);
+        EXPECT_EQ(shown, std::vector(sent.begin(), sent.begin() + test.uShown))
+            << "after a loss, the stream waits for a key frame, which this sender is not asked for";
     }
-    const uint16_t uBehind = arrivals.back().packet.Sequence() - arrivals[4 * 300].packet.Sequence();
-    ASSERT_GT(uBehind, 1024) << "the late packets must lie far behind";
-    Arrive(std::move(arrivals));
-    yqControl::AdvanceClock(1s);
-    EXPECT_EQ(Received().uLatePackets, 2U);
-    EXPECT_EQ(Received().uLostPackets, 0U);
-    const std::vector<std::string> events = Events();
-    EXPECT_EQ(std::count_if(events.begin(), events.end(),
-                            [](const std::string& event) { return event.starts_with("KeyFrameLost"); }),
-              1)
-        << "one picture is lost, once";
-    std::vector<VideoPicture> shown = m_renderer.pictures.Take();
-    ASSERT_GE(shown.size(), 4U);
-    EXPECT_EQ(std::vector(shown.begin(), shown.begin() + 4), std::vector(sent.begin(), sent.begin() + 4));
 }
 
 TEST_F(LatePacketTest, ASenderThatBeginsAfreshBehindItsOldNumbersIsShownAtOnce) {
@@ -252,18 +288,19 @@ protected:
     const KeyFrameRelay m_relay{*m_call.a.pSession, *m_pSender};
 };
 
-/// Pictures for 2 s over a network that holds 0.5% or 2% of the packets back by more than the patience it starts with.
+/// Pictures over a network that holds 0.5% or 2% of the packets back by more than the patience it starts with.
 struct LateCase {
     uint32_t uWidth;
     uint32_t uHeight;
     uint32_t uFps;
     uint32_t uLatePermille;
     std::chrono::milliseconds lateness;
+    uint32_t uSeconds = 2;
 };
 
 std::string NameOf(const LateCase& test) {
     return std::to_string(test.uHeight) + "p" + std::to_string(test.uFps) + "_" + std::to_string(test.uLatePermille) +
-           "permille_" + std::to_string(test.lateness.count()) + "ms";
+           "permille_" + std::to_string(test.lateness.count()) + "ms_" + std::to_string(test.uSeconds) + "s";
 }
 
 void PrintTo(const LateCase& test, std::ostream* pOut) {
@@ -272,37 +309,37 @@ void PrintTo(const LateCase& test, std::ostream* pOut) {
 
 class LateNetworkCases : public LateNetworkTest, public testing::WithParamInterface<LateCase> {};
 
-TEST_P(LateNetworkCases, EveryPictureIsShownLaterByAboutTheLateness) {
+TEST_P(LateNetworkCases, EveryPictureIsShownFromTheFirstLaterByAboutTheLateness) {
     const LateCase& test = GetParam();
-    const size_t uCount = test.uFps * 2;
+    const size_t uCount = test.uFps * test.uSeconds;
     const std::chrono::microseconds interval = std::chrono::microseconds(1s) / test.uFps;
     const std::vector<Shown> shown =
         Call(test.uWidth, test.uHeight, test.uFps, uCount, {test.uLatePermille, test.lateness});
-    // Until a late packet has come, nothing shows how late they are: the gaps given up meanwhile cost their pictures,
-    // and those after them until a key frame comes whose packets the patience waits for. From 1 s on, every picture.
-    std::vector<size_t> expected(uCount / 2);
-    std::iota(expected.begin(), expected.end(), uCount / 2);
-    std::vector<size_t> later;
+    // Until a late packet has come, nothing shows how late they are: a gap is overdue after 100 ms, and a key frame is
+    // asked for, but what waits behind it is kept for its packet, which comes later.
+    std::vector<size_t> expected(uCount);
+    std::iota(expected.begin(), expected.end(), 0);
+    std::vector<size_t> indices;
     std::chrono::microseconds latest{};
     for (const Shown& picture : shown) {
-        if (picture.uIndex >= uCount / 2) {
-            later.push_back(picture.uIndex);
-        }
+        indices.push_back(picture.uIndex);
         EXPECT_LE(picture.delay, test.lateness + interval) << "picture " << picture.uIndex;
         latest = std::max(latest, picture.delay);
     }
-    EXPECT_EQ(later, expected);
+    EXPECT_EQ(indices, expected);
     EXPECT_GE(latest, test.lateness);
+    EXPECT_EQ(Received().uLatePackets, 0U);
     EXPECT_EQ(Received().uLostPackets, 0U);
     EXPECT_LE(KeyFrameRequests(), 2U);
 }
 
-// Each size and rate twice, each share of late packets with each lateness.
+// Each size and rate twice, each share of late packets with each lateness; and two calls of 5 s.
 INSTANTIATE_TEST_SUITE_P(Networks, LateNetworkCases,
                          testing::Values(LateCase{640, 360, 15, 5, 110ms}, LateCase{640, 360, 15, 20, 300ms},
                                          LateCase{640, 360, 30, 5, 150ms}, LateCase{640, 360, 30, 20, 110ms},
                                          LateCase{1280, 720, 15, 5, 300ms}, LateCase{1280, 720, 15, 20, 150ms},
-                                         LateCase{1280, 720, 30, 5, 110ms}, LateCase{1280, 720, 30, 20, 300ms}),
+                                         LateCase{1280, 720, 30, 5, 110ms}, LateCase{1280, 720, 30, 20, 300ms},
+                                         LateCase{1280, 720, 15, 20, 300ms, 5}, LateCase{640, 360, 30, 20, 300ms, 5}),
                          [](const testing::TestParamInfo<LateCase>& info) { return NameOf(info.param); });
 
 TEST_F(LateNetworkTest, APacketTrulyLostCostsThePatienceInForce) {

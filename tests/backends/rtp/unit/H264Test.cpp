@@ -74,11 +74,19 @@ protected:
     /// Lets the patience pass.
     void Wait() { m_assembler.GiveUpGaps(m_uNow += kPatience); }
 
-    /// The timestamps of the finished units, with an x for each loss.
+    /// Lets the clock run to `uAt`, giving up what is due when it is due, as the owner's timer does.
+    void RunTo(uint64_t uAt) {
+        for (std::optional<uint64_t> uDue; (uDue = m_assembler.GapDeadline()) && *uDue <= uAt && *uDue > m_uNow;) {
+            m_assembler.GiveUpGaps(m_uNow = *uDue);
+        }
+        m_assembler.GiveUpGaps(m_uNow = uAt);
+    }
+
+    /// The timestamps of the finished units, with an x for each loss and a ? for each overdue packet.
     std::string Drain() {
         std::string sUnits;
         for (AccessUnit unit; m_assembler.Pop(unit);) {
-            sUnits += unit.data.empty() ? "x" : std::to_string(unit.uTimestamp);
+            sUnits += unit.bOverdue ? "?" : (unit.data.empty() ? "x" : std::to_string(unit.uTimestamp));
             m_lastUnit = unit.data;
         }
         return sUnits;
@@ -122,6 +130,8 @@ TEST_F(H264AssemblerTest, DeliversOnlyWholePicturesAndReportsTheRest) {
         }
         EXPECT_EQ(Drain(), "") << "a stream that does not begin with a parameter set waits for earlier packets";
         Wait();
+        EXPECT_EQ(Drain(), "?") << "for the patience, and then for as long as it may, since no key frame comes";
+        RunTo(m_uNow + kMaxPatience);
         EXPECT_EQ(Drain(), sExpected) << testing::PrintToString(order);
     }
 }
@@ -132,9 +142,10 @@ TEST_F(H264AssemblerTest, StartsAfreshWithANewSource) {
     Push(2, 2, false, m_firstSlice);
     m_uSsrc = 2;
     Push(500, 2, true, {0x65, 0x80});
+    Push(501, 3, true, m_firstSlice);
     Wait();
-    EXPECT_EQ(Drain(), "1x2");
-    EXPECT_EQ(m_lastUnit, (Buffer{0, 0, 0, 1, 0x65, 0x80}));
+    EXPECT_EQ(Drain(), "1x23") << "the new stream begins with a whole key frame";
+    EXPECT_EQ(m_lastUnit, (Buffer{0, 0, 0, 1, 0x41, 0x80}));
 }
 
 /// A picture of two parameter sets and one slice in `uFragments` fragments; the marker is on its last packet.
@@ -172,26 +183,62 @@ TEST_F(H264AssemblerTest, WaitsForAGapByTimeHoweverManyPacketsComeBehindIt) {
     }
 }
 
-TEST_F(H264AssemblerTest, APacketAfterThePatienceIsLateAndCostsOnlyItsPicture) {
-    const std::vector<Buffer> packets = FragmentedPicture(3);
-    for (const uint32_t uTimestamp : {1U, 2U, 3U}) {
-        for (size_t i = 0; i < packets.size(); ++i) {
-            if (uTimestamp != 2 || i != 3) {
-                Push((uTimestamp - 1) * packets.size() + i, uTimestamp, i + 1 == packets.size(), packets[i]);
+TEST_F(H264AssemblerTest, WhatAnOverdueGapHoldsUpIsKeptUntilTheCeilingOrAWholeKeyFrameBehindIt) {
+    // Three pictures, at the timestamps 1, 2 and 3: K is a key frame of FragmentedPicture(3), P a slice that leans on
+    // others. One packet comes late, or never; the third picture comes when the gap begins, or later.
+    const struct {
+        const char* pPictures;
+        size_t uMissing;  ///< Counted over all packets.
+        uint64_t uLateness;
+        uint64_t uThirdAt;
+        const char* pBefore;  ///< What comes out until the late packet does.
+        H264Assembler::Arrival eArrival;
+        const char* pAfter;
+    } kCases[] = {
+        {"KKP", 8, 50'000, 0, "1", H264Assembler::Arrival::Used, "23"},
+        {"KKP", 8, 500'000, 0, "1?", H264Assembler::Arrival::Used, "23"},
+        {"KKP", 8, 999'999, 0, "1?", H264Assembler::Arrival::Used, "23"},
+        {"KKP", 8, 1'000'000, 0, "1?x3", H264Assembler::Arrival::Late, ""},
+        {"KKK", 8, 50'000, 0, "1", H264Assembler::Arrival::Used, "23"},
+        {"KKK", 8, 500'000, 0, "1x3", H264Assembler::Arrival::Late, ""},
+        {"KKK", 8, 500'000, 200'000, "1?x3", H264Assembler::Arrival::Late, ""},
+        {"KPP", 0, 300'000, 0, "?", H264Assembler::Arrival::Used, "123"},  // The stream's first packet.
+    };
+    for (const auto& test : kCases) {
+        SCOPED_TRACE(std::string(test.pPictures) + " without packet " + std::to_string(test.uMissing) + " for " +
+                     std::to_string(test.uLateness));
+        m_assembler = NewAssembler();
+        const uint64_t uStart = m_uNow;
+        struct Late {
+            size_t uIndex;
+            uint32_t uTimestamp;
+            bool bMarker;
+            Buffer payload;
+        };
+        std::optional<Late> late;
+        size_t uIndex = 0;
+        for (uint32_t uTimestamp = 1; uTimestamp <= 3; ++uTimestamp) {
+            const std::vector<Buffer> packets =
+                test.pPictures[uTimestamp - 1] == 'K' ? FragmentedPicture(3) : std::vector<Buffer>{m_firstSlice};
+            if (uTimestamp == 3) {
+                RunTo(uStart + test.uThirdAt);
+            }
+            for (size_t i = 0; i < packets.size(); ++i, ++uIndex) {
+                if (uIndex == test.uMissing) {
+                    late = Late{uIndex, uTimestamp, i + 1 == packets.size(), packets[i]};
+                } else {
+                    Push(uIndex, uTimestamp, i + 1 == packets.size(), packets[i]);
+                }
             }
         }
-        if (uTimestamp == 2) {
-            m_uNow += kPatience - 1;
-            m_assembler.GiveUpGaps(m_uNow);
-            EXPECT_EQ(m_assembler.GapDeadline(), m_uNow + 1);
-            EXPECT_EQ(Drain(), "1");
-            m_assembler.GiveUpGaps(++m_uNow);
-            EXPECT_EQ(Drain(), "x");
-            EXPECT_EQ(Push(packets.size() + 3, 2, false, packets[3]), H264Assembler::Arrival::Late);
-        }
+        RunTo(uStart + test.uLateness);
+        EXPECT_EQ(Drain(), test.pBefore);
+        EXPECT_EQ(Push(late->uIndex, late->uTimestamp, late->bMarker, late->payload), test.eArrival);
+        EXPECT_EQ(Drain(), test.pAfter);
+        RunTo(m_uNow + kMaxPatience);
+        EXPECT_EQ(Drain(), "");
+        EXPECT_FALSE(m_assembler.GapDeadline());
     }
-    EXPECT_EQ(Drain(), "3");
-    EXPECT_FALSE(m_assembler.GapDeadline());
 }
 
 /// Pictures of FragmentedPicture(3), each at its own timestamp, with the marker on its last packet.
@@ -209,9 +256,6 @@ protected:
         return m_uNext - packets.size() + uMissing;
     }
 
-    /// Lets the clock run to `uAt`, giving up what is due.
-    void RunTo(uint64_t uAt) { m_assembler.GiveUpGaps(m_uNow = uAt); }
-
     size_t m_uNext = 0;
 };
 
@@ -221,12 +265,14 @@ TEST_F(H264PatienceTest, APacketThatClosesItsGapLateOrComesAfterItRaisesThePatie
         uint64_t uLateness;
         H264Assembler::Arrival eArrival;
         uint64_t uPatience;
+        const char* pUnits;
     } kCases[] = {
-        {3, 50'000, H264Assembler::Arrival::Used, kPatience},
-        {3, 90'000, H264Assembler::Arrival::Used, 90'000 * 5 / 4 + 10'000},
-        {3, 150'000, H264Assembler::Arrival::Late, 150'000 * 5 / 4 + 10'000},
-        {1100, 150'000, H264Assembler::Arrival::Late, 150'000 * 5 / 4 + 10'000},  // Far behind when it comes.
-        {3, 2'000'000, H264Assembler::Arrival::Late, kMaxPatience},
+        {3, 50'000, H264Assembler::Arrival::Used, kPatience, "12"},
+        {3, 90'000, H264Assembler::Arrival::Used, 90'000 * 5 / 4 + 10'000, "12"},
+        {3, 150'000, H264Assembler::Arrival::Used, 150'000 * 5 / 4 + 10'000, "1?2"},
+        {1100, 150'000, H264Assembler::Arrival::Used, 150'000 * 5 / 4 + 10'000, "1?2"},  // Far behind when it comes.
+        {3, 900'000, H264Assembler::Arrival::Used, kMaxPatience, "1?2"},
+        {3, 2'000'000, H264Assembler::Arrival::Late, kMaxPatience, "1?x"},
     };
     for (const auto& test : kCases) {
         m_assembler = NewAssembler();
@@ -237,7 +283,7 @@ TEST_F(H264PatienceTest, APacketThatClosesItsGapLateOrComesAfterItRaisesThePatie
         RunTo(uSent + test.uLateness);
         EXPECT_EQ(Push(uMissing, 2, false, FragmentedPicture(test.uFragments)[3]), test.eArrival) << test.uLateness;
         EXPECT_EQ(m_assembler.Patience(), test.uPatience) << test.uLateness;
-        EXPECT_EQ(Drain(), test.eArrival == H264Assembler::Arrival::Used ? "12" : "1x") << test.uLateness;
+        EXPECT_EQ(Drain(), test.pUnits) << test.uLateness;
     }
 }
 
@@ -250,13 +296,14 @@ TEST_F(H264PatienceTest, ALostPacketCostsThePatienceInForceWhichFallsBackWhenNoP
     const uint64_t uPatience = 150'000 * 5 / 4 + 10'000;
     ASSERT_EQ(m_assembler.Patience(), uPatience);
 
-    // A packet that never comes holds the pictures behind it for the patience.
+    // A packet that never comes holds the pictures behind it for the patience, after which a whole key frame behind it
+    // goes on.
     const uint64_t uLost = m_uNow;
     PushPicture(3, 3, 1);
     PushPicture(4);
     EXPECT_EQ(m_assembler.GapDeadline(), uLost + uPatience);
     RunTo(uLost + uPatience - 1);
-    EXPECT_EQ(Drain(), "1x");
+    EXPECT_EQ(Drain(), "1?2");
     RunTo(uLost + uPatience);
     EXPECT_EQ(Drain(), "x4");
 
