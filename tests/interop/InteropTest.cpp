@@ -1,11 +1,9 @@
 // kro-call against ffmpeg, an independent RTP peer, and against itself.
 #include <algorithm>
-#include <atomic>
 #include <cstring>
 #include <filesystem>
 #include <list>
 #include <optional>
-#include <thread>
 
 #include <gmock/gmock.h>
 
@@ -296,32 +294,15 @@ TEST_F(Interop, FfmpegsHighProfileStreamArrivesInAFile) {
     ExpectContent(Decode("out.h264"), pictures);
 }
 
-/// Hands on the RTP that comes to its port, each packet's marker bit set or cleared, until it is destroyed.
-class MarkerRelay {
-public:
-    MarkerRelay(uint16_t uTo, bool bMarker)
-        : m_thread([this, uTo, bMarker] {
-              while (!m_bStop) {
-                  if (std::optional<std::string> packet = m_socket.Receive(std::chrono::milliseconds(20));
-                      packet && packet->size() > 1) {
-                      (*packet)[1] = static_cast<char>(((*packet)[1] & 0x7F) | (bMarker ? 0x80 : 0));
-                      m_socket.Send(uTo, *packet);
-                  }
-              }
-          }) {}
-    MarkerRelay(const MarkerRelay&) = delete;
-    ~MarkerRelay() {
-        m_bStop = true;
-        m_thread.join();
-    }
-
-    std::string Address() const { return "127.0.0.1:" + std::to_string(m_socket.Port()); }
-
-private:
-    const UdpPeer m_socket;
-    std::atomic<bool> m_bStop{false};
-    std::thread m_thread;
-};
+/// A relay that sets or clears the marker bit of each RTP packet.
+PacketRelay MarkerRelay(uint16_t uTo, bool bMarker) {
+    return {uTo, [bMarker](size_t, std::string& packet) {
+                if (packet.size() > 1) {
+                    packet[1] = static_cast<char>((packet[1] & 0x7F) | (bMarker ? 0x80 : 0));
+                }
+                return Relaying{};
+            }};
+}
 
 /// The NAL units of an Annex B stream, without their start codes.
 std::vector<std::string> NalUnits(const std::string& stream) {
@@ -342,7 +323,7 @@ class MarkedFfmpegStream : public Interop, public testing::WithParamInterface<bo
 TEST_P(MarkedFfmpegStream, ArrivesUnitForUnitWithItsLastPicture) {
     MakeEncodedClip();
     const std::string address = StartReceiver("--h264 out.h264");
-    const MarkerRelay relay(PortOf(address), GetParam());
+    const PacketRelay relay = MarkerRelay(PortOf(address), GetParam());
     // No goodbye: ffmpeg sends none unless asked.
     ExpectSuccess(StartFfmpeg("-re -i in.mp4 -c copy -bsf:v h264_mp4toannexb -f rtp rtp://" + relay.Address()));
 
