@@ -44,10 +44,17 @@ public:
     /// The payload of a packet, in two pieces where the ring wraps; the second may be empty.
     using Payload = std::array<std::span<const uint8_t>, 2>;
 
+    /// What an Insert took.
+    struct Taken {
+        bool bKeptAll = true;             ///< False when older audio was dropped to make room.
+        std::optional<uint16_t> uFirst;  ///< The number of the first packet that it stored, if any.
+    };
+
     CJitterBuffer();
 
-    /// The payload has 1 to kMaxPayloadBytes bytes. Answers false when older audio was dropped to make room.
-    bool Insert(const ZubAudioPacket& packet, const AudioCodecRow& codec);
+    /// The payload has 1 to kMaxPayloadBytes bytes. A stray is kept until the packet after it shows what it is: the
+    /// first packet of a new stream, which is then stored before this one, or a late packet of the stream.
+    Taken Insert(const ZubAudioPacket& packet, const AudioCodecRow& codec);
     /// The oldest waiting packet, or null, and the number of packets missing ahead of it.
     const Packet* Peek(uint32_t& uMissing) const;
     /// Valid until the next Insert.
@@ -78,9 +85,22 @@ private:
         uint64_t uPlayedUs = 0;
     };
 
+    using Verdict = CYqStreamContinuity::Verdict;
+    /// A packet as it came, with its codec.
+    struct Arrived {
+        ZubAudioPacket packet;
+        const AudioCodecRow* pCodec = nullptr;
+    };
+    /// A stray, with its own copy of the payload.
+    struct HeldStray : Arrived {
+        std::vector<uint8_t> payload;
+    };
+
+    static CYqStreamContinuity::Packet Judged(const Arrived& arrived);
+    Taken Take(const Arrived& arrived, Verdict eVerdict);
+    void BeginAfresh(const ZubAudioPacket& packet);
     Packet& SlotOf(uint16_t uSequence) { return m_slots[uSequence % kSlots]; }
     const Packet& SlotOf(uint16_t uSequence) const { return m_slots[uSequence % kSlots]; }
-    bool Follow(const ZubAudioPacket& packet, const AudioCodecRow& codec);
     bool Admit(const ZubAudioPacket& packet, const AudioCodecRow& codec);
     /// Whether the packet's audio and all that waits fit in the span, when the packet is no newer than the newest.
     bool FitsBefore(const ZubAudioPacket& packet, const AudioCodecRow& codec) const;
@@ -100,6 +120,7 @@ private:
     bool m_bLeapt = false;           ///< The packet being admitted is placed after a leap.
     std::optional<uint32_t> m_uSSRC;
     CYqStreamContinuity m_continuity;
+    std::optional<HeldStray> m_stray;
     uint32_t m_uStream = 0;  ///< The number of the source's stream, from the RTP library.
     uint16_t m_uNext = 0;
     uint16_t m_uHighest = 0;
