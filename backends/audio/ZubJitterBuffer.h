@@ -46,7 +46,7 @@ public:
 
     /// What an Insert took.
     struct Taken {
-        bool bKeptAll = true;             ///< False when older audio was dropped to make room.
+        bool bKeptAll = true;            ///< False when older audio was dropped to make room.
         std::optional<uint16_t> uFirst;  ///< The number of the first packet that it stored, if any.
     };
 

@@ -108,12 +108,14 @@ private:
         int iReach = 0;  ///< How far behind the newest the stream's first packet lies, up to kHistory less one.
         std::bitset<kHistory> seen;  ///< By sequence number, of those up to iReach behind the newest.
         uint32_t uLeading = 0;       ///< The timestamp furthest ahead, of those within kYqMaxLateness of the newest.
-        int64_t iReachBack = 0;      ///< How far behind uLeading the timestamps of packets in order have gone; microseconds.
+        int64_t iReachBack =
+            0;  ///< How far behind uLeading the timestamps of packets in order have gone; microseconds.
     };
     /// A stray that the next packet will tell about.
     struct Pending {
         Packet packet;
-        bool bFitsStream = false;  ///< All but its timestamp fit the stream: a late packet, unless its successor follows.
+        bool bFitsStream =
+            false;  ///< All but its timestamp fit the stream: a late packet, unless its successor follows.
     };
     /// A stream that has been followed by a new one.
     struct Ended {

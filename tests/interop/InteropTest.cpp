@@ -1,5 +1,6 @@
 // kro-call against ffmpeg, an independent RTP peer, and against itself.
 #include <algorithm>
+#include <atomic>
 #include <cstring>
 #include <filesystem>
 #include <list>
@@ -15,6 +16,7 @@
 namespace kro::test {
 namespace {
 
+using namespace std::chrono_literals;
 using testing::HasSubstr;
 
 constexpr size_t kWavHeaderBytes = 44;
@@ -318,6 +320,14 @@ std::vector<std::string> NalUnits(const std::string& stream) {
     return units;
 }
 
+/// The units that were written are those that were sent, in their order.
+void ExpectSameUnits(const std::vector<std::string>& got, const std::vector<std::string>& sent) {
+    EXPECT_EQ(got.size(), sent.size());
+    const size_t uSame =
+        static_cast<size_t>(std::mismatch(got.begin(), got.end(), sent.begin(), sent.end()).first - got.begin());
+    EXPECT_EQ(uSame, sent.size()) << "units that are the sender's";
+}
+
 class MarkedFfmpegStream : public Interop, public testing::WithParamInterface<bool> {};
 
 TEST_P(MarkedFfmpegStream, ArrivesUnitForUnitWithItsLastPicture) {
@@ -329,16 +339,96 @@ TEST_P(MarkedFfmpegStream, ArrivesUnitForUnitWithItsLastPicture) {
 
     const std::vector<std::string> sent = NalUnits(m_folder.Read("in.h264"));
     FinishReceiverWhen([&] { return NalUnits(m_folder.Read("out.h264")).size() >= sent.size(); });
-    const std::vector<std::string> got = NalUnits(m_folder.Read("out.h264"));
-    EXPECT_EQ(got.size(), sent.size());
-    const size_t uSame =
-        static_cast<size_t>(std::mismatch(got.begin(), got.end(), sent.begin(), sent.end()).first - got.begin());
-    EXPECT_EQ(uSame, sent.size()) << "units that are the sender's";
+    ExpectSameUnits(NalUnits(m_folder.Read("out.h264")), sent);
 }
 
 INSTANTIATE_TEST_SUITE_P(Interop, MarkedFfmpegStream, testing::Bool(), [](const testing::TestParamInfo<bool>& info) {
     return info.param ? "MarkerOnEveryPacket" : "NoMarker";
 });
+
+/// What ffmpeg sends with `rtp` options, of a source that begins again on its SSRC after a stream of its own.
+struct Restart {
+    uint16_t uFirstSequence = 0;
+    std::chrono::milliseconds pause{};
+};
+
+/// What a relay does for a sender that begins afresh, once `bSecond` is set: its packets come after `pause`, and their
+/// timestamps begin 40 s before those of the stream before, as a restarted sender's random clock may.
+PacketRelay::Edit Restarting(const std::atomic<bool>& bSecond, uint32_t uClockRate, std::chrono::milliseconds pause) {
+    std::optional<uint32_t> uFirst;
+    std::optional<uint32_t> uShift;
+    return [&bSecond, uClockRate, pause, uFirst, uShift](size_t, std::string& packet) mutable {
+        if (packet.size() < kRtpHeaderBytes) {
+            return Relaying{};
+        }
+        uint32_t uTimestamp = 0;
+        for (size_t i = 4; i < 8; ++i) {
+            uTimestamp = uTimestamp << 8 | static_cast<uint8_t>(packet[i]);
+        }
+        if (!bSecond) {
+            uFirst = uFirst.value_or(uTimestamp);
+            return Relaying{};
+        }
+        uShift = uShift.value_or(uFirst.value_or(uTimestamp) - 40 * uClockRate - uTimestamp);
+        packet.replace(4, 4, BigEndian(uTimestamp + *uShift, 4));
+        return Relaying{pause};
+    };
+}
+
+class RestartedFfmpegStream : public Interop, public testing::WithParamInterface<Restart> {
+protected:
+    /// Has ffmpeg send `media` on SSRC 4660 from number 20000, and then once more from the row's
+    /// number, through a RestartRelay to `kro-call receive` with `target`.
+    void SendTwice(const std::string& target, const std::string& media, uint32_t uClockRate) {
+        const std::string address = StartReceiver(target);
+        const PacketRelay& relay =
+            m_relay.emplace(PortOf(address), Restarting(m_bSecond, uClockRate, GetParam().pause));
+        for (const uint16_t uSequence : {uint16_t{20000}, GetParam().uFirstSequence}) {
+            ExpectSuccess(StartFfmpeg("-re " + media + " -ssrc 4660 -seq " + std::to_string(uSequence) +
+                                      " -f rtp rtp://" + relay.Address()));
+            m_bSecond = true;
+        }
+    }
+
+    std::atomic<bool> m_bSecond{false};
+    std::optional<PacketRelay> m_relay;  ///< Until the test ends, as what it delays is still on its way.
+};
+
+TEST_P(RestartedFfmpegStream, AudioOfBothStreamsArrivesWhole) {
+    const Samples sent = MakeSound();
+    SendTwice("--wav out.wav", "-i in.wav -c:a pcm_mulaw", 8000);
+    Samples twice = sent;
+    twice.insert(twice.end(), sent.begin(), sent.end());
+    const auto heard = [&] {
+        Samples samples = ToSamples(m_folder.Read("out.wav"), kWavHeaderBytes);
+        std::erase(samples, 0);  // The pause between the streams.
+        return samples;
+    };
+    FinishReceiverWhen([&] { return heard().size() >= twice.size(); });
+    EXPECT_EQ(heard().size(), twice.size()) << m_receiver->Output();
+    ExpectSuccess(StartFfmpeg("-i out.wav -ar 8000 -ac 1 -f s16le out.pcm"));
+    Samples got = ToSamples(m_folder.Read("out.pcm"));
+    std::erase(got, 0);
+    EXPECT_LE(MaxDifference(got, twice), kG711Error);
+    EXPECT_THAT(m_receiver->Output(), HasSubstr(" 0 lost"));
+}
+
+TEST_P(RestartedFfmpegStream, VideoOfBothStreamsArrivesUnitForUnit) {
+    MakeEncodedClip();
+    SendTwice("--h264 out.h264", "-i in.mp4 -c copy -bsf:v h264_mp4toannexb", 90000);
+    const std::vector<std::string> once = NalUnits(m_folder.Read("in.h264"));
+    std::vector<std::string> sent = once;
+    sent.insert(sent.end(), once.begin(), once.end());
+    FinishReceiverWhen([&] { return NalUnits(m_folder.Read("out.h264")).size() >= sent.size(); });
+    ExpectSameUnits(NalUnits(m_folder.Read("out.h264")), sent);
+}
+
+INSTANTIATE_TEST_SUITE_P(Interop, RestartedFfmpegStream,
+                         testing::Values(Restart{19990, 500ms}, Restart{19500, 1000ms}, Restart{5000, 500ms}),
+                         [](const testing::TestParamInfo<Restart>& info) {
+                             return "From" + std::to_string(info.param.uFirstSequence) + "After" +
+                                    std::to_string(info.param.pause.count()) + "ms";
+                         });
 
 TEST_F(Interop, RawPicturesCrossBetweenTwoCallsIntoTheFileThatWasNamed) {
     const std::string clip = MakeRawClip();

@@ -132,12 +132,11 @@ TEST(StreamContinuity, PicturesNumberedOutOfTheOrderOfTheirTimestampsStayInTheir
     for (size_t i = 0; i < arrivals.size(); ++i) {
         const size_t uNumber = arrivals[i];
         const uint64_t uSentAt = 200'000 * (i % 4 == 1 ? i + 1 : i);
-        const CYqStreamContinuity::Judgement judgement = continuity.Judge(
-            {static_cast<uint16_t>(65500 + uNumber), static_cast<uint32_t>(pictures[uNumber]) * kTicks,
-             90'000, 5'000'000 + uSentAt});
+        const CYqStreamContinuity::Judgement judgement =
+            continuity.Judge({static_cast<uint16_t>(65500 + uNumber), static_cast<uint32_t>(pictures[uNumber]) * kTicks,
+                              90'000, 5'000'000 + uSentAt});
         SCOPED_TRACE(testing::Message() << "picture " << pictures[uNumber] << ", number " << uNumber);
-        const Verdict expected =
-            i == 0 ? Verdict::BeginsAfresh : uNumber == 1 ? Verdict::Stray : Verdict::Continues;
+        const Verdict expected = i == 0 ? Verdict::BeginsAfresh : uNumber == 1 ? Verdict::Stray : Verdict::Continues;
         EXPECT_EQ(judgement.eVerdict, expected);
         EXPECT_EQ(judgement.stray.has_value(), i == 3);
         if (judgement.stray) {
