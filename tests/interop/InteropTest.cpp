@@ -80,6 +80,33 @@ Samples ToSamples(const std::string& bytes, size_t uOffset = 0) {
     return samples;
 }
 
+/// Hands on the RTP that comes to its port, each packet's marker bit set or cleared, until it is destroyed.
+class MarkerRelay {
+public:
+    MarkerRelay(uint16_t uTo, bool bMarker)
+        : m_thread([this, uTo, bMarker] {
+              while (!m_bStop) {
+                  if (std::optional<std::string> packet = m_socket.Receive(std::chrono::milliseconds(20));
+                      packet && packet->size() > 1) {
+                      (*packet)[1] = static_cast<char>(((*packet)[1] & 0x7F) | (bMarker ? 0x80 : 0));
+                      m_socket.Send(uTo, *packet);
+                  }
+              }
+          }) {}
+    MarkerRelay(const MarkerRelay&) = delete;
+    ~MarkerRelay() {
+        m_bStop = true;
+        m_thread.join();
+    }
+
+    std::string Address() const { return "127.0.0.1:" + std::to_string(m_socket.Port()); }
+
+private:
+    const UdpPeer m_socket;
+    std::atomic<bool> m_bStop{false};
+    std::thread m_thread;
+};
+
 class Interop : public testing::Test {
 protected:
     Program StartFfmpeg(const std::string& words) { return {m_folder, "ffmpeg", "-nostdin -v warning " + words}; }
@@ -141,22 +168,37 @@ protected:
         return samples;
     }
 
-    /// Has ffmpeg, with the encoder's `options`, play MakeSound's sound in real time to `kro-call receive`, and
-    /// expects it to arrive whole and in order in a WAV file.
-    void ReceiveTheSoundFromFfmpeg(const std::string& options) {
-        const Samples sent = MakeSound();
+    /// Has ffmpeg, with the encoder's `options`, play MakeSound's sound of `uSamples` in real time to `kro-call
+    /// receive`, and expects it to arrive whole and in order in a WAV file. With `marker`, through a MarkerRelay that
+    /// sets or clears every packet's marker; then the sound must arrive without a gap too, as no more samples than
+    /// sent.
+    void ReceiveTheSoundFromFfmpeg(const std::string& options, std::optional<bool> marker = std::nullopt,
+                                   size_t uSamples = kSamples) {
+        const Samples sent = MakeSound(uSamples);
         const std::string address = StartReceiver("--wav out.wav");
-        ExpectSuccess(StartFfmpeg("-re -i in.wav " + options + " -f rtp rtp://" + address));
+        std::optional<MarkerRelay> relay;
+        if (marker) {
+            relay.emplace(PortOf(address), *marker);
+        }
+        ExpectSuccess(
+            StartFfmpeg("-re -i in.wav " + options + " -f rtp rtp://" + (relay ? relay->Address() : address)));
 
-        // Silence stands in for whatever a busy machine sent late.
-        const auto withoutSilence = [](Samples samples) {
-            std::erase(samples, 0);
-            return samples;
+        // Without a relay, silence within stands in for whatever a busy machine sent late.
+        const auto withoutSilence = [&](Samples samples) {
+            if (!marker) {
+                std::erase(samples, 0);
+                return samples;
+            }
+            const auto sound = [](int16_t iSample) { return iSample != 0; };
+            const auto first = std::find_if(samples.begin(), samples.end(), sound);
+            return Samples(first, std::find_if(samples.rbegin(), std::make_reverse_iterator(first), sound).base());
         };
         FinishReceiverWhen(
-            [&] { return withoutSilence(ToSamples(m_folder.Read("out.wav"), kWavHeaderBytes)).size() >= kSamples; });
+            [&] { return withoutSilence(ToSamples(m_folder.Read("out.wav"), kWavHeaderBytes)).size() >= sent.size(); });
         ExpectSuccess(StartFfmpeg("-i out.wav -ar 8000 -ac 1 -f s16le out.pcm"));
-        EXPECT_LE(MaxDifference(withoutSilence(ToSamples(m_folder.Read("out.pcm"))), sent), kG711Error);
+        const Samples heard = withoutSilence(ToSamples(m_folder.Read("out.pcm")));
+        EXPECT_EQ(heard.size(), sent.size());
+        EXPECT_LE(MaxDifference(heard, sent), kG711Error);
     }
 
     /// Writes in.yuv.
@@ -240,6 +282,13 @@ TEST_P(EitherG711, FfmpegsAudioArrivesInAWavFile) {
 
 INSTANTIATE_TEST_SUITE_P(Interop, EitherG711, testing::Values("pcm_mulaw", "pcm_alaw"));
 
+// Some senders mark every packet; only a packet after a pause begins a talkspurt that takes the play-out delay again.
+// Two seconds in packets of 20 ms.
+TEST_F(Interop, FfmpegsAudioWithTheMarkerOnEveryPacketArrivesWithoutAGap) {
+    ReceiveTheSoundFromFfmpeg("-c:a pcm_mulaw -pkt_size " + std::to_string(kRtpHeaderBytes + kSamples / 50), true,
+                              2 * kSamples);
+}
+
 class ShortPackets : public Interop, public testing::WithParamInterface<size_t> {};
 
 TEST_P(ShortPackets, FfmpegsAudioArrivesWhole) {
@@ -295,33 +344,6 @@ TEST_F(Interop, FfmpegsHighProfileStreamArrivesInAFile) {
     FinishReceiverWhen([&] { return m_folder.Read("out.h264").ends_with(lastUnit); });
     ExpectContent(Decode("out.h264"), pictures);
 }
-
-/// Hands on the RTP that comes to its port, each packet's marker bit set or cleared, until it is destroyed.
-class MarkerRelay {
-public:
-    MarkerRelay(uint16_t uTo, bool bMarker)
-        : m_thread([this, uTo, bMarker] {
-              while (!m_bStop) {
-                  if (std::optional<std::string> packet = m_socket.Receive(std::chrono::milliseconds(20));
-                      packet && packet->size() > 1) {
-                      (*packet)[1] = static_cast<char>(((*packet)[1] & 0x7F) | (bMarker ? 0x80 : 0));
-                      m_socket.Send(uTo, *packet);
-                  }
-              }
-          }) {}
-    MarkerRelay(const MarkerRelay&) = delete;
-    ~MarkerRelay() {
-        m_bStop = true;
-        m_thread.join();
-    }
-
-    std::string Address() const { return "127.0.0.1:" + std::to_string(m_socket.Port()); }
-
-private:
-    const UdpPeer m_socket;
-    std::atomic<bool> m_bStop{false};
-    std::thread m_thread;
-};
 
 /// The NAL units of an Annex B stream, without their start codes.
 std::vector<std::string> NalUnits(const std::string& stream) {
