@@ -164,14 +164,25 @@ bool CJitterBuffer::ComesBeforeALeap(uint16_t uSequence) const {
     return leap.bWaiting && leap.bAfterLeap && leap.uSequence == m_uLeap && Distance(uSequence, m_uLeap) > 0;
 }
 
-bool CJitterBuffer::Leaps(const ZubAudioPacket& packet) const {
+std::optional<CJitterBuffer::Step> CJitterBuffer::StepAfterNewest(const ZubAudioPacket& packet) const {
     const Packet& newest = SlotOf(m_uHighest);
     const int32_t iAhead = Distance(m_uHighest, packet.uSequence);
     if (m_uSSRC != packet.uSSRC || !newest.pCodec || iAhead <= 0) {
-        return false;
+        return std::nullopt;
     }
-    const int64_t iAfterNewest = TimeBetween(newest.uTimestamp + newest.uLength, packet.uRtpTimestamp);
-    return iAfterNewest < 0 || iAfterNewest > int64_t{iAhead} * std::max(newest.uLength, packet.uLength);
+    return Step{iAhead, TimeBetween(newest.uTimestamp + newest.uLength, packet.uRtpTimestamp), newest.uLength};
+}
+
+bool CJitterBuffer::Leaps(const ZubAudioPacket& packet) const {
+    const std::optional<Step> step = StepAfterNewest(packet);
+    return step &&
+           (step->iTicks < 0 || step->iTicks > int64_t{step->iNumbers} * std::max(step->uNewestLength, packet.uLength));
+}
+
+// The first packet of a new stream of the source follows nothing, wherever its number and timestamp fall.
+bool CJitterBuffer::Follows(const ZubAudioPacket& packet) const {
+    const std::optional<Step> step = StepAfterNewest(packet);
+    return step && step->iNumbers == 1 && step->iTicks == 0 && m_uStream == packet.uReceiveValue;
 }
 
 // Audio that waits is not overwritten, nor made to give way, by a packet that comes in order.

@@ -68,6 +68,9 @@ public:
     /// end of the newest, or beyond what the numbers between them could fill. A pause, a leap or a sender that
     /// started afresh does that.
     bool Leaps(const ZubAudioPacket& packet) const;
+    /// Whether a packet of this stream comes right after the newest, without a pause: its number is the next, and its
+    /// timestamp lies at the end of the newest's audio.
+    bool Follows(const ZubAudioPacket& packet) const;
     /// Whether the packet of that number waits to be played.
     bool Waits(uint16_t uSequence) const;
     /// The length of the audio that waits.
@@ -85,6 +88,13 @@ private:
         uint64_t uPlayedUs = 0;
     };
 
+    /// How far a packet newer than all others lies after the newest of the same source: in numbers, and in ticks from
+    /// the end of the newest's audio, negative when it begins before that.
+    struct Step {
+        int32_t iNumbers = 0;
+        int64_t iTicks = 0;
+        uint32_t uNewestLength = 0;
+    };
     using Verdict = CYqStreamContinuity::Verdict;
     /// A packet as it came, with its codec.
     struct Arrived {
@@ -101,6 +111,8 @@ private:
     void BeginAfresh(const ZubAudioPacket& packet);
     Packet& SlotOf(uint16_t uSequence) { return m_slots[uSequence % kSlots]; }
     const Packet& SlotOf(uint16_t uSequence) const { return m_slots[uSequence % kSlots]; }
+    /// Nothing for a packet of another source, one no newer than the newest, or before the first.
+    std::optional<Step> StepAfterNewest(const ZubAudioPacket& packet) const;
     bool Admit(const ZubAudioPacket& packet, const AudioCodecRow& codec);
     /// Whether the packet's audio and all that waits fit in the span, when the packet is no newer than the newest.
     bool FitsBefore(const ZubAudioPacket& packet, const AudioCodecRow& codec) const;

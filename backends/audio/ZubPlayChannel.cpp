@@ -41,7 +41,9 @@ ZubResult CPlayChannel::Insert(const ZubAudioPacket& packet) {
         m_iFirstArrivalUs = tick_policy::now();
     }
     m_pReceivedCodec = pCodec;
-    const bool bResumes = packet.bMarker || m_bRanDry || packet.uSSRC != m_buffer.SSRC() || m_buffer.Leaps(packet);
+    // Some senders mark every packet: a marked packet that follows the one before it begins no talkspurt.
+    const bool bMarksASpurt = packet.bMarker && !m_buffer.Follows(packet);
+    const bool bResumes = bMarksASpurt || m_bRanDry || packet.uSSRC != m_buffer.SSRC() || m_buffer.Leaps(packet);
     const CJitterBuffer::Taken taken = m_buffer.Insert(packet, *pCodec);
     if (taken.uFirst && m_buffer.Waits(*taken.uFirst)) {
         // One that still waits to begin anew goes first, and this one follows it.

@@ -80,6 +80,16 @@ Samples ToSamples(const std::string& bytes, size_t uOffset = 0) {
     return samples;
 }
 
+/// What a relay does to set or clear the marker bit of each RTP packet.
+PacketRelay::Edit Marking(bool bMarker) {
+    return [bMarker](size_t, std::string& packet) {
+        if (packet.size() > 1) {
+            packet[1] = static_cast<char>((packet[1] & 0x7F) | (bMarker ? 0x80 : 0));
+        }
+        return Relaying{};
+    };
+}
+
 class Interop : public testing::Test {
 protected:
     Program StartFfmpeg(const std::string& words) { return {m_folder, "ffmpeg", "-nostdin -v warning " + words}; }
@@ -141,22 +151,37 @@ protected:
         return samples;
     }
 
-    /// Has ffmpeg, with the encoder's `options`, play MakeSound's sound in real time to `kro-call receive`, and
-    /// expects it to arrive whole and in order in a WAV file.
-    void ReceiveTheSoundFromFfmpeg(const std::string& options) {
-        const Samples sent = MakeSound();
+    /// Has ffmpeg, with the encoder's `options`, play MakeSound's sound of `uSamples` in real time to `kro-call
+    /// receive`, and expects it to arrive whole and in order in a WAV file. With `marker`, through a relay that sets
+    /// or clears every packet's marker; then the sound must arrive without a gap too, as no more samples than
+    /// sent.
+    void ReceiveTheSoundFromFfmpeg(const std::string& options, std::optional<bool> marker = std::nullopt,
+                                   size_t uSamples = kSamples) {
+        const Samples sent = MakeSound(uSamples);
         const std::string address = StartReceiver("--wav out.wav");
-        ExpectSuccess(StartFfmpeg("-re -i in.wav " + options + " -f rtp rtp://" + address));
+        std::optional<PacketRelay> relay;
+        if (marker) {
+            relay.emplace(PortOf(address), Marking(*marker));
+        }
+        ExpectSuccess(
+            StartFfmpeg("-re -i in.wav " + options + " -f rtp rtp://" + (relay ? relay->Address() : address)));
 
-        // Silence stands in for whatever a busy machine sent late.
-        const auto withoutSilence = [](Samples samples) {
-            std::erase(samples, 0);
-            return samples;
+        // Without a relay, silence within stands in for whatever a busy machine sent late.
+        const auto withoutSilence = [&](Samples samples) {
+            if (!marker) {
+                std::erase(samples, 0);
+                return samples;
+            }
+            const auto sound = [](int16_t iSample) { return iSample != 0; };
+            const auto first = std::find_if(samples.begin(), samples.end(), sound);
+            return Samples(first, std::find_if(samples.rbegin(), std::make_reverse_iterator(first), sound).base());
         };
         FinishReceiverWhen(
-            [&] { return withoutSilence(ToSamples(m_folder.Read("out.wav"), kWavHeaderBytes)).size() >= kSamples; });
+            [&] { return withoutSilence(ToSamples(m_folder.Read("out.wav"), kWavHeaderBytes)).size() >= sent.size(); });
         ExpectSuccess(StartFfmpeg("-i out.wav -ar 8000 -ac 1 -f s16le out.pcm"));
-        EXPECT_LE(MaxDifference(withoutSilence(ToSamples(m_folder.Read("out.pcm"))), sent), kG711Error);
+        const Samples heard = withoutSilence(ToSamples(m_folder.Read("out.pcm")));
+        EXPECT_EQ(heard.size(), sent.size());
+        EXPECT_LE(MaxDifference(heard, sent), kG711Error);
     }
 
     /// Writes in.yuv.
@@ -240,6 +265,13 @@ TEST_P(EitherG711, FfmpegsAudioArrivesInAWavFile) {
 
 INSTANTIATE_TEST_SUITE_P(Interop, EitherG711, testing::Values("pcm_mulaw", "pcm_alaw"));
 
+// Some senders mark every packet; only a packet after a pause begins a talkspurt that takes the play-out delay again.
+// Two seconds in packets of 20 ms.
+TEST_F(Interop, FfmpegsAudioWithTheMarkerOnEveryPacketArrivesWithoutAGap) {
+    ReceiveTheSoundFromFfmpeg("-c:a pcm_mulaw -pkt_size " + std::to_string(kRtpHeaderBytes + kSamples / 50), true,
+                              2 * kSamples);
+}
+
 class ShortPackets : public Interop, public testing::WithParamInterface<size_t> {};
 
 TEST_P(ShortPackets, FfmpegsAudioArrivesWhole) {
@@ -296,16 +328,6 @@ TEST_F(Interop, FfmpegsHighProfileStreamArrivesInAFile) {
     ExpectContent(Decode("out.h264"), pictures);
 }
 
-/// A relay that sets or clears the marker bit of each RTP packet.
-PacketRelay MarkerRelay(uint16_t uTo, bool bMarker) {
-    return {uTo, [bMarker](size_t, std::string& packet) {
-                if (packet.size() > 1) {
-                    packet[1] = static_cast<char>((packet[1] & 0x7F) | (bMarker ? 0x80 : 0));
-                }
-                return Relaying{};
-            }};
-}
-
 /// The NAL units of an Annex B stream, without their start codes.
 std::vector<std::string> NalUnits(const std::string& stream) {
     const std::string kStartCode("\0\0\1", 3);
@@ -333,7 +355,7 @@ class MarkedFfmpegStream : public Interop, public testing::WithParamInterface<bo
 TEST_P(MarkedFfmpegStream, ArrivesUnitForUnitWithItsLastPicture) {
     MakeEncodedClip();
     const std::string address = StartReceiver("--h264 out.h264");
-    const PacketRelay relay = MarkerRelay(PortOf(address), GetParam());
+    const PacketRelay relay(PortOf(address), Marking(GetParam()));
     // No goodbye: ffmpeg sends none unless asked.
     ExpectSuccess(StartFfmpeg("-re -i in.mp4 -c copy -bsf:v h264_mp4toannexb -f rtp rtp://" + relay.Address()));
 

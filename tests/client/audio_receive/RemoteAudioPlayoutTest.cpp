@@ -9,6 +9,7 @@ namespace {
 enum class Break {
     Pause,          ///< The sender is silent, then marks the next packet; its timestamps count on.
     UnmarkedPause,  ///< As a pause, but the sender marks nothing.
+    MarkedPause,    ///< As a pause, but the sender marks every packet of the talkspurt, as some do.
     Outage,         ///< The packets of that time are lost.
     Leap,           ///< The timestamps leap ahead by nine seconds, while the packets come on time.
 };
@@ -67,7 +68,7 @@ protected:
                 nasp::RTPMediaData data = NextPacket();
                 data.uRTPTimestamp = uTimestamp;
                 data.audio.uSequence = uSequence++;
-                data.bMarker = i == 0 && spurt.eBreak == Break::Pause;
+                data.bMarker = spurt.eBreak == Break::MarkedPause || (i == 0 && spurt.eBreak == Break::Pause);
                 data.pData = kPayloads[(m_spurts.size() - 1) % 2].data();
                 arrivals.push_back({data, iSentMs + jitter(random)});
                 m_spurts.back().iFirstArrivalMs = i == 0 ? arrivals.back().iAtMs : m_spurts.back().iFirstArrivalMs;
@@ -167,15 +168,17 @@ private:
     std::vector<Spurt> m_spurts;
 };
 
-// After the first, the buffer runs dry before each of the next three; an outage is told by that alone. Of the two
-// pauses shorter than the margin, one is told by its marker alone (its timestamps leap by less than a packet), the
-// other by the leap of its timestamps alone.
+// After the first, the buffer runs dry before each of the next three; an outage is told by that alone. Of the three
+// pauses shorter than the margin, two are told by their marker alone (their timestamps leap by less than a packet),
+// the other by the leap of its timestamps alone. The last talkspurt marks every packet: its first begins anew, and
+// the rest follow it.
 const std::vector<Talkspurt> kTalk = {
     {Break::Pause, 0, 50}, {Break::Pause, 500, 25}, {Break::Outage, 300, 25},       {Break::Pause, 100, 25},
-    {Break::Leap, 0, 25},  {Break::Pause, 15, 25},  {Break::UnmarkedPause, 30, 25},
+    {Break::Leap, 0, 25},  {Break::Pause, 15, 25},  {Break::UnmarkedPause, 30, 25}, {Break::MarkedPause, 15, 50},
 };
 
-// A talkspurt after a pause, an outage or a leap takes the margin again, so jitter leaves no gap in it.
+// A talkspurt after a pause, an outage or a leap takes the margin again, so jitter leaves no gap in it. A marked
+// packet that follows the one before it does not, or each bit of jitter would leave a gap.
 TEST_F(RemoteAudioPlayoutTest, TheSpeakerKeepsItsDelayAfterPausesOutagesAndLeaps) {
     ExpectTheFirstDelayThroughout(Play(kTalk, true), 40);
 }
