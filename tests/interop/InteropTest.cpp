@@ -368,6 +368,27 @@ INSTANTIATE_TEST_SUITE_P(Interop, MarkedFfmpegStream, testing::Bool(), [](const 
     return info.param ? "MarkerOnEveryPacket" : "NoMarker";
 });
 
+TEST_F(Interop, BFramesAtALowRateArriveUnitForUnitThoughEachPicturesEndComesAfterTheNextOnesStart) {
+    // A key frame only at the start, and three B-frames: a P picture's timestamp lies up to 800 ms after those of the
+    // B pictures sent behind it.
+    constexpr size_t kClipPictures = 40;
+    ExpectSuccess(StartFfmpeg("-f lavfi -i testsrc2=s=640x360:r=5 -frames:v " + std::to_string(kClipPictures) +
+                              " -c:v libx264 -profile:v high -bf 3 -g 1000 -x264-params scenecut=0:b-adapt=0 in.mp4"));
+    ExpectSuccess(StartFfmpeg("-i in.mp4 -c copy in.h264"));
+    const std::string address = StartReceiver("--h264 out.h264");
+    size_t uEnded = 0;
+    const PacketRelay relay(PortOf(address), [uEnded](size_t, std::string& packet) mutable {
+        const bool bMarker = packet.size() > 1 && (packet[1] & 0x80) != 0;
+        return Relaying{0ms, bMarker && ++uEnded < kClipPictures};
+    });
+    ExpectSuccess(StartFfmpeg("-re -i in.mp4 -c copy -bsf:v h264_mp4toannexb -f rtp rtp://" + relay.Address()));
+
+    const std::vector<std::string> sent = NalUnits(m_folder.Read("in.h264"));
+    FinishReceiverWhen([&] { return NalUnits(m_folder.Read("out.h264")).size() >= sent.size(); });
+    ExpectSameUnits(NalUnits(m_folder.Read("out.h264")), sent);
+    EXPECT_THAT(m_receiver->Output(), HasSubstr(" 0 lost"));
+}
+
 /// What ffmpeg sends with `rtp` options, of a source that begins again on its SSRC after a stream of its own.
 struct Restart {
     uint16_t uFirstSequence = 0;
