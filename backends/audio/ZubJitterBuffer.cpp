@@ -264,6 +264,12 @@ bool CJitterBuffer::Waits(uint16_t uSequence) const {
     return slot.bWaiting && slot.uSequence == uSequence;
 }
 
+bool CJitterBuffer::RunsInto(uint16_t uSequence, uint16_t uNext) const {
+    const Packet& packet = SlotOf(uSequence);
+    return Distance(uSequence, uNext) == 1 && Waits(uSequence) && Waits(uNext) &&
+           SlotOf(uNext).uTimestamp == packet.uTimestamp + packet.uLength;
+}
+
 void CJitterBuffer::Discard() {
     ++m_counters[Advance() ? ZubJitterStatistics::Overflowed : ZubJitterStatistics::Lost];
 }

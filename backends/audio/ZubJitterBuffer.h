@@ -73,6 +73,8 @@ public:
     bool Follows(const ZubAudioPacket& packet) const;
     /// Whether the packet of that number waits to be played.
     bool Waits(uint16_t uSequence) const;
+    /// Whether the packets of these numbers wait, the second right after the first, without a pause between them.
+    bool RunsInto(uint16_t uSequence, uint16_t uNext) const;
     /// The length of the audio that waits.
     uint64_t WaitingUs() const { return m_uWaitingUs; }
 

@@ -46,9 +46,11 @@ ZubResult CPlayChannel::Insert(const ZubAudioPacket& packet) {
     const bool bResumes = bMarksASpurt || m_bRanDry || packet.uSSRC != m_buffer.SSRC() || m_buffer.Leaps(packet);
     const CJitterBuffer::Taken taken = m_buffer.Insert(packet, *pCodec);
     if (taken.uFirst && m_buffer.Waits(*taken.uFirst)) {
-        // One that still waits to begin anew goes first, and this one follows it.
-        if (bResumes && !(m_resume && m_buffer.Waits(m_resume->uSequence))) {
+        const bool bResumeWaits = m_resume && m_buffer.Waits(m_resume->uSequence);
+        if (bResumes && !bResumeWaits) {
             m_resume = Resume{*taken.uFirst, m_uReadSamples};
+        } else if (bResumeWaits && m_buffer.RunsInto(*taken.uFirst, m_resume->uSequence)) {
+            m_resume->uSequence = *taken.uFirst;  // It came after the one that begins anew, but begins before it.
         }
         m_bRanDry = false;
     }

@@ -75,6 +75,12 @@ protected:
                 iSentMs += kPacketMs;
                 uTimestamp += kPacketSamples;
             }
+            if (m_bFirstTwoSwapped && spurt.uPackets > 1) {
+                Arrival& first = arrivals[arrivals.size() - spurt.uPackets];
+                const Arrival& second = arrivals[arrivals.size() - spurt.uPackets + 1];
+                m_spurts.back().iFirstArrivalMs = second.iAtMs;
+                first.iAtMs = second.iAtMs + 1;
+            }
         }
         std::stable_sort(arrivals.begin(), arrivals.end(),
                          [](const Arrival& a, const Arrival& b) { return a.iAtMs < b.iAtMs; });
@@ -122,6 +128,8 @@ protected:
     }
 
     static constexpr int64_t kHostLeadMs = 200;  // As kro-call's.
+    /// The first packet of each talkspurt comes right after the second.
+    bool m_bFirstTwoSwapped = false;
 
 private:
     struct Spurt {
@@ -185,6 +193,25 @@ TEST_F(RemoteAudioPlayoutTest, TheSpeakerKeepsItsDelayAfterPausesOutagesAndLeaps
 
 TEST_F(RemoteAudioPlayoutTest, AHostThatPullsKeepsItsLeadAfterPausesOutagesAndLeaps) {
     ExpectTheFirstDelayThroughout(Play(kTalk, false), kHostLeadMs - kJitterMs);
+}
+
+// Talkspurts whose first packet comes right after the second. The one that comes first waits for the margin, and the
+// one before it plays in its place. (Across a leap of the timestamps, where a packet that comes after the one behind
+// the leap has no place, such a packet is late.)
+const std::vector<Talkspurt> kSwappedTalk = {
+    {Break::Pause, 0, 50},   {Break::Pause, 500, 25},         {Break::Outage, 300, 25},
+    {Break::Pause, 100, 25}, {Break::UnmarkedPause, 100, 25}, {Break::MarkedPause, 100, 50},
+};
+
+TEST_F(RemoteAudioPlayoutTest, TheSpeakerPlaysATalkspurtWholeWhoseFirstPacketComesSecond) {
+    m_bFirstTwoSwapped = true;
+    ExpectTheFirstDelayThroughout(Play(kSwappedTalk, true), 40);
+}
+
+TEST_F(RemoteAudioPlayoutTest, AHostThatPullsPlaysATalkspurtWholeWhoseFirstPacketComesSecond) {
+    m_bFirstTwoSwapped = true;
+    // The stream's first packet to come, which sets the lead, may have been sent a packet later.
+    ExpectTheFirstDelayThroughout(Play(kSwappedTalk, false), kHostLeadMs - kJitterMs - kPacketMs);
 }
 
 }  // namespace
