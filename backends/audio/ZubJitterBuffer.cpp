@@ -64,36 +64,61 @@ uint64_t DurationUs(const CJitterBuffer::Packet& packet) {
 
 CJitterBuffer::CJitterBuffer() : m_slots(kSlots), m_samples(kRingBytes) {}
 
-bool CJitterBuffer::Insert(const ZubAudioPacket& packet, const AudioCodecRow& codec) {
+CJitterBuffer::Taken CJitterBuffer::Insert(const ZubAudioPacket& packet, const AudioCodecRow& codec) {
     ++m_counters[ZubJitterStatistics::Received];
-    if (!Follow(packet, codec) || !Admit(packet, codec)) {
-        return true;
+    Taken taken;
+    // The RTP library tells a new stream of the source by its number, since only it hears the source's BYE. It knows a
+    // new stream by the packet after the first, so the stray held here may be that first.
+    if (m_uSSRC != packet.uSSRC || m_uStream != packet.uReceiveValue) {
+        m_continuity.Reset();
+        m_uStream = packet.uReceiveValue;
+        if (const std::optional<HeldStray> stray = std::exchange(m_stray, std::nullopt)) {
+            const bool bFirst = stray->packet.uSSRC == packet.uSSRC &&
+                                static_cast<uint16_t>(stray->packet.uSequence + 1) == packet.uSequence;
+            taken = Take(*stray, bFirst ? m_continuity.Judge(Judged(*stray)).eVerdict : Verdict::Stray);
+        }
+    }
+    const CYqStreamContinuity::Judgement judgement = m_continuity.Judge(Judged({packet, &codec}));
+    if (judgement.stray && m_stray && m_stray->packet.uSequence == judgement.stray->uSequence) {
+        taken = Take(*std::exchange(m_stray, std::nullopt), judgement.eStray);
+    }
+    if (judgement.eVerdict == Verdict::Stray) {
+        // Kept until the next packet tells whether it begins a new stream.
+        m_stray = HeldStray{{packet, &codec}, {packet.pPayload, packet.pPayload + packet.uLength}};
+        m_stray->packet.pPayload = m_stray->payload.data();
+        return taken;
+    }
+    const Taken now = Take({packet, &codec}, judgement.eVerdict);
+    return {taken.bKeptAll && now.bKeptAll, taken.uFirst ? taken.uFirst : now.uFirst};
+}
+
+CYqStreamContinuity::Packet CJitterBuffer::Judged(const Arrived& arrived) {
+    const ZubAudioPacket& packet = arrived.packet;
+    return {packet.uSequence, packet.uRtpTimestamp, ClockRate(*arrived.pCodec), uint64_t{packet.uReceiveTimeMs} * 1000};
+}
+
+CJitterBuffer::Taken CJitterBuffer::Take(const Arrived& arrived, Verdict eVerdict) {
+    const ZubAudioPacket& packet = arrived.packet;
+    const AudioCodecRow& codec = *arrived.pCodec;
+    if (eVerdict == Verdict::Stray || eVerdict == Verdict::Straggler) {
+        ++m_counters[ZubJitterStatistics::Late];
+        return {};
+    }
+    if (eVerdict == Verdict::BeginsAfresh) {
+        BeginAfresh(packet);
+    }
+    if (!Admit(packet, codec)) {
+        return {};
     }
     const uint32_t uWaitingBefore = m_uWaiting;
     MakeRoomFor(packet, codec);
     const bool bKeptAll = m_uWaiting == uWaitingBefore;
     Store(packet, codec);
-    return bKeptAll;
+    return {bKeptAll, packet.uSequence};
 }
 
 // Starts anew for another source, and for a new stream that the source has begun.
-bool CJitterBuffer::Follow(const ZubAudioPacket& packet, const AudioCodecRow& codec) {
-    // The RTP library tells a new stream of the source by its number, since only it hears the source's BYE.
-    if (m_uSSRC != packet.uSSRC || m_uStream != packet.uReceiveValue) {
-        m_continuity.Reset();
-        m_uStream = packet.uReceiveValue;
-    }
-    const uint64_t uArrival = uint64_t{packet.uReceiveTimeMs} * 1000;
-    switch (m_continuity.Judge({packet.uSequence, packet.uRtpTimestamp, ClockRate(codec), uArrival})) {
-        case CYqStreamContinuity::Verdict::Continues:
-            return true;
-        case CYqStreamContinuity::Verdict::Stray:
-        case CYqStreamContinuity::Verdict::Straggler:
-            ++m_counters[ZubJitterStatistics::Late];
-            return false;
-        case CYqStreamContinuity::Verdict::BeginsAfresh:
-            break;
-    }
+void CJitterBuffer::BeginAfresh(const ZubAudioPacket& packet) {
     for (Packet& slot : m_slots) {
         slot.pCodec = nullptr;
         slot.bWaiting = false;
@@ -104,7 +129,6 @@ bool CJitterBuffer::Follow(const ZubAudioPacket& packet, const AudioCodecRow& co
     m_uWaitingUs = 0;
     m_bPlaying = false;
     m_backlog = {};
-    return true;
 }
 
 bool CJitterBuffer::Admit(const ZubAudioPacket& packet, const AudioCodecRow& codec) {
@@ -140,14 +164,25 @@ bool CJitterBuffer::ComesBeforeALeap(uint16_t uSequence) const {
     return leap.bWaiting && leap.bAfterLeap && leap.uSequence == m_uLeap && Distance(uSequence, m_uLeap) > 0;
 }
 
-bool CJitterBuffer::Leaps(const ZubAudioPacket& packet) const {
+std::optional<CJitterBuffer::Step> CJitterBuffer::StepAfterNewest(const ZubAudioPacket& packet) const {
     const Packet& newest = SlotOf(m_uHighest);
     const int32_t iAhead = Distance(m_uHighest, packet.uSequence);
     if (m_uSSRC != packet.uSSRC || !newest.pCodec || iAhead <= 0) {
-        return false;
+        return std::nullopt;
     }
-    const int64_t iAfterNewest = TimeBetween(newest.uTimestamp + newest.uLength, packet.uRtpTimestamp);
-    return iAfterNewest < 0 || iAfterNewest > int64_t{iAhead} * std::max(newest.uLength, packet.uLength);
+    return Step{iAhead, TimeBetween(newest.uTimestamp + newest.uLength, packet.uRtpTimestamp), newest.uLength};
+}
+
+bool CJitterBuffer::Leaps(const ZubAudioPacket& packet) const {
+    const std::optional<Step> step = StepAfterNewest(packet);
+    return step &&
+           (step->iTicks < 0 || step->iTicks > int64_t{step->iNumbers} * std::max(step->uNewestLength, packet.uLength));
+}
+
+// The first packet of a new stream of the source follows nothing, wherever its number and timestamp fall.
+bool CJitterBuffer::Follows(const ZubAudioPacket& packet) const {
+    const std::optional<Step> step = StepAfterNewest(packet);
+    return step && step->iNumbers == 1 && step->iTicks == 0 && m_uStream == packet.uReceiveValue;
 }
 
 // Audio that waits is not overwritten, nor made to give way, by a packet that comes in order.
@@ -227,6 +262,12 @@ bool CJitterBuffer::Advance() {
 bool CJitterBuffer::Waits(uint16_t uSequence) const {
     const Packet& slot = SlotOf(uSequence);
     return slot.bWaiting && slot.uSequence == uSequence;
+}
+
+bool CJitterBuffer::RunsInto(uint16_t uSequence, uint16_t uNext) const {
+    const Packet& packet = SlotOf(uSequence);
+    return Distance(uSequence, uNext) == 1 && Waits(uSequence) && Waits(uNext) &&
+           SlotOf(uNext).uTimestamp == packet.uTimestamp + packet.uLength;
 }
 
 void CJitterBuffer::Discard() {

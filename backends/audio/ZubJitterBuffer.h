@@ -44,10 +44,17 @@ public:
     /// The payload of a packet, in two pieces where the ring wraps; the second may be empty.
     using Payload = std::array<std::span<const uint8_t>, 2>;
 
+    /// What an Insert took.
+    struct Taken {
+        bool bKeptAll = true;            ///< False when older audio was dropped to make room.
+        std::optional<uint16_t> uFirst;  ///< The number of the first packet that it stored, if any.
+    };
+
     CJitterBuffer();
 
-    /// The payload has 1 to kMaxPayloadBytes bytes. Answers false when older audio was dropped to make room.
-    bool Insert(const ZubAudioPacket& packet, const AudioCodecRow& codec);
+    /// The payload has 1 to kMaxPayloadBytes bytes. A stray is kept until the packet after it shows what it is: the
+    /// first packet of a new stream, which is then stored before this one, or a late packet of the stream.
+    Taken Insert(const ZubAudioPacket& packet, const AudioCodecRow& codec);
     /// The oldest waiting packet, or null, and the number of packets missing ahead of it.
     const Packet* Peek(uint32_t& uMissing) const;
     /// Valid until the next Insert.
@@ -61,8 +68,13 @@ public:
     /// end of the newest, or beyond what the numbers between them could fill. A pause, a leap or a sender that
     /// started afresh does that.
     bool Leaps(const ZubAudioPacket& packet) const;
+    /// Whether a packet of this stream comes right after the newest, without a pause: its number is the next, and its
+    /// timestamp lies at the end of the newest's audio.
+    bool Follows(const ZubAudioPacket& packet) const;
     /// Whether the packet of that number waits to be played.
     bool Waits(uint16_t uSequence) const;
+    /// Whether the packets of these numbers wait, the second right after the first, without a pause between them.
+    bool RunsInto(uint16_t uSequence, uint16_t uNext) const;
     /// The length of the audio that waits.
     uint64_t WaitingUs() const { return m_uWaitingUs; }
 
@@ -78,9 +90,31 @@ private:
         uint64_t uPlayedUs = 0;
     };
 
+    /// How far a packet newer than all others lies after the newest of the same source: in numbers, and in ticks from
+    /// the end of the newest's audio, negative when it begins before that.
+    struct Step {
+        int32_t iNumbers = 0;
+        int64_t iTicks = 0;
+        uint32_t uNewestLength = 0;
+    };
+    using Verdict = CYqStreamContinuity::Verdict;
+    /// A packet as it came, with its codec.
+    struct Arrived {
+        ZubAudioPacket packet;
+        const AudioCodecRow* pCodec = nullptr;
+    };
+    /// A stray, with its own copy of the payload.
+    struct HeldStray : Arrived {
+        std::vector<uint8_t> payload;
+    };
+
+    static CYqStreamContinuity::Packet Judged(const Arrived& arrived);
+    Taken Take(const Arrived& arrived, Verdict eVerdict);
+    void BeginAfresh(const ZubAudioPacket& packet);
     Packet& SlotOf(uint16_t uSequence) { return m_slots[uSequence % kSlots]; }
     const Packet& SlotOf(uint16_t uSequence) const { return m_slots[uSequence % kSlots]; }
-    bool Follow(const ZubAudioPacket& packet, const AudioCodecRow& codec);
+    /// Nothing for a packet of another source, one no newer than the newest, or before the first.
+    std::optional<Step> StepAfterNewest(const ZubAudioPacket& packet) const;
     bool Admit(const ZubAudioPacket& packet, const AudioCodecRow& codec);
     /// Whether the packet's audio and all that waits fit in the span, when the packet is no newer than the newest.
     bool FitsBefore(const ZubAudioPacket& packet, const AudioCodecRow& codec) const;
@@ -100,6 +134,7 @@ private:
     bool m_bLeapt = false;           ///< The packet being admitted is placed after a leap.
     std::optional<uint32_t> m_uSSRC;
     CYqStreamContinuity m_continuity;
+    std::optional<HeldStray> m_stray;
     uint32_t m_uStream = 0;  ///< The number of the source's stream, from the RTP library.
     uint16_t m_uNext = 0;
     uint16_t m_uHighest = 0;

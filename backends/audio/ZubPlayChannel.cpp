@@ -41,16 +41,20 @@ ZubResult CPlayChannel::Insert(const ZubAudioPacket& packet) {
         m_iFirstArrivalUs = tick_policy::now();
     }
     m_pReceivedCodec = pCodec;
-    const bool bResumes = packet.bMarker || m_bRanDry || packet.uSSRC != m_buffer.SSRC() || m_buffer.Leaps(packet);
-    const bool bKeptAll = m_buffer.Insert(packet, *pCodec);
-    if (m_buffer.Waits(packet.uSequence)) {
-        // One that still waits to begin anew goes first, and this one follows it.
-        if (bResumes && !(m_resume && m_buffer.Waits(m_resume->uSequence))) {
-            m_resume = Resume{packet.uSequence, m_uReadSamples};
+    // Some senders mark every packet: a marked packet that follows the one before it begins no talkspurt.
+    const bool bMarksASpurt = packet.bMarker && !m_buffer.Follows(packet);
+    const bool bResumes = bMarksASpurt || m_bRanDry || packet.uSSRC != m_buffer.SSRC() || m_buffer.Leaps(packet);
+    const CJitterBuffer::Taken taken = m_buffer.Insert(packet, *pCodec);
+    if (taken.uFirst && m_buffer.Waits(*taken.uFirst)) {
+        const bool bResumeWaits = m_resume && m_buffer.Waits(m_resume->uSequence);
+        if (bResumes && !bResumeWaits) {
+            m_resume = Resume{*taken.uFirst, m_uReadSamples};
+        } else if (bResumeWaits && m_buffer.RunsInto(*taken.uFirst, m_resume->uSequence)) {
+            m_resume->uSequence = *taken.uFirst;  // It came after the one that begins anew, but begins before it.
         }
         m_bRanDry = false;
     }
-    return bKeptAll ? ZUB_OK : ZUB_E_BUFFER_OVERFLOW;
+    return taken.bKeptAll ? ZUB_OK : ZUB_E_BUFFER_OVERFLOW;
 }
 
 uint32_t CPlayChannel::Read(std::span<int16_t> block, uint32_t uRate, Listener eListener, PlayoutTally& tally) {

@@ -37,7 +37,8 @@ enum class Listener { Speaker, Host };
 /// A missing packet is waited for as long as it would have played, so loss keeps the time line and a little
 /// reordering costs nothing. A packet that begins anew plays no earlier than the listener's margin after it came:
 /// the stream's first, the first of a talkspurt (its marker), and the first after the buffer ran dry or the
-/// timestamps leapt. So a pause or an outage leaves the delay as it was at the start.
+/// timestamps leapt. So a pause or an outage leaves the delay as it was at the start. A marked packet that follows
+/// the one before it without a pause begins nothing: some senders mark every packet.
 class CPlayChannel {
 public:
     ZubResult Insert(const ZubAudioPacket& packet);

@@ -23,41 +23,60 @@ void Empty(std::vector<uint8_t>& payload) {
 }  // namespace
 
 H264Assembler::Arrival H264Assembler::Push(const RtpPacket& packet, uint64_t uNow) {
-    LearnLateness(packet.header, uNow);
     const RtpHeader& header = packet.header;
     if (header.uSsrc != m_uSsrc) {
         m_continuity.Reset();
     }
-    switch (m_continuity.Judge({header.uSequence, header.uTimestamp, kClockRate, uNow})) {
+    const CYqStreamContinuity::Judgement judgement =
+        m_continuity.Judge({header.uSequence, header.uTimestamp, kClockRate, uNow});
+    if (judgement.stray && m_stray.position.uSequence == judgement.stray->uSequence &&
+        m_stray.position.uArrival == judgement.stray->uArrival) {
+        Take(judgement.eStray, m_stray.header, m_stray.position, m_stray.payload);
+    }
+    const Position position{header.uSequence, header.uTimestamp, header.bMarker, uNow};
+    if (judgement.eVerdict == CYqStreamContinuity::Verdict::Stray) {
+        // Kept until the next packet tells whether it begins a new stream.
+        m_stray.header = header;
+        m_stray.position = position;
+        m_stray.payload.assign(packet.payload.begin(), packet.payload.end());
+        return Arrival::Stray;
+    }
+    const Arrival eArrival = Take(judgement.eVerdict, header, position, packet.payload);
+    GiveUpGaps(uNow);
+    return eArrival;
+}
+
+H264Assembler::Arrival H264Assembler::Take(CYqStreamContinuity::Verdict eVerdict, const RtpHeader& header,
+                                           const Position& position, Bytes payload) {
+    switch (eVerdict) {
         case CYqStreamContinuity::Verdict::Stray:
             return Arrival::Stray;
         case CYqStreamContinuity::Verdict::Straggler:
             return Arrival::Late;
         case CYqStreamContinuity::Verdict::BeginsAfresh:
-            Restart(header, uNow);
+            Restart(header, position.uArrival);
             break;
         case CYqStreamContinuity::Verdict::Continues:
+            LearnLateness(header, position.uArrival);
             break;
     }
-    const Position position{header.uSequence, header.uTimestamp, header.bMarker, uNow};
-    m_uLastArrival = uNow;
+    m_uLastArrival = position.uArrival;
     Arrival eArrival = Arrival::Used;
     if (!m_bStarted) {
         // Until the stream's first packet is known, m_uNextSequence is the earliest that has come.
         m_uNextSequence = Ahead(header.uSequence) < 0 ? header.uSequence : m_uNextSequence;
-        Hold(position, packet.payload);
+        Hold(position, payload);
         m_bStarted = IsStreamStart(SlotOf(m_uNextSequence));
     } else if (Ahead(header.uSequence) == 0) {
-        Consume(position, packet.payload);
+        Consume(position, payload);
     } else if (Ahead(header.uSequence) > 0) {
-        Hold(position, packet.payload);
+        Hold(position, payload);
     } else {
         eArrival = Arrival::Late;
     }
     if (m_bStarted) {
         ReleaseHeld();
     }
-    GiveUpGaps(uNow);
     return eArrival;
 }
 

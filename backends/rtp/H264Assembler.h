@@ -93,6 +93,12 @@ private:
         Position position;
         std::vector<uint8_t> payload;
     };
+    /// A packet that the stream continuity has set aside until the next one tells what it is.
+    struct HeldStray {
+        RtpHeader header;
+        Position position;
+        std::vector<uint8_t> payload;
+    };
     /// Whether the marker bit ends a unit in this stream: unknown until a packet follows a marked one.
     enum class Markers { Unknown, EndUnits, Unreliable };
     struct MarkerReading {
@@ -121,6 +127,8 @@ private:
     /// The key frames that are followed at once; a newer one takes the place of the oldest.
     static constexpr size_t kWatchedKeyFrames = 4;
 
+    Arrival Take(CYqStreamContinuity::Verdict eVerdict, const RtpHeader& header, const Position& position,
+                 Bytes payload);
     static bool IsStreamStart(const Slot& slot);
     void LearnLateness(const RtpHeader& header, uint64_t uNow);
     std::optional<uint64_t> WaitedFor(uint16_t uSequence, uint64_t uNow) const;
@@ -160,6 +168,7 @@ private:
     std::optional<uint64_t> m_uEndAt;
     uint64_t m_uLastArrival = 0;
     CYqStreamContinuity m_continuity;
+    HeldStray m_stray;
 
     /// The packets that wait: a ring indexed by sequence number, whose size is a power of two beyond their span.
     std::vector<Slot> m_ring;

@@ -34,11 +34,20 @@ uint32_t TrafficMeter::BitRate(uint64_t uNow) const {
 }
 
 Arrival SourceStatistics::OnPacket(uint16_t uSequence, uint32_t uTimestamp, uint32_t uClockRate, uint64_t uNow) {
+    const CYqStreamContinuity::Packet packet{uSequence, uTimestamp, uClockRate, uNow};
+    const CYqStreamContinuity::Judgement judgement = m_continuity.Judge(packet);
+    if (judgement.stray) {
+        Count(*judgement.stray, judgement.eStray);  // It was set aside when it came.
+    }
+    return Count(packet, judgement.eVerdict);
+}
+
+Arrival SourceStatistics::Count(const CYqStreamContinuity::Packet& packet, CYqStreamContinuity::Verdict eVerdict) {
     using Verdict = CYqStreamContinuity::Verdict;
-    const Verdict eVerdict = m_continuity.Judge({uSequence, uTimestamp, uClockRate, uNow});
     if (eVerdict == Verdict::Stray || eVerdict == Verdict::Straggler) {
         return Arrival::Aside;
     }
+    const uint16_t uSequence = packet.uSequence;
     if (eVerdict == Verdict::BeginsAfresh) {
         Restart(uSequence);
     }
@@ -60,7 +69,7 @@ Arrival SourceStatistics::OnPacket(uint16_t uSequence, uint32_t uTimestamp, uint
     }
     ++m_iReceived;
     m_iLowest = bRecent ? std::min(m_iLowest, iSequence) : m_iLowest;
-    UpdateJitter(uTimestamp, uClockRate, uNow);
+    UpdateJitter(packet.uTimestamp, packet.uClockRate, packet.uArrival);
     if (iAhead < 0) {
         ++m_uReordered;
         return Arrival::Reordered;

@@ -41,7 +41,8 @@ enum class Arrival { InOrder, Reordered, Duplicate, Aside };
 /// Loss, duplicates, reordering and jitter of one received source.
 class SourceStatistics {
 public:
-    /// uNow is in microseconds, uClockRate the rate of uTimestamp in Hz.
+    /// uNow is in microseconds, uClockRate the rate of uTimestamp in Hz. A stray is set aside until the packet after it
+    /// shows what it is; then it counts, as the first packet of a new stream or as a late one, before this packet.
     Arrival OnPacket(uint16_t uSequence, uint32_t uTimestamp, uint32_t uClockRate, uint64_t uNow);
     /// The source has said that its stream ends: what comes after it counts only if its BYE overtook it.
     void OnGoodbye(uint64_t uNow) { m_continuity.OnGoodbye(uNow); }
@@ -68,6 +69,7 @@ private:
     /// newest, is received all the same.
     static constexpr int kHistory = 1024;
 
+    Arrival Count(const CYqStreamContinuity::Packet& packet, CYqStreamContinuity::Verdict eVerdict);
     void Restart(uint16_t uSequence);
     void UpdateJitter(uint32_t uTimestamp, uint32_t uClockRate, uint64_t uNow);
     int64_t Expected() const { return m_iExpectedBefore + m_iHighest - m_iLowest + 1; }

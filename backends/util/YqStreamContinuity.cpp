@@ -1,6 +1,7 @@
 #include "backends/util/YqStreamContinuity.h"
 
 #include <algorithm>
+#include <utility>
 
 namespace {
 
@@ -10,10 +11,14 @@ int Ahead(uint16_t uNewest, uint16_t uSequence) {
     return static_cast<int16_t>(uSequence - uNewest);
 }
 
-/// How much later than the newest packet's the packet's timestamp lies, in microseconds; negative when earlier.
-int64_t TimestampLead(const CYqStreamContinuity::Packet& newest, const CYqStreamContinuity::Packet& packet) {
-    const int64_t iTicks = static_cast<int32_t>(packet.uTimestamp - newest.uTimestamp);
+/// How much later than uFrom the packet's timestamp lies, in microseconds; negative when earlier.
+int64_t TimestampLead(uint32_t uFrom, const CYqStreamContinuity::Packet& packet) {
+    const int64_t iTicks = static_cast<int32_t>(packet.uTimestamp - uFrom);
     return packet.uClockRate == 0 ? 0 : iTicks * kMicrosecondsPerSecond / packet.uClockRate;
+}
+
+int64_t TimestampLead(const CYqStreamContinuity::Packet& newest, const CYqStreamContinuity::Packet& packet) {
+    return TimestampLead(newest.uTimestamp, packet);
 }
 
 int64_t Silence(const CYqStreamContinuity::Packet& newest, const CYqStreamContinuity::Packet& packet) {
@@ -34,6 +39,10 @@ bool CYqStreamContinuity::Stream::Fits(const Packet& packet, int64_t iLatestLead
            iLead <= iLatestLead;
 }
 
+bool CYqStreamContinuity::Stream::Explains(const Packet& packet) const {
+    return TimestampLead(uLeading, packet) <= iReachBack + kYqMaxTimestampLead;
+}
+
 bool CYqStreamContinuity::Stream::Lacks(uint16_t uSequence) const {
     const int iBehind = -Ahead(newest.uSequence, uSequence);
     return iBehind < 0 || (iBehind <= iReach && !seen[uSequence % kHistory]);
@@ -41,6 +50,14 @@ bool CYqStreamContinuity::Stream::Lacks(uint16_t uSequence) const {
 
 void CYqStreamContinuity::Stream::Note(const Packet& packet) {
     const int iAhead = Ahead(newest.uSequence, packet.uSequence);
+    // The leading timestamp follows the stream forward, and across a leap back; packets in order that lie behind it
+    // show how far the stream's own order reaches.
+    const int64_t iLead = TimestampLead(uLeading, packet);
+    if (iLead > 0 || iLead < -static_cast<int64_t>(kYqMaxLateness)) {
+        uLeading = iLead > 0 || iAhead > 0 ? packet.uTimestamp : uLeading;
+    } else if (iAhead > 0) {
+        iReachBack = std::max(iReachBack, -iLead);
+    }
     if (iAhead > 0) {
         for (int i = 1; i < std::min(iAhead, static_cast<int>(kHistory)); ++i) {
             seen.reset(static_cast<uint16_t>(packet.uSequence - i) % kHistory);
@@ -53,10 +70,33 @@ void CYqStreamContinuity::Stream::Note(const Packet& packet) {
     }
 }
 
-CYqStreamContinuity::Verdict CYqStreamContinuity::Judge(const Packet& packet) {
-    if (!m_stream || m_uConfirming == packet.uSequence) {
-        return BeginAfresh(packet);
+CYqStreamContinuity::Judgement CYqStreamContinuity::Judge(const Packet& packet) {
+    const std::optional<Pending> stray = std::exchange(m_stray, std::nullopt);
+    if (!m_stream) {
+        return {BeginAfresh(packet)};
     }
+    if (stray && static_cast<uint16_t>(stray->packet.uSequence + 1) == packet.uSequence) {
+        BeginAfresh(stray->packet);
+        return {Continue(packet), stray->packet, Verdict::BeginsAfresh};
+    }
+    const int iAhead = Ahead(m_stream->newest.uSequence, packet.uSequence);
+    const Verdict eVerdict = JudgeAlone(packet);
+    if (!stray) {
+        return {eVerdict};
+    }
+    const bool bGoesOn = eVerdict == Verdict::Continues && iAhead > 0;
+    if (bGoesOn && stray->bFitsStream) {
+        m_stream->Note(stray->packet);  // It was a late packet of the stream after all.
+        return {eVerdict, stray->packet, Verdict::Continues};
+    }
+    if (bGoesOn || eVerdict == Verdict::Stray || eVerdict == Verdict::BeginsAfresh) {
+        return {eVerdict, stray->packet, Verdict::Stray};
+    }
+    m_stray = stray;  // A late packet or a straggler is no news of it.
+    return {eVerdict};
+}
+
+CYqStreamContinuity::Verdict CYqStreamContinuity::JudgeAlone(const Packet& packet) {
     const Stream& stream = *m_stream;
     const Packet& newest = stream.newest;
     const int iAhead = Ahead(newest.uSequence, packet.uSequence);
@@ -80,18 +120,19 @@ CYqStreamContinuity::Verdict CYqStreamContinuity::Judge(const Packet& packet) {
     if (iAhead > 0 && iAhead <= kYqMaxDropout) {
         return Continue(packet);
     }
-    if (iAhead <= 0 && iAhead >= -kYqMaxMisorder) {
-        if (TimestampLead(newest, packet) > kYqMaxTimestampLead) {
-            return BeginAfresh(packet);  // The sender's clock went on while its numbers went back.
-        }
-        if (Lateness(newest, packet) <= static_cast<int64_t>(kYqMaxLateness)) {
-            return Continue(packet);
-        }
+    if (iAhead <= 0 && iAhead >= -kYqMaxMisorder && Lateness(newest, packet) <= static_cast<int64_t>(kYqMaxLateness)) {
+        // Unless the stream's order explains its timestamp, the sender's clock may have gone on while its numbers
+        // went back.
+        return stream.Explains(packet) ? Continue(packet) : HoldStray(packet, true);
     }
     if (Silence(newest, packet) >= static_cast<int64_t>(kYqMaxLateness)) {
         return BeginAfresh(packet);
     }
-    m_uConfirming = static_cast<uint16_t>(packet.uSequence + 1);
+    return HoldStray(packet, false);
+}
+
+CYqStreamContinuity::Verdict CYqStreamContinuity::HoldStray(const Packet& packet, bool bFitsStream) {
+    m_stray = Pending{packet, bFitsStream};
     return Verdict::Stray;
 }
 
@@ -113,9 +154,6 @@ int64_t CYqStreamContinuity::LeadUntil(uint64_t uMoment) const {
 }
 
 CYqStreamContinuity::Verdict CYqStreamContinuity::Continue(const Packet& packet) {
-    if (Ahead(m_stream->newest.uSequence, packet.uSequence) > 0) {
-        m_uConfirming.reset();  // Only the very next number confirms a stray; a late packet or a duplicate is no news.
-    }
     m_stream->Note(packet);
     return Verdict::Continues;
 }
@@ -128,9 +166,10 @@ CYqStreamContinuity::Verdict CYqStreamContinuity::BeginAfresh(const Packet& pack
         m_previous = Ended{*m_stream, iLatestLead, packet.uArrival + kYqMaxLateness};
     }
     m_stream = Stream{packet, {}};
+    m_stream->uLeading = packet.uTimestamp;
     m_stream->Note(packet);
     m_uGoodbyeAt.reset();
-    m_uConfirming.reset();
+    m_stray.reset();
     ++m_uStreams;
     return Verdict::BeginsAfresh;
 }

@@ -24,12 +24,16 @@ constexpr int64_t kYqMaxTimestampLead = 200'000;
 /// has begun afresh on the same SSRC. A sender that restarts, after its BYE or after a crash, takes new random sequence
 /// numbers and timestamps, as often behind the old ones as ahead, so the numbers alone cannot tell. What tells:
 /// - A packet ahead of the newest, up to kYqMaxDropout, continues the stream whatever its timestamp: a sender may
-/// pause,
-///   lose packets and leap (RFC 3550 section 5.1).
-/// - A packet behind it, up to kYqMaxMisorder, continues the stream when its timing fits: its timestamp is not more
-///   than kYqMaxTimestampLead after the newest's, and it comes no more than kYqMaxLateness later than it would have
-///   beside the newest. One whose timestamp lies further ahead is a new stream's. One that is later than that is a new
-///   stream's when the stream has been silent for kYqMaxLateness, and a stray otherwise.
+///   pause, lose packets and leap (RFC 3550 section 5.1).
+/// - A packet behind it, up to kYqMaxMisorder, continues the stream when its timing fits: it comes no more than
+///   kYqMaxLateness later than it would have beside the newest, and its timestamp lies no further after the stream's
+///   leading one (the furthest ahead so far) than the stream's own order has shown its timestamps to go back, plus
+///   kYqMaxTimestampLead. Pictures numbered out of the order of their timestamps, as with B-frames, go back by up to
+///   the span of their references. A packet whose timestamp lies further ahead is a stray that the stream keeps: the
+///   sender's clock may have gone on while its numbers went back, or the stream's order may reach further than it has
+///   shown so far. The number after it tells: if it comes next, the stray began a new stream; if the stream goes on
+///   instead, the stray was a late packet of it. A packet that is later than that is a new stream's when the stream
+///   has been silent for kYqMaxLateness, and a stray otherwise.
 /// - After a BYE, a packet continues the stream when, for kYqMaxLateness, it was sent before the BYE and is missing:
 ///   its number lies ahead of the newest, or behind it but not before the stream's first packet nor further than
 ///   1,024, and has not come; its timestamp lies between kYqMaxLateness before the newest's and kYqMaxTimestampLead
@@ -37,14 +41,16 @@ constexpr int64_t kYqMaxTimestampLead = 200'000;
 ///   that tell nothing, lands on numbers that have come or that the old stream never used.) It continues it
 ///   too when the sender goes on where it stopped: its number comes within kYqMaxResumeGap after the newest's, and
 ///   its timestamp after the newest's by no more than the time since (and kYqMaxTimestampLead). Any other begins a
-///   new stream.
+///   new stream at once.
 /// - A stray, and any packet further from the newest, begins a new stream when the number after it follows (RFC 3550,
-///   A.1); so does any packet after kYqMaxLateness of silence.
+///   A.1), and is then that stream's first packet; so does any packet after kYqMaxLateness of silence. Without a BYE
+///   or a silence, one packet alone never begins a stream.
 /// - For kYqMaxLateness after a stream begins afresh, a packet that the stream before it could have sent, by the same
 ///   test as after a BYE (or, without one, with a timestamp no more than kYqMaxTimestampLead after its newest's), is
 ///   a straggler of that one, and does not disturb the new; unless its number comes right after the new one's newest.
-/// Every stage that follows a stream keeps one, and all that see the same packets begin afresh on the same one. Times
-/// are microseconds of one clock. Plain data: the owner locks.
+/// Every stage that follows a stream keeps one, and all that see the same packets begin afresh on the same one. A stage
+/// keeps its own copy of the last stray until the packet after it tells what the stray was. Times are microseconds of
+/// one clock. Plain data: the owner locks.
 class CYqStreamContinuity {
 public:
     enum class Verdict {
@@ -61,7 +67,18 @@ public:
         uint64_t uArrival = 0;
     };
 
-    Verdict Judge(const Packet& packet);
+    /// What a packet is, and what the stray before it turned out to be, now that the packet tells.
+    struct Judgement {
+        Verdict eVerdict = Verdict::Continues;  ///< Of the packet.
+        /// The stray judged last, once a packet has told what it was; it comes before the packet. Each stray is told
+        /// of once, unless the stream is reset first.
+        std::optional<Packet> stray;
+        /// BeginsAfresh: the first of the stream that the packet continues. Continues: a late packet of the stream.
+        /// Stray: of no stream.
+        Verdict eStray = Verdict::Stray;
+    };
+
+    Judgement Judge(const Packet& packet);
     /// The source has said that its stream ends.
     void OnGoodbye(uint64_t uNow);
     /// Forgets the stream, so that the next packet begins one.
@@ -80,6 +97,8 @@ private:
         /// Whether the packet lies within the stream's numbers, and its timestamp no more than kYqMaxLateness before
         /// the newest's and iLatestLead after it.
         bool Fits(const Packet& packet, int64_t iLatestLead) const;
+        /// Whether the stream's own order of timestamps places a packet behind the newest.
+        bool Explains(const Packet& packet) const;
         /// Whether the number is one that the stream may have sent and that has not come: one after the newest, or
         /// one behind it, back to the stream's first packet, that is missing.
         bool Lacks(uint16_t uSequence) const;
@@ -88,6 +107,15 @@ private:
         Packet newest;
         int iReach = 0;  ///< How far behind the newest the stream's first packet lies, up to kHistory less one.
         std::bitset<kHistory> seen;  ///< By sequence number, of those up to iReach behind the newest.
+        uint32_t uLeading = 0;       ///< The timestamp furthest ahead, of those within kYqMaxLateness of the newest.
+        int64_t iReachBack =
+            0;  ///< How far behind uLeading the timestamps of packets in order have gone; microseconds.
+    };
+    /// A stray that the next packet will tell about.
+    struct Pending {
+        Packet packet;
+        bool bFitsStream =
+            false;  ///< All but its timestamp fit the stream: a late packet, unless its successor follows.
     };
     /// A stream that has been followed by a new one.
     struct Ended {
@@ -98,12 +126,14 @@ private:
 
     bool IsStraggler(const Packet& packet) const;
     int64_t LeadUntil(uint64_t uMoment) const;
+    Verdict JudgeAlone(const Packet& packet);
+    Verdict HoldStray(const Packet& packet, bool bFitsStream);
     Verdict Continue(const Packet& packet);
     Verdict BeginAfresh(const Packet& packet);
 
     std::optional<Stream> m_stream;
     std::optional<Ended> m_previous;
     std::optional<uint64_t> m_uGoodbyeAt;
-    std::optional<uint16_t> m_uConfirming;  ///< The number that would confirm a stray.
+    std::optional<Pending> m_stray;
     uint32_t m_uStreams = 0;
 };

@@ -72,7 +72,9 @@ KRO_DECLARE_IID(IKroRemoteAudioTrack, "A8E20D36-DFFF-4A03-9317-1634CE1283AE");
 /// first packet had when the pulling began: what the host waited before it pulled, up to what the buffer held then.
 /// The first packet of a talkspurt (its marker bit), and the first after the buffer ran dry, an outage or a leap of
 /// the timestamps, waits that delay after its arrival again, so a pause leaves the margin against jitter as it was.
-/// Packets that come in order play whatever the leap of their timestamps.
+/// A marked packet that follows the one before it without a pause (the next number, its timestamp where the audio
+/// before it ends, the buffer not dry) plays right after it, as an unmarked one does: a sender that marks every
+/// packet plays as one that marks none. Packets that come in order play whatever the leap of their timestamps.
 ///
 /// Each stream waits in a buffer of 8189 ms of audio, in at most 16384 packets. A sender that runs further ahead of
 /// real time loses its oldest audio, and on the speaker a backlog that stays above 200 ms for 2.56 s is cut down to

@@ -5,7 +5,6 @@
 #include <filesystem>
 #include <list>
 #include <optional>
-#include <thread>
 
 #include <gmock/gmock.h>
 
@@ -17,6 +16,7 @@
 namespace kro::test {
 namespace {
 
+using namespace std::chrono_literals;
 using testing::HasSubstr;
 
 constexpr size_t kWavHeaderBytes = 44;
@@ -80,6 +80,16 @@ Samples ToSamples(const std::string& bytes, size_t uOffset = 0) {
     return samples;
 }
 
+/// What a relay does to set or clear the marker bit of each RTP packet.
+PacketRelay::Edit Marking(bool bMarker) {
+    return [bMarker](size_t, std::string& packet) {
+        if (packet.size() > 1) {
+            packet[1] = static_cast<char>((packet[1] & 0x7F) | (bMarker ? 0x80 : 0));
+        }
+        return Relaying{};
+    };
+}
+
 class Interop : public testing::Test {
 protected:
     Program StartFfmpeg(const std::string& words) { return {m_folder, "ffmpeg", "-nostdin -v warning " + words}; }
@@ -141,22 +151,37 @@ protected:
         return samples;
     }
 
-    /// Has ffmpeg, with the encoder's `options`, play MakeSound's sound in real time to `kro-call receive`, and
-    /// expects it to arrive whole and in order in a WAV file.
-    void ReceiveTheSoundFromFfmpeg(const std::string& options) {
-        const Samples sent = MakeSound();
+    /// Has ffmpeg, with the encoder's `options`, play MakeSound's sound of `uSamples` in real time to `kro-call
+    /// receive`, and expects it to arrive whole and in order in a WAV file. With `marker`, through a relay that sets
+    /// or clears every packet's marker; then the sound must arrive without a gap too, as no more samples than
+    /// sent.
+    void ReceiveTheSoundFromFfmpeg(const std::string& options, std::optional<bool> marker = std::nullopt,
+                                   size_t uSamples = kSamples) {
+        const Samples sent = MakeSound(uSamples);
         const std::string address = StartReceiver("--wav out.wav");
-        ExpectSuccess(StartFfmpeg("-re -i in.wav " + options + " -f rtp rtp://" + address));
+        std::optional<PacketRelay> relay;
+        if (marker) {
+            relay.emplace(PortOf(address), Marking(*marker));
+        }
+        ExpectSuccess(
+            StartFfmpeg("-re -i in.wav " + options + " -f rtp rtp://" + (relay ? relay->Address() : address)));
 
-        // Silence stands in for whatever a busy machine sent late.
-        const auto withoutSilence = [](Samples samples) {
-            std::erase(samples, 0);
-            return samples;
+        // Without a relay, silence within stands in for whatever a busy machine sent late.
+        const auto withoutSilence = [&](Samples samples) {
+            if (!marker) {
+                std::erase(samples, 0);
+                return samples;
+            }
+            const auto sound = [](int16_t iSample) { return iSample != 0; };
+            const auto first = std::find_if(samples.begin(), samples.end(), sound);
+            return Samples(first, std::find_if(samples.rbegin(), std::make_reverse_iterator(first), sound).base());
         };
         FinishReceiverWhen(
-            [&] { return withoutSilence(ToSamples(m_folder.Read("out.wav"), kWavHeaderBytes)).size() >= kSamples; });
+            [&] { return withoutSilence(ToSamples(m_folder.Read("out.wav"), kWavHeaderBytes)).size() >= sent.size(); });
         ExpectSuccess(StartFfmpeg("-i out.wav -ar 8000 -ac 1 -f s16le out.pcm"));
-        EXPECT_LE(MaxDifference(withoutSilence(ToSamples(m_folder.Read("out.pcm"))), sent), kG711Error);
+        const Samples heard = withoutSilence(ToSamples(m_folder.Read("out.pcm")));
+        EXPECT_EQ(heard.size(), sent.size());
+        EXPECT_LE(MaxDifference(heard, sent), kG711Error);
     }
 
     /// Writes in.yuv.
@@ -240,6 +265,13 @@ TEST_P(EitherG711, FfmpegsAudioArrivesInAWavFile) {
 
 INSTANTIATE_TEST_SUITE_P(Interop, EitherG711, testing::Values("pcm_mulaw", "pcm_alaw"));
 
+// Some senders mark every packet; only a packet after a pause begins a talkspurt that takes the play-out delay again.
+// Two seconds in packets of 20 ms.
+TEST_F(Interop, FfmpegsAudioWithTheMarkerOnEveryPacketArrivesWithoutAGap) {
+    ReceiveTheSoundFromFfmpeg("-c:a pcm_mulaw -pkt_size " + std::to_string(kRtpHeaderBytes + kSamples / 50), true,
+                              2 * kSamples);
+}
+
 class ShortPackets : public Interop, public testing::WithParamInterface<size_t> {};
 
 TEST_P(ShortPackets, FfmpegsAudioArrivesWhole) {
@@ -296,33 +328,6 @@ TEST_F(Interop, FfmpegsHighProfileStreamArrivesInAFile) {
     ExpectContent(Decode("out.h264"), pictures);
 }
 
-/// Hands on the RTP that comes to its port, each packet's marker bit set or cleared, until it is destroyed.
-class MarkerRelay {
-public:
-    MarkerRelay(uint16_t uTo, bool bMarker)
-        : m_thread([this, uTo, bMarker] {
-              while (!m_bStop) {
-                  if (std::optional<std::string> packet = m_socket.Receive(std::chrono::milliseconds(20));
-                      packet && packet->size() > 1) {
-                      (*packet)[1] = static_cast<char>(((*packet)[1] & 0x7F) | (bMarker ? 0x80 : 0));
-                      m_socket.Send(uTo, *packet);
-                  }
-              }
-          }) {}
-    MarkerRelay(const MarkerRelay&) = delete;
-    ~MarkerRelay() {
-        m_bStop = true;
-        m_thread.join();
-    }
-
-    std::string Address() const { return "127.0.0.1:" + std::to_string(m_socket.Port()); }
-
-private:
-    const UdpPeer m_socket;
-    std::atomic<bool> m_bStop{false};
-    std::thread m_thread;
-};
-
 /// The NAL units of an Annex B stream, without their start codes.
 std::vector<std::string> NalUnits(const std::string& stream) {
     const std::string kStartCode("\0\0\1", 3);
@@ -337,27 +342,136 @@ std::vector<std::string> NalUnits(const std::string& stream) {
     return units;
 }
 
-class MarkedFfmpegStream : public Interop, public testing::WithParamInterface<bool> {};
-
-TEST_P(MarkedFfmpegStream, ArrivesUnitForUnitWithItsLastPicture) {
-    MakeEncodedClip();
-    const std::string address = StartReceiver("--h264 out.h264");
-    const MarkerRelay relay(PortOf(address), GetParam());
-    // No goodbye: ffmpeg sends none unless asked.
-    ExpectSuccess(StartFfmpeg("-re -i in.mp4 -c copy -bsf:v h264_mp4toannexb -f rtp rtp://" + relay.Address()));
-
-    const std::vector<std::string> sent = NalUnits(m_folder.Read("in.h264"));
-    FinishReceiverWhen([&] { return NalUnits(m_folder.Read("out.h264")).size() >= sent.size(); });
-    const std::vector<std::string> got = NalUnits(m_folder.Read("out.h264"));
+/// The units that were written are those that were sent, in their order.
+void ExpectSameUnits(const std::vector<std::string>& got, const std::vector<std::string>& sent) {
     EXPECT_EQ(got.size(), sent.size());
     const size_t uSame =
         static_cast<size_t>(std::mismatch(got.begin(), got.end(), sent.begin(), sent.end()).first - got.begin());
     EXPECT_EQ(uSame, sent.size()) << "units that are the sender's";
 }
 
+class MarkedFfmpegStream : public Interop, public testing::WithParamInterface<bool> {};
+
+TEST_P(MarkedFfmpegStream, ArrivesUnitForUnitWithItsLastPicture) {
+    MakeEncodedClip();
+    const std::string address = StartReceiver("--h264 out.h264");
+    const PacketRelay relay(PortOf(address), Marking(GetParam()));
+    // No goodbye: ffmpeg sends none unless asked.
+    ExpectSuccess(StartFfmpeg("-re -i in.mp4 -c copy -bsf:v h264_mp4toannexb -f rtp rtp://" + relay.Address()));
+
+    const std::vector<std::string> sent = NalUnits(m_folder.Read("in.h264"));
+    FinishReceiverWhen([&] { return NalUnits(m_folder.Read("out.h264")).size() >= sent.size(); });
+    ExpectSameUnits(NalUnits(m_folder.Read("out.h264")), sent);
+}
+
 INSTANTIATE_TEST_SUITE_P(Interop, MarkedFfmpegStream, testing::Bool(), [](const testing::TestParamInfo<bool>& info) {
     return info.param ? "MarkerOnEveryPacket" : "NoMarker";
 });
+
+TEST_F(Interop, BFramesAtALowRateArriveUnitForUnitThoughEachPicturesEndComesAfterTheNextOnesStart) {
+    // A key frame only at the start, and three B-frames: a P picture's timestamp lies up to 800 ms after those of the
+    // B pictures sent behind it.
+    constexpr size_t kClipPictures = 40;
+    ExpectSuccess(StartFfmpeg("-f lavfi -i testsrc2=s=640x360:r=5 -frames:v " + std::to_string(kClipPictures) +
+                              " -c:v libx264 -profile:v high -bf 3 -g 1000 -x264-params scenecut=0:b-adapt=0 in.mp4"));
+    ExpectSuccess(StartFfmpeg("-i in.mp4 -c copy in.h264"));
+    const std::string address = StartReceiver("--h264 out.h264");
+    size_t uEnded = 0;
+    const PacketRelay relay(PortOf(address), [uEnded](size_t, std::string& packet) mutable {
+        const bool bMarker = packet.size() > 1 && (packet[1] & 0x80) != 0;
+        return Relaying{0ms, bMarker && ++uEnded < kClipPictures};
+    });
+    ExpectSuccess(StartFfmpeg("-re -i in.mp4 -c copy -bsf:v h264_mp4toannexb -f rtp rtp://" + relay.Address()));
+
+    const std::vector<std::string> sent = NalUnits(m_folder.Read("in.h264"));
+    FinishReceiverWhen([&] { return NalUnits(m_folder.Read("out.h264")).size() >= sent.size(); });
+    ExpectSameUnits(NalUnits(m_folder.Read("out.h264")), sent);
+    EXPECT_THAT(m_receiver->Output(), HasSubstr(" 0 lost"));
+}
+
+/// What ffmpeg sends with `rtp` options, of a source that begins again on its SSRC after a stream of its own.
+struct Restart {
+    uint16_t uFirstSequence = 0;
+    std::chrono::milliseconds pause{};
+};
+
+/// What a relay does for a sender that begins afresh, once `bSecond` is set: its packets come after `pause`, and their
+/// timestamps begin 40 s before those of the stream before, as a restarted sender's random clock may.
+PacketRelay::Edit Restarting(const std::atomic<bool>& bSecond, uint32_t uClockRate, std::chrono::milliseconds pause) {
+    std::optional<uint32_t> uFirst;
+    std::optional<uint32_t> uShift;
+    return [&bSecond, uClockRate, pause, uFirst, uShift](size_t, std::string& packet) mutable {
+        if (packet.size() < kRtpHeaderBytes) {
+            return Relaying{};
+        }
+        uint32_t uTimestamp = 0;
+        for (size_t i = 4; i < 8; ++i) {
+            uTimestamp = uTimestamp << 8 | static_cast<uint8_t>(packet[i]);
+        }
+        if (!bSecond) {
+            uFirst = uFirst.value_or(uTimestamp);
+            return Relaying{};
+        }
+        uShift = uShift.value_or(uFirst.value_or(uTimestamp) - 40 * uClockRate - uTimestamp);
+        packet.replace(4, 4, BigEndian(uTimestamp + *uShift, 4));
+        return Relaying{pause};
+    };
+}
+
+class RestartedFfmpegStream : public Interop, public testing::WithParamInterface<Restart> {
+protected:
+    /// Has ffmpeg send `media` on SSRC 4660 from number 20000, and then once more from the row's
+    /// number, through a RestartRelay to `kro-call receive` with `target`.
+    void SendTwice(const std::string& target, const std::string& media, uint32_t uClockRate) {
+        const std::string address = StartReceiver(target);
+        const PacketRelay& relay =
+            m_relay.emplace(PortOf(address), Restarting(m_bSecond, uClockRate, GetParam().pause));
+        for (const uint16_t uSequence : {uint16_t{20000}, GetParam().uFirstSequence}) {
+            ExpectSuccess(StartFfmpeg("-re " + media + " -ssrc 4660 -seq " + std::to_string(uSequence) +
+                                      " -f rtp rtp://" + relay.Address()));
+            m_bSecond = true;
+        }
+    }
+
+    std::atomic<bool> m_bSecond{false};
+    std::optional<PacketRelay> m_relay;  ///< Until the test ends, as what it delays is still on its way.
+};
+
+TEST_P(RestartedFfmpegStream, AudioOfBothStreamsArrivesWhole) {
+    const Samples sent = MakeSound();
+    SendTwice("--wav out.wav", "-i in.wav -c:a pcm_mulaw", 8000);
+    Samples twice = sent;
+    twice.insert(twice.end(), sent.begin(), sent.end());
+    const auto heard = [&] {
+        Samples samples = ToSamples(m_folder.Read("out.wav"), kWavHeaderBytes);
+        std::erase(samples, 0);  // The pause between the streams.
+        return samples;
+    };
+    FinishReceiverWhen([&] { return heard().size() >= twice.size(); });
+    EXPECT_EQ(heard().size(), twice.size()) << m_receiver->Output();
+    ExpectSuccess(StartFfmpeg("-i out.wav -ar 8000 -ac 1 -f s16le out.pcm"));
+    Samples got = ToSamples(m_folder.Read("out.pcm"));
+    std::erase(got, 0);
+    EXPECT_LE(MaxDifference(got, twice), kG711Error);
+    EXPECT_THAT(m_receiver->Output(), HasSubstr(" 0 lost"));
+}
+
+TEST_P(RestartedFfmpegStream, VideoOfBothStreamsArrivesUnitForUnit) {
+    MakeEncodedClip();
+    SendTwice("--h264 out.h264", "-i in.mp4 -c copy -bsf:v h264_mp4toannexb", 90000);
+    const std::vector<std::string> once = NalUnits(m_folder.Read("in.h264"));
+    std::vector<std::string> sent = once;
+    sent.insert(sent.end(), once.begin(), once.end());
+    FinishReceiverWhen([&] { return NalUnits(m_folder.Read("out.h264")).size() >= sent.size(); });
+    ExpectSameUnits(NalUnits(m_folder.Read("out.h264")), sent);
+}
+
+INSTANTIATE_TEST_SUITE_P(Interop, RestartedFfmpegStream,
+                         testing::Values(Restart{19990, 500ms}, Restart{19500, 1000ms}, Restart{5000, 500ms}),
+                         [](const testing::TestParamInfo<Restart>& info) {
+                             return "From" + std::to_string(info.param.uFirstSequence) + "After" +
+                                    std::to_string(info.param.pause.count()) + "ms";
+                         });
 
 TEST_F(Interop, RawPicturesCrossBetweenTwoCallsIntoTheFileThatWasNamed) {
     const std::string clip = MakeRawClip();

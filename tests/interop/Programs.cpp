@@ -12,6 +12,7 @@
 #include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#include <utility>
 #include <vector>
 
 #include "kro/KroSessionOptions.h"
@@ -139,6 +140,50 @@ std::optional<std::string> UdpPeer::Receive(std::chrono::milliseconds limit) con
     }
     datagram.resize(static_cast<size_t>(iSize));
     return datagram;
+}
+
+PacketRelay::PacketRelay(uint16_t uTo, Edit edit) : m_thread([this, uTo, edit = std::move(edit)] { Run(uTo, edit); }) {}
+
+PacketRelay::~PacketRelay() {
+    m_bStop = true;
+    m_thread.join();
+}
+
+void PacketRelay::Run(uint16_t uTo, const Edit& edit) {
+    constexpr std::chrono::milliseconds kPoll(20);
+    std::vector<Delayed> delayed;
+    std::optional<std::string> held;
+    for (size_t uIndex = 0; !m_bStop;) {
+        const auto now = std::chrono::steady_clock::now();
+        std::erase_if(delayed, [&](const Delayed& packet) {
+            if (packet.due > now) {
+                return false;
+            }
+            m_socket.Send(uTo, packet.datagram);
+            return true;
+        });
+        auto wait = kPoll;
+        for (const Delayed& packet : delayed) {
+            wait = std::min(wait, std::chrono::ceil<std::chrono::milliseconds>(packet.due - now));
+        }
+        std::optional<std::string> datagram = m_socket.Receive(wait);
+        if (!datagram) {
+            continue;
+        }
+        const Relaying relaying = edit(uIndex++, *datagram);
+        if (relaying.bAfterNext && !held) {
+            held = std::move(datagram);
+            continue;
+        }
+        if (relaying.delay.count() > 0) {
+            delayed.push_back({std::chrono::steady_clock::now() + relaying.delay, std::move(*datagram)});
+        } else {
+            m_socket.Send(uTo, *datagram);
+        }
+        if (held) {
+            m_socket.Send(uTo, *std::exchange(held, std::nullopt));
+        }
+    }
 }
 
 uint16_t FreePortPair() {

@@ -1,12 +1,16 @@
 // Running other programs in a scratch folder, and the UDP ports between them. Linux only.
 #pragma once
 
+#include <atomic>
 #include <chrono>
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <string>
 #include <sys/types.h>
+#include <thread>
+#include <vector>
 
 namespace kro::test {
 
@@ -63,6 +67,37 @@ public:
 private:
     int m_socket;
     uint16_t m_uPort = 0;
+};
+
+/// What a relay does with a packet: hands it on now, after a delay, or right after the packet that comes next.
+struct Relaying {
+    std::chrono::milliseconds delay{0};
+    bool bAfterNext = false;
+};
+
+/// Hands on the datagrams that come to its port, each as `edit` says, which may also change it. `edit` is called on the
+/// relay's thread with the datagram's index, counted from 0, until the relay is destroyed.
+class PacketRelay {
+public:
+    using Edit = std::function<Relaying(size_t uIndex, std::string& datagram)>;
+
+    PacketRelay(uint16_t uTo, Edit edit);
+    PacketRelay(const PacketRelay&) = delete;
+    ~PacketRelay();
+
+    std::string Address() const { return "127.0.0.1:" + std::to_string(m_socket.Port()); }
+
+private:
+    struct Delayed {
+        std::chrono::steady_clock::time_point due;
+        std::string datagram;
+    };
+
+    void Run(uint16_t uTo, const Edit& edit);
+
+    const UdpPeer m_socket;
+    std::atomic<bool> m_bStop{false};
+    std::thread m_thread;
 };
 
 /// An even port that is free, as is the one above. The system does not hand either to others by itself.

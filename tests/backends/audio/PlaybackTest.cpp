@@ -102,9 +102,10 @@ TEST_F(AudioPlayback, DropsTheOldestAudioWhenFull) {
     }
     EXPECT_EQ(Jitter().uBufferedMs, kHeld * 20);
     EXPECT_OK(Insert(UINT32_MAX)) << "the one before the first, too early to be held with the rest";
+    EXPECT_EQ(Insert(kHeld + 2), ZUB_E_BUFFER_OVERFLOW) << "the stream goes on, so that one is of no use";
     // Received, lost, duplicated, reordered, late, overflowed.
-    EXPECT_THAT(Jitter().uCounters, ElementsAre(kHeld + 3, 0, 0, 0, 1, 2));
-    EXPECT_THAT(Play(2), ElementsAre(2, 3));
+    EXPECT_THAT(Jitter().uCounters, ElementsAre(kHeld + 4, 0, 0, 0, 1, 3));
+    EXPECT_THAT(Play(2), ElementsAre(3, 4));
 }
 
 TEST_F(AudioPlayback, PacketsInOrderPlayWhateverTheLeapOfTheirTimestamps) {
@@ -187,7 +188,8 @@ TEST_F(AudioPlayback, FollowsAJumpOrANewSourceButNotOneStrayPacket) {
     InsertAll({45000, 45001, 45002});
     EXPECT_THAT(Play(3), ElementsAre(0, 1, 2));
     InsertAll({50000, 50001, 50002});
-    EXPECT_THAT(Play(2), ElementsAre(6, 7)) << "numbers that leap ahead are followed once the next one confirms them";
+    EXPECT_THAT(Play(2), ElementsAre(5, 6))
+        << "numbers that leap ahead are followed, from the first of them, once the next one confirms them";
     EXPECT_OK(Insert(7, [](ZubAudioPacket& packet) { ++packet.uSSRC; }));
     EXPECT_THAT(Play(1), ElementsAre(7));
 }

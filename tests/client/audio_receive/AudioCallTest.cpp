@@ -343,8 +343,8 @@ TEST_F(AudioNetworkTest, PacketsThatTheGoodbyeOvertookAreReceivedAndNotLost) {
 
 TEST_F(AudioNetworkTest, ASenderThatBeginsAfreshOnItsSsrcIsHeardAtOnceWhateverItsNumbers) {
     // Each row is a sender that stops and begins again on the same SSRC with new numbers behind the old ones, and
-    // timestamps that go on with the time, begin where the old ones began, or are new.
-    enum class Timestamps { GoOn, StartAgain, New };
+    // timestamps that go on with the time, begin where the old ones began, lie 40 s behind, or are new.
+    enum class Timestamps { GoOn, StartAgain, Behind, New };
     const struct {
         const char* pName;
         uint16_t uBehind;
@@ -359,6 +359,10 @@ TEST_F(AudioNetworkTest, ASenderThatBeginsAfreshOnItsSsrcIsHeardAtOnceWhateverIt
         {"16,000 behind, after a BYE and 3 s", 16000, true, 3s, Timestamps::GoOn},
         {"1,000 behind, after 3 s of silence", 1000, false, 3s, Timestamps::GoOn},
         {"30,000 behind, after 3 s of silence", 30000, false, 3s, Timestamps::New},
+        {"10 behind, 0.5 s later", 10, false, 500ms, Timestamps::Behind},
+        {"500 behind, 1 s later", 500, false, 1s, Timestamps::Behind},
+        {"15,000 behind, 0.5 s later", 15000, false, 500ms, Timestamps::Behind},
+        {"500 behind, 0.5 s later, the clock gone on", 500, false, 500ms, Timestamps::GoOn},
     };
     constexpr uint32_t kPackets = 50;
     constexpr uint32_t kStart = 7;
@@ -389,6 +393,7 @@ TEST_F(AudioNetworkTest, ASenderThatBeginsAfreshOnItsSsrcIsHeardAtOnceWhateverIt
         uSequence = static_cast<uint16_t>(uSequence - kPackets - row.uBehind);
         uTimestamp = row.eTimestamps == Timestamps::New          ? uTimestamp * 2654435761U
                      : row.eTimestamps == Timestamps::StartAgain ? kStart
+                     : row.eTimestamps == Timestamps::Behind     ? uTimestamp - 40 * kRate
                                                                  : uTimestamp + 8 * row.pause.count();
         deliver(row.pName);
         EXPECT_EQ(Counter(ZubJitterStatistics::Late), 0u) << row.pName;

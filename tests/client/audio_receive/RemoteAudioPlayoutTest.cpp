@@ -9,6 +9,7 @@ namespace {
 enum class Break {
     Pause,          ///< The sender is silent, then marks the next packet; its timestamps count on.
     UnmarkedPause,  ///< As a pause, but the sender marks nothing.
+    MarkedPause,    ///< As a pause, but the sender marks every packet of the talkspurt, as some do.
     Outage,         ///< The packets of that time are lost.
     Leap,           ///< The timestamps leap ahead by nine seconds, while the packets come on time.
 };
@@ -67,12 +68,18 @@ protected:
                 nasp::RTPMediaData data = NextPacket();
                 data.uRTPTimestamp = uTimestamp;
                 data.audio.uSequence = uSequence++;
-                data.bMarker = i == 0 && spurt.eBreak == Break::Pause;
+                data.bMarker = spurt.eBreak == Break::MarkedPause || (i == 0 && spurt.eBreak == Break::Pause);
                 data.pData = kPayloads[(m_spurts.size() - 1) % 2].data();
                 arrivals.push_back({data, iSentMs + jitter(random)});
                 m_spurts.back().iFirstArrivalMs = i == 0 ? arrivals.back().iAtMs : m_spurts.back().iFirstArrivalMs;
                 iSentMs += kPacketMs;
                 uTimestamp += kPacketSamples;
+            }
+            if (m_bFirstTwoSwapped && spurt.uPackets > 1) {
+                Arrival& first = arrivals[arrivals.size() - spurt.uPackets];
+                const Arrival& second = arrivals[arrivals.size() - spurt.uPackets + 1];
+                m_spurts.back().iFirstArrivalMs = second.iAtMs;
+                first.iAtMs = second.iAtMs + 1;
             }
         }
         std::stable_sort(arrivals.begin(), arrivals.end(),
@@ -121,6 +128,8 @@ protected:
     }
 
     static constexpr int64_t kHostLeadMs = 200;  // As kro-call's.
+    /// The first packet of each talkspurt comes right after the second.
+    bool m_bFirstTwoSwapped = false;
 
 private:
     struct Spurt {
@@ -167,21 +176,42 @@ private:
     std::vector<Spurt> m_spurts;
 };
 
-// After the first, the buffer runs dry before each of the next three; an outage is told by that alone. Of the two
-// pauses shorter than the margin, one is told by its marker alone (its timestamps leap by less than a packet), the
-// other by the leap of its timestamps alone.
+// After the first, the buffer runs dry before each of the next three; an outage is told by that alone. Of the three
+// pauses shorter than the margin, two are told by their marker alone (their timestamps leap by less than a packet),
+// the other by the leap of its timestamps alone. The last talkspurt marks every packet: its first begins anew, and
+// the rest follow it.
 const std::vector<Talkspurt> kTalk = {
     {Break::Pause, 0, 50}, {Break::Pause, 500, 25}, {Break::Outage, 300, 25},       {Break::Pause, 100, 25},
-    {Break::Leap, 0, 25},  {Break::Pause, 15, 25},  {Break::UnmarkedPause, 30, 25},
+    {Break::Leap, 0, 25},  {Break::Pause, 15, 25},  {Break::UnmarkedPause, 30, 25}, {Break::MarkedPause, 15, 50},
 };
 
-// A talkspurt after a pause, an outage or a leap takes the margin again, so jitter leaves no gap in it.
+// A talkspurt after a pause, an outage or a leap takes the margin again, so jitter leaves no gap in it. A marked
+// packet that follows the one before it does not, or each bit of jitter would leave a gap.
 TEST_F(RemoteAudioPlayoutTest, TheSpeakerKeepsItsDelayAfterPausesOutagesAndLeaps) {
     ExpectTheFirstDelayThroughout(Play(kTalk, true), 40);
 }
 
 TEST_F(RemoteAudioPlayoutTest, AHostThatPullsKeepsItsLeadAfterPausesOutagesAndLeaps) {
     ExpectTheFirstDelayThroughout(Play(kTalk, false), kHostLeadMs - kJitterMs);
+}
+
+// Talkspurts whose first packet comes right after the second. The one that comes first waits for the margin, and the
+// one before it plays in its place. (Across a leap of the timestamps, where a packet that comes after the one behind
+// the leap has no place, such a packet is late.)
+const std::vector<Talkspurt> kSwappedTalk = {
+    {Break::Pause, 0, 50},   {Break::Pause, 500, 25},         {Break::Outage, 300, 25},
+    {Break::Pause, 100, 25}, {Break::UnmarkedPause, 100, 25}, {Break::MarkedPause, 100, 50},
+};
+
+TEST_F(RemoteAudioPlayoutTest, TheSpeakerPlaysATalkspurtWholeWhoseFirstPacketComesSecond) {
+    m_bFirstTwoSwapped = true;
+    ExpectTheFirstDelayThroughout(Play(kSwappedTalk, true), 40);
+}
+
+TEST_F(RemoteAudioPlayoutTest, AHostThatPullsPlaysATalkspurtWholeWhoseFirstPacketComesSecond) {
+    m_bFirstTwoSwapped = true;
+    // The stream's first packet to come, which sets the lead, may have been sent a packet later.
+    ExpectTheFirstDelayThroughout(Play(kSwappedTalk, false), kHostLeadMs - kJitterMs - kPacketMs);
 }
 
 }  // namespace

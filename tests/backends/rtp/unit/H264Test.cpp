@@ -342,16 +342,17 @@ TEST_F(H264AssemblerTest, APacketFarFromItsStreamCostsNothingAndTwoInARowStartAf
     EXPECT_EQ(Push(uFarBehind + 20, 3, false, m_sps), H264Assembler::Arrival::Late);
     EXPECT_EQ(Push(uFarBehind + 21, 3, false, m_sps), H264Assembler::Arrival::Late);
     EXPECT_EQ(Drain(), "");
-    // One whose number lies behind while its timestamp lies a second ahead is a new stream's, at once.
+    // One whose number lies behind while its timestamp lies a second ahead may be a new stream's: the next number
+    // confirms it, and the new stream begins with it. So does one beyond the stream's numbers.
     constexpr uint32_t kSecondLater = 3 + H264Assembler::kClockRate;
-    EXPECT_EQ(Push(uFarBehind + 30, kSecondLater, false, m_sps), H264Assembler::Arrival::Used);
-    Push(uFarBehind + 31, kSecondLater, true, {0x65, 0x80});
-    EXPECT_EQ(Drain(), "x" + std::to_string(kSecondLater)) << "the sender has started afresh";
-    // Beyond the stream's numbers, the next number confirms a new beginning.
-    EXPECT_EQ(Push(30000, kSecondLater + 1, false, m_sps), H264Assembler::Arrival::Stray);
-    EXPECT_EQ(Push(30001, kSecondLater + 1, false, m_sps), H264Assembler::Arrival::Used);
-    Push(30002, kSecondLater + 1, true, {0x65, 0x80});
-    EXPECT_EQ(Drain(), "x" + std::to_string(kSecondLater + 1));
+    const Buffer keyFrame = {0x65, 0x80};
+    for (const size_t uFirst : {uFarBehind + 30, size_t{30000}}) {
+        const uint32_t uTimestamp = kSecondLater + (uFirst == 30000 ? 1 : 0);
+        EXPECT_EQ(Push(uFirst, uTimestamp, false, m_sps), H264Assembler::Arrival::Stray);
+        EXPECT_EQ(Push(uFirst + 1, uTimestamp, true, keyFrame), H264Assembler::Arrival::Used);
+        EXPECT_EQ(Drain(), "x" + std::to_string(uTimestamp)) << "the sender has started afresh";
+        EXPECT_EQ(m_lastUnit, (Buffer{0, 0, 0, 1, 0x67, 0x42, 0, 0, 0, 1, 0x65, 0x80})) << "with its parameter set";
+    }
 }
 
 TEST_F(H264AssemblerTest, LargePacketsThatWaitedLeaveNoRoomBehind) {

@@ -19,6 +19,8 @@ struct Step {
     int64_t iTimestampMs = 0;
     int64_t iAtMs = 0;
     std::optional<Verdict> expected;  ///< None for a BYE.
+    /// What the stray judged before it turned out to be, when this packet tells.
+    std::optional<Verdict> strayWas = std::nullopt;
 };
 
 Step Bye(int64_t iAtMs) {
@@ -37,16 +39,24 @@ TEST(StreamContinuity, TellsLatePacketsFromASenderThatBeganAfresh) {
         {"5,300 numbers behind and 300 ms late", {{99 - 5300, 1680, 1985, Verdict::Continues}}},
         {"a leap of the timestamps ahead",
          {{100, 10500, 2000, Verdict::Continues}, {101, 10520, 2020, Verdict::Continues}}},
-        {"numbers behind while the clock went on",
-         {{-400, 2480, 2480, Verdict::BeginsAfresh}, {-399, 2500, 2500, Verdict::Continues}}},
+        {"numbers behind while the clock went on: the new stream begins with the first of them",
+         {{-400, 2480, 2480, Verdict::Stray}, {-399, 2500, 2500, Verdict::Continues, Verdict::BeginsAfresh}}},
+        {"one behind with its timestamp ahead, and then the stream goes on: a late packet after all",
+         {{98, 2400, 1990, Verdict::Stray},
+          {100, 2000, 2000, Verdict::Continues, Verdict::Continues},
+          {101, 2020, 2020, Verdict::Continues}}},
+        {"a late packet between a stray and its successor",
+         {{-400, 2480, 2480, Verdict::Stray},
+          {97, 1940, 2485, Verdict::Continues},
+          {-399, 2500, 2500, Verdict::Continues, Verdict::BeginsAfresh}}},
         {"numbers behind after 3 s of silence", {{-400, -90000, 5000, Verdict::BeginsAfresh}}},
         {"a packet much too late, and then its successor",
-         {{-400, -90000, 2000, Verdict::Stray}, {-399, -89980, 2020, Verdict::BeginsAfresh}}},
+         {{-400, -90000, 2000, Verdict::Stray}, {-399, -89980, 2020, Verdict::Continues, Verdict::BeginsAfresh}}},
         {"far ahead, and then its successor",
          {{5000, 2000, 2000, Verdict::Stray},
-          {100, 2000, 2000, Verdict::Continues},
+          {100, 2000, 2000, Verdict::Continues, Verdict::Stray},
           {6000, 2020, 2020, Verdict::Stray},
-          {6001, 2040, 2040, Verdict::BeginsAfresh}}},
+          {6001, 2040, 2040, Verdict::Continues, Verdict::BeginsAfresh}}},
         {"stragglers that a BYE overtook",
          {Bye(1990),
           {97, 1940, 2100, Verdict::Continues},
@@ -81,17 +91,59 @@ TEST(StreamContinuity, TellsLatePacketsFromASenderThatBeganAfresh) {
         };
         for (int i = 0; i < 100; ++i) {
             if (!missing.contains(i)) {
-                ASSERT_EQ(judge({i, 20 * i, 20 * i}), i == 0 ? Verdict::BeginsAfresh : Verdict::Continues);
+                ASSERT_EQ(judge({i, 20 * i, 20 * i}).eVerdict, i == 0 ? Verdict::BeginsAfresh : Verdict::Continues);
             }
         }
+        std::optional<uint16_t> uStray;
         for (const Step& step : row.steps) {
             if (!step.expected) {
                 continuity.OnGoodbye(static_cast<uint64_t>(7'000'000 + step.iAtMs * 1000));
                 continue;
             }
-            EXPECT_EQ(judge(step), *step.expected) << "packet " << step.iNumber << " at " << step.iAtMs << " ms";
+            const CYqStreamContinuity::Judgement judgement = judge(step);
+            EXPECT_EQ(judgement.eVerdict, *step.expected) << "packet " << step.iNumber << " at " << step.iAtMs << " ms";
+            EXPECT_EQ(judgement.stray.has_value(), step.strayWas.has_value()) << "packet " << step.iNumber;
+            if (judgement.stray && step.strayWas) {
+                EXPECT_EQ(judgement.eStray, *step.strayWas) << "the stray before packet " << step.iNumber;
+                EXPECT_EQ(judgement.stray->uSequence, uStray) << "the stray before packet " << step.iNumber;
+            }
+            if (judgement.eVerdict == Verdict::Stray) {
+                uStray = static_cast<uint16_t>(65000 + step.iNumber);
+            }
         }
     }
+}
+
+TEST(StreamContinuity, PicturesNumberedOutOfTheOrderOfTheirTimestampsStayInTheirStream) {
+    // One packet a picture at 5 fps, in decoding order with three B-frames: I0 P4 B2 B1 B3, P8 B6 B5 B7, ... In each
+    // group the P picture and the B picture after it are swapped. In the first, nothing has shown yet how far the
+    // stream's order reaches, so P4 waits for the next packet to show that the stream goes on.
+    constexpr uint32_t kTicks = 90'000 / 5;
+    std::vector<int> pictures = {0};
+    for (int iGroup = 0; iGroup < 6; ++iGroup) {
+        const int iP = 4 * (iGroup + 1);
+        pictures.insert(pictures.end(), {iP, iP - 2, iP - 3, iP - 1});
+    }
+    std::vector<size_t> arrivals;  // Numbers, in the order they come.
+    for (size_t i = 0; i < pictures.size(); ++i) {
+        arrivals.push_back(i % 4 == 1 ? i + 1 : i % 4 == 2 ? i - 1 : i);
+    }
+    CYqStreamContinuity continuity;
+    for (size_t i = 0; i < arrivals.size(); ++i) {
+        const size_t uNumber = arrivals[i];
+        const uint64_t uSentAt = 200'000 * (i % 4 == 1 ? i + 1 : i);
+        const CYqStreamContinuity::Judgement judgement =
+            continuity.Judge({static_cast<uint16_t>(65500 + uNumber), static_cast<uint32_t>(pictures[uNumber]) * kTicks,
+                              90'000, 5'000'000 + uSentAt});
+        SCOPED_TRACE(testing::Message() << "picture " << pictures[uNumber] << ", number " << uNumber);
+        const Verdict expected = i == 0 ? Verdict::BeginsAfresh : uNumber == 1 ? Verdict::Stray : Verdict::Continues;
+        EXPECT_EQ(judgement.eVerdict, expected);
+        EXPECT_EQ(judgement.stray.has_value(), i == 3);
+        if (judgement.stray) {
+            EXPECT_EQ(judgement.eStray, Verdict::Continues);
+        }
+    }
+    EXPECT_EQ(continuity.Streams(), 1U);
 }
 
 }  // namespace
