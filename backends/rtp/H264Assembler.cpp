@@ -291,7 +291,9 @@ bool H264Assembler::BeginsKeyFrame(uint16_t uSequence) const {
 }
 
 /// Reads on through the unit that the watch begins, as far as its packets have all come: whether it is a whole key
-/// frame, or nothing while that is not known yet.
+/// frame, or nothing while that is not known yet. The unit ends where the next timestamp begins, or at a marker while
+/// markers end units. Before the stream's first packet is known, nothing tells yet what its markers mean: one after a
+/// key slice, at the end of a unit, ends the key frame too, so that the stream need not wait for the next picture.
 std::optional<bool> H264Assembler::ReadKeyFrame(KeyFrameWatch& watch) const {
     const uint32_t uTimestamp = HeldSlot(watch.uFirst)->position.uTimestamp;
     while (const Slot* pSlot = HeldSlot(watch.uNext)) {
@@ -306,6 +308,10 @@ std::optional<bool> H264Assembler::ReadKeyFrame(KeyFrameWatch& watch) const {
         ++watch.uNext;
         if (pSlot->position.bMarker && m_markers.eMarkers == Markers::EndUnits) {
             return watch.bKeySlice;
+        }
+        if (pSlot->position.bMarker && !m_bStarted && watch.bKeySlice && !pSlot->payload.empty() &&
+            EndsH264Unit(pSlot->payload)) {
+            return true;
         }
     }
     return std::nullopt;

@@ -216,6 +216,10 @@ bool CarriesH264Slice(Bytes payload) {
     return bSlice;
 }
 
+bool EndsH264Unit(Bytes payload) {
+    return TypeOf(payload[0]) != kTypeFuA || (payload[kFragmentHeaderAt] & kFragmentEnd) != 0;
+}
+
 H264Slices H264SlicesOf(Bytes payload) {
     H264Slices eSlices = H264Slices::None;
     const auto note = [&](uint8_t uType) {

@@ -55,6 +55,9 @@ bool OpensH264AccessUnit(Bytes payload);
 /// Whether this valid payload is, or holds, a slice or a fragment of one.
 bool CarriesH264Slice(Bytes payload);
 
+/// Whether this valid payload ends the units that it carries: all but a fragment that more of its unit follows.
+bool EndsH264Unit(Bytes payload);
+
 /// The slices that a valid payload is, holds or is a fragment of: none, only those of a key (IDR) picture, or others.
 enum class H264Slices { None, Key, Other };
 H264Slices H264SlicesOf(Bytes payload);
