@@ -389,6 +389,62 @@ TEST_F(Interop, BFramesAtALowRateArriveUnitForUnitThoughEachPicturesEndComesAfte
     EXPECT_THAT(m_receiver->Output(), HasSubstr(" 0 lost"));
 }
 
+/// One packet of a stream that comes late: its picture, counted from 0, and its place in that picture.
+struct LatePacket {
+    uint32_t uFps = 0;
+    size_t uPicture = 0;
+    size_t uIndex = 0;
+};
+
+std::string NameOf(const LatePacket& test) {
+    return std::to_string(test.uFps) + "fps_Picture" + std::to_string(test.uPicture) + "Packet" +
+           std::to_string(test.uIndex);
+}
+
+void PrintTo(const LatePacket& test, std::ostream* pOut) {
+    *pOut << NameOf(test);
+}
+
+class LateFfmpegPacket : public Interop, public testing::WithParamInterface<LatePacket> {};
+
+TEST_P(LateFfmpegPacket, HoldsUpTheFramesBehindItButLosesNone) {
+    // As a file often holds it: no B-frames, and a key frame only at the start, so that a lost frame would cost all
+    // the others.
+    const LatePacket late = GetParam();
+    ExpectSuccess(StartFfmpeg("-f lavfi -i testsrc2=s=640x360:r=" + std::to_string(late.uFps) +
+                              " -frames:v 40 -c:v libx264 -bf 0 -g 1000 -x264-params scenecut=0 in.mp4"));
+    ExpectSuccess(StartFfmpeg("-i in.mp4 -c copy in.h264"));
+    const std::string address = StartReceiver("--h264 out.h264");
+    // 120 ms late: longer than a receiver waits before it has seen a packet come late.
+    const PacketRelay relay(PortOf(address), [late, uLastTimestamp = std::optional<uint32_t>(), uPictures = size_t{0},
+                                              uInPicture = size_t{0}](size_t, std::string& packet) mutable {
+        if (packet.size() < kRtpHeaderBytes) {
+            return Relaying{};
+        }
+        uint32_t uTimestamp = 0;
+        for (size_t i = 4; i < 8; ++i) {
+            uTimestamp = uTimestamp << 8 | static_cast<uint8_t>(packet[i]);
+        }
+        if (std::exchange(uLastTimestamp, uTimestamp).value_or(uTimestamp) != uTimestamp) {
+            ++uPictures;
+            uInPicture = 0;
+        }
+        const bool bLate = uPictures == late.uPicture && uInPicture++ == late.uIndex;
+        return Relaying{bLate ? 120ms : 0ms};
+    });
+    ExpectSuccess(StartFfmpeg("-re -i in.mp4 -c copy -bsf:v h264_mp4toannexb -f rtp rtp://" + relay.Address()));
+
+    const std::vector<std::string> sent = NalUnits(m_folder.Read("in.h264"));
+    FinishReceiverWhen([&] { return NalUnits(m_folder.Read("out.h264")).size() >= sent.size(); });
+    ExpectSameUnits(NalUnits(m_folder.Read("out.h264")), sent);
+    EXPECT_THAT(m_receiver->Output(), HasSubstr(" 0 lost"));
+}
+
+// A fragment of the key frame, and one of the next picture.
+INSTANTIATE_TEST_SUITE_P(Interop, LateFfmpegPacket,
+                         testing::Values(LatePacket{10, 0, 3}, LatePacket{10, 1, 1}, LatePacket{25, 1, 1}),
+                         [](const testing::TestParamInfo<LatePacket>& info) { return NameOf(info.param); });
+
 /// What ffmpeg sends with `rtp` options, of a source that begins again on its SSRC after a stream of its own.
 struct Restart {
     uint16_t uFirstSequence = 0;
