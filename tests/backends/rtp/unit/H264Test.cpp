@@ -111,6 +111,18 @@ TEST_F(H264AssemblerTest, JoinsEveryPacketFormAndEndsAUnitAtANewTimestamp) {
     EXPECT_EQ(m_lastUnit, (Buffer{0, 0, 0, 1, 0x67, 1, 0, 0, 0, 1, 0x68, 2, 0, 0, 0, 1, 6, 3, 0, 0, 0, 1, 0x65, 4, 5}));
 }
 
+TEST_F(H264AssemblerTest, AStreamThatBeginsWithAWholeKeyFrameBehindASeiAsksForNone) {
+    // As ffmpeg's stream begins, with the marker on the key frame's last packet, and the next picture not yet come.
+    Push(0, 1, false, {0x06, 5});
+    Push(1, 1, false, m_sps);
+    Push(2, 1, false, {0x68, 0xCE});
+    Push(3, 1, false, {0x7C, 0x85, 0x80});
+    Push(4, 1, true, {0x7C, 0x45, 1});
+    EXPECT_EQ(Drain(), "") << "an earlier packet may still come";
+    Wait();
+    EXPECT_EQ(Drain(), "1");
+}
+
 TEST_F(H264AssemblerTest, DeliversOnlyWholePicturesAndReportsTheRest) {
     // Four pictures of three packets: a first slice, and a second one in two fragments.
     const Buffer kPackets[] = {m_firstSlice, {0x5C, 0x81, 0x40}, {0x5C, 0x41, 1}};
