@@ -114,10 +114,12 @@ public:
     /// follows it, a new stream begins with it; when the stream goes on instead, it is a late packet of the stream if
     /// all but its timestamp fit, and is set aside otherwise. So one packet alone never begins a stream.
     /// A remote video track waits for a packet that later ones have overtaken for its patience: 100 ms while the stream
-    /// shows no late packet. One that closes its gap late in the wait, or comes after the gap was given up, raises it
-    /// at once to that lateness and a quarter more, plus 10 ms, up to 1 s; after 4 to 8 s without a late packet it is
-    /// 100 ms again. A packet lost for good holds the pictures behind it for the patience in force, after which they go
-    /// on and the track reports the missing key frame; one that comes after its gap was given up counts in
+    /// shows no late packet. One that closes its gap late, or comes after the gap was given up, raises it at once to
+    /// that lateness and a quarter more, plus 10 ms, up to 1 s; after 4 to 8 s without a late packet it is 100 ms
+    /// again. Once the patience in force has passed, the track reports the missing key frame, but keeps the pictures
+    /// behind the gap for up to 1 s from its start: if the packet comes meanwhile, they are all shown, later, in
+    /// order. A packet lost for good costs the pictures behind it up to the key frame, with which they go on once it
+    /// has come whole (or, without one, 1 s after the gap began); one that comes after its gap was given up counts in
     /// uLatePackets. A stream whose markers do not end its pictures has its last one delivered once it has been silent
     /// for the patience, the patience after its BYE, or when the track leaves the session.
     virtual KroResult ReceiveRTPPacket(IKroMediaTrack* pTrack, const uint8_t* pRTPData, uint32_t uRTPSize,
