@@ -48,6 +48,15 @@ std::string H264Packet(uint16_t uSequence, bool bMarker, const std::string& payl
            BigEndian(uSsrc, 4) + payload;
 }
 
+/// The RTP timestamp of a packet of at least kRtpHeaderBytes.
+uint32_t TimestampOf(const std::string& packet) {
+    uint32_t uTimestamp = 0;
+    for (size_t i = 4; i < 8; ++i) {
+        uTimestamp = uTimestamp << 8 | static_cast<uint8_t>(packet[i]);
+    }
+    return uTimestamp;
+}
+
 /// The port of "HOST:PORT".
 uint16_t PortOf(const std::string& address) {
     return static_cast<uint16_t>(std::stoi(address.substr(address.find(':') + 1)));
@@ -421,10 +430,7 @@ TEST_P(LateFfmpegPacket, HoldsUpTheFramesBehindItButLosesNone) {
         if (packet.size() < kRtpHeaderBytes) {
             return Relaying{};
         }
-        uint32_t uTimestamp = 0;
-        for (size_t i = 4; i < 8; ++i) {
-            uTimestamp = uTimestamp << 8 | static_cast<uint8_t>(packet[i]);
-        }
+        const uint32_t uTimestamp = TimestampOf(packet);
         if (std::exchange(uLastTimestamp, uTimestamp).value_or(uTimestamp) != uTimestamp) {
             ++uPictures;
             uInPicture = 0;
@@ -460,10 +466,7 @@ PacketRelay::Edit Restarting(const std::atomic<bool>& bSecond, uint32_t uClockRa
         if (packet.size() < kRtpHeaderBytes) {
             return Relaying{};
         }
-        uint32_t uTimestamp = 0;
-        for (size_t i = 4; i < 8; ++i) {
-            uTimestamp = uTimestamp << 8 | static_cast<uint8_t>(packet[i]);
-        }
+        const uint32_t uTimestamp = TimestampOf(packet);
         if (!bSecond) {
             uFirst = uFirst.value_or(uTimestamp);
             return Relaying{};
