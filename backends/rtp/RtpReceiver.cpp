@@ -10,9 +10,11 @@ namespace {
 /// False for a duplicate.
 bool CountPacket(SessionState& state, ReceivedSource& source, const RtpHeader& header, size_t uSize,
                  uint32_t uClockRate, uint64_t uNow) {
-    const Arrival eArrival = source.statistics.OnPacket(header.uSequence, header.uTimestamp, uClockRate, uNow);
-    state.uReorderedPackets += eArrival == Arrival::Reordered ? 1 : 0;
-    state.uDuplicatePackets += eArrival == Arrival::Duplicate ? 1 : 0;
+    const Arrivals arrivals = source.statistics.OnPacket(header.uSequence, header.uTimestamp, uClockRate, uNow);
+    for (const std::optional<Arrival> eArrival : {std::optional(arrivals.eArrival), arrivals.eStray}) {
+        state.uReorderedPackets += eArrival == Arrival::Reordered ? 1 : 0;
+        state.uDuplicatePackets += eArrival == Arrival::Duplicate ? 1 : 0;
+    }
     state.receiving.Count(header, uSize, uNow);
     source.traffic.Add(uSize, uNow);
     source.uLastHeard = uNow;
@@ -21,7 +23,7 @@ bool CountPacket(SessionState& state, ReceivedSource& source, const RtpHeader& h
     if (!source.statistics.HasEnded()) {
         source.uGoodbyeAt.reset();  // Its sender has begun again.
     }
-    return eArrival != Arrival::Duplicate;
+    return arrivals.eArrival != Arrival::Duplicate;
 }
 
 void NoteSpeakers(RtpSession::Locked& state, ChannelState& channel, const CsrcList& speakers) {

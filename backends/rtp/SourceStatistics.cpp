@@ -33,13 +33,15 @@ uint32_t TrafficMeter::BitRate(uint64_t uNow) const {
     return Saturate<uint32_t>(static_cast<int64_t>(uBytes * 8 * kMicrosecondsPerSecond / uWindow));
 }
 
-Arrival SourceStatistics::OnPacket(uint16_t uSequence, uint32_t uTimestamp, uint32_t uClockRate, uint64_t uNow) {
+Arrivals SourceStatistics::OnPacket(uint16_t uSequence, uint32_t uTimestamp, uint32_t uClockRate, uint64_t uNow) {
     const CYqStreamContinuity::Packet packet{uSequence, uTimestamp, uClockRate, uNow};
     const CYqStreamContinuity::Judgement judgement = m_continuity.Judge(packet);
+    Arrivals arrivals;
     if (judgement.stray) {
-        Count(*judgement.stray, judgement.eStray);  // It was set aside when it came.
+        arrivals.eStray = Count(*judgement.stray, judgement.eStray);  // It was set aside when it came.
     }
-    return Count(packet, judgement.eVerdict);
+    arrivals.eArrival = Count(packet, judgement.eVerdict);
+    return arrivals;
 }
 
 Arrival SourceStatistics::Count(const CYqStreamContinuity::Packet& packet, CYqStreamContinuity::Verdict eVerdict) {

@@ -38,12 +38,18 @@ private:
 /// Aside: a stray, or a straggler of a stream that its sender has begun afresh since, which counts for nothing.
 enum class Arrival { InOrder, Reordered, Duplicate, Aside };
 
+/// What became of a packet, and of the stray before it, when the packet has told what that was.
+struct Arrivals {
+    Arrival eArrival = Arrival::Aside;
+    std::optional<Arrival> eStray;
+};
+
 /// Loss, duplicates, reordering and jitter of one received source.
 class SourceStatistics {
 public:
     /// uNow is in microseconds, uClockRate the rate of uTimestamp in Hz. A stray is set aside until the packet after it
     /// shows what it is; then it counts, as the first packet of a new stream or as a late one, before this packet.
-    Arrival OnPacket(uint16_t uSequence, uint32_t uTimestamp, uint32_t uClockRate, uint64_t uNow);
+    Arrivals OnPacket(uint16_t uSequence, uint32_t uTimestamp, uint32_t uClockRate, uint64_t uNow);
     /// The source has said that its stream ends: what comes after it counts only if its BYE overtook it.
     void OnGoodbye(uint64_t uNow) { m_continuity.OnGoodbye(uNow); }
     /// Since the BYE, the sender has not begun again.

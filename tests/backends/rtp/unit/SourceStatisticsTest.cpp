@@ -33,6 +33,34 @@ TEST(SourceStatistics, CountsLossDuplicatesAndReordering) {
     }
 }
 
+TEST(SourceStatistics, AStrayCountsOnceTheNextPacketTellsWhatItWas) {
+    SourceStatistics statistics;
+    // Packets of 20 ms, which come as they are sent, but for the timestamps and times that are given.
+    const auto receive = [&](uint16_t uSequence, int64_t iTimestampMs, int64_t iAtMs) {
+        return statistics.OnPacket(uSequence, static_cast<uint32_t>(iTimestampMs * 8), 8000,
+                                   static_cast<uint64_t>(10'000'000 + iAtMs * 1000));
+    };
+    for (uint16_t uSequence = 100; uSequence < 110; ++uSequence) {
+        if (uSequence != 108) {
+            receive(uSequence, (uSequence - 100) * 20, (uSequence - 100) * 20);
+        }
+    }
+    // One behind, its timestamp half a second ahead; then the stream goes on: it was a late packet.
+    EXPECT_EQ(receive(108, 680, 181).eArrival, Arrival::Aside);
+    Arrivals arrivals = receive(110, 200, 200);
+    EXPECT_EQ(arrivals.eArrival, Arrival::InOrder);
+    EXPECT_EQ(arrivals.eStray, Arrival::Reordered);
+    EXPECT_EQ(statistics.Lost(), 0U);
+    EXPECT_EQ(statistics.Reordered(), 1U);
+
+    // A sender that begins afresh half a second later, numbers and timestamps behind: its first is confirmed.
+    EXPECT_EQ(receive(50, -40'000, 700).eArrival, Arrival::Aside);
+    arrivals = receive(51, -39'980, 720);
+    EXPECT_EQ(arrivals.eStray, Arrival::InOrder);
+    EXPECT_EQ(statistics.Lost(), 0U) << "the new stream is counted from its first packet";
+    EXPECT_EQ(statistics.StreamNumber(), 2U);
+}
+
 TEST(SourceStatistics, ReportsTheLossOfEachIntervalAndTheJitter) {
     SourceStatistics statistics;
     const auto receive = [&](uint32_t uIndex) {
