@@ -107,7 +107,9 @@ private:
         Packet newest;
         int iReach = 0;  ///< How far behind the newest the stream's first packet lies, up to kHistory less one.
         std::bitset<kHistory> seen;  ///< By sequence number, of those up to iReach behind the newest.
-        uint32_t uLeading = 0;       ///< The timestamp furthest ahead, of those within kYqMaxLateness of the newest.
+        /// The timestamp furthest ahead so far; one in order more than kYqMaxLateness behind it, a leap back, takes
+        /// its place.
+        uint32_t uLeading = 0;
         int64_t iReachBack =
             0;  ///< How far behind uLeading the timestamps of packets in order have gone; microseconds.
     };
