@@ -48,12 +48,27 @@ bool CYqStreamContinuity::Stream::Lacks(uint16_t uSequence) const {
     return iBehind < 0 || (iBehind <= iReach && !seen[uSequence % kHistory]);
 }
 
+bool CYqStreamContinuity::Stream::Encloses(uint16_t uSequence) const {
+    return Ahead(newest.uSequence, uSequence) < 0 && Lacks(uSequence) && !Lacks(static_cast<uint16_t>(uSequence + 1));
+}
+
 void CYqStreamContinuity::Stream::Note(const Packet& packet) {
     const int iAhead = Ahead(newest.uSequence, packet.uSequence);
     // The leading timestamp follows the stream forward, and across a leap back; packets in order that lie behind it
-    // show how far the stream's own order reaches.
+    // show how far the stream's own order reaches. A step back further than kYqMaxLateness and than that reach is
+    // taken for a leap, until the stream comes back past where it stepped from sooner than its clock would have: then
+    // it was the stream's order, as with B-frames at a low rate, and shows how far that reaches.
+    if (iAhead > 0 && stepBack && TimestampLead(stepBack->uFrom, packet) > 0) {
+        if (Lateness(stepBack->packet, packet) < -static_cast<int64_t>(kYqMaxLateness)) {
+            iReachBack = std::max(iReachBack, -TimestampLead(stepBack->uFrom, stepBack->packet));
+        }
+        stepBack.reset();
+    }
     const int64_t iLead = TimestampLead(uLeading, packet);
-    if (iLead > 0 || iLead < -static_cast<int64_t>(kYqMaxLateness)) {
+    if (iLead > 0 || iLead < -std::max(static_cast<int64_t>(kYqMaxLateness), iReachBack)) {
+        if (iLead < 0 && iAhead > 0) {
+            stepBack = StepBack{stepBack ? stepBack->uFrom : uLeading, packet};
+        }
         uLeading = iLead > 0 || iAhead > 0 ? packet.uTimestamp : uLeading;
     } else if (iAhead > 0) {
         iReachBack = std::max(iReachBack, -iLead);
@@ -75,7 +90,8 @@ CYqStreamContinuity::Judgement CYqStreamContinuity::Judge(const Packet& packet) 
     if (!m_stream) {
         return {BeginAfresh(packet)};
     }
-    if (stray && static_cast<uint16_t>(stray->packet.uSequence + 1) == packet.uSequence) {
+    const bool bFollowsStray = stray && static_cast<uint16_t>(stray->packet.uSequence + 1) == packet.uSequence;
+    if (bFollowsStray && !IsEnclosed(packet)) {
         BeginAfresh(stray->packet);
         return {Continue(packet), stray->packet, Verdict::BeginsAfresh};
     }
@@ -85,7 +101,10 @@ CYqStreamContinuity::Judgement CYqStreamContinuity::Judge(const Packet& packet) 
         return {eVerdict};
     }
     const bool bGoesOn = eVerdict == Verdict::Continues && iAhead > 0;
-    if (bGoesOn && stray->bFitsStream) {
+    // Its successor, of the stream, may show it to lie between two packets that the stream has had.
+    const bool bEnclosed =
+        eVerdict == Verdict::Continues && bFollowsStray && m_stream->Encloses(stray->packet.uSequence);
+    if ((bGoesOn && stray->bFitsStream) || bEnclosed) {
         m_stream->Note(stray->packet);  // It was a late packet of the stream after all.
         return {eVerdict, stray->packet, Verdict::Continues};
     }
@@ -102,6 +121,9 @@ CYqStreamContinuity::Verdict CYqStreamContinuity::JudgeAlone(const Packet& packe
     const int iAhead = Ahead(newest.uSequence, packet.uSequence);
     if (IsStraggler(packet) && !(iAhead > 0 && iAhead <= kYqMaxResumeGap)) {
         return Verdict::Straggler;
+    }
+    if (IsEnclosed(packet)) {
+        return Continue(packet);
     }
     if (m_uGoodbyeAt) {
         // What the BYE overtook was sent before it, and had not come.
@@ -134,6 +156,13 @@ CYqStreamContinuity::Verdict CYqStreamContinuity::JudgeAlone(const Packet& packe
 CYqStreamContinuity::Verdict CYqStreamContinuity::HoldStray(const Packet& packet, bool bFitsStream) {
     m_stray = Pending{packet, bFitsStream};
     return Verdict::Stray;
+}
+
+/// A packet whose number the stream lacks between two that it has had, while the stream may still send it: it can only
+/// be the stream's, however far its timestamp lies.
+bool CYqStreamContinuity::IsEnclosed(const Packet& packet) const {
+    return packet.uArrival < m_uGoodbyeAt.value_or(m_stream->newest.uArrival) + kYqMaxLateness &&
+           m_stream->Encloses(packet.uSequence);
 }
 
 /// A packet that the stream before the last new beginning sent and that has not come, while it still may.

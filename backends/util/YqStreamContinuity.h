@@ -25,15 +25,23 @@ constexpr int64_t kYqMaxTimestampLead = 200'000;
 /// numbers and timestamps, as often behind the old ones as ahead, so the numbers alone cannot tell. What tells:
 /// - A packet ahead of the newest, up to kYqMaxDropout, continues the stream whatever its timestamp: a sender may
 ///   pause, lose packets and leap (RFC 3550 section 5.1).
-/// - A packet behind it, up to kYqMaxMisorder, continues the stream when its timing fits: it comes no more than
+/// - A packet behind it whose number has not come, while the number after it has (both from the stream's first packet
+///   on, and no further back than 1,024), lies between two packets of the stream and can only be its own, however far
+///   its timestamp lies: it continues the stream while the stream may still send it (for kYqMaxLateness after the
+///   newest came, or after the BYE).
+/// - Another packet behind it, up to kYqMaxMisorder, continues the stream when its timing fits: it comes no more than
 ///   kYqMaxLateness later than it would have beside the newest, and its timestamp lies no further after the stream's
 ///   leading one (the furthest ahead so far) than the stream's own order has shown its timestamps to go back, plus
 ///   kYqMaxTimestampLead. Pictures numbered out of the order of their timestamps, as with B-frames, go back by up to
-///   the span of their references. A packet whose timestamp lies further ahead is a stray that the stream keeps: the
-///   sender's clock may have gone on while its numbers went back, or the stream's order may reach further than it has
-///   shown so far. The number after it tells: if it comes next, the stray began a new stream; if the stream goes on
-///   instead, the stray was a late packet of it. A packet that is later than that is a new stream's when the stream
-///   has been silent for kYqMaxLateness, and a stray otherwise.
+///   the span of their references. A packet in order that goes back further than kYqMaxLateness and that reach is
+///   taken for a leap of the sender's clock, until the stream comes back past where it went back from sooner than
+///   its clock would have: then it was the stream's order (B-frames at a low rate), and its span is the reach. A
+///   packet whose timestamp lies further ahead is a stray that the stream keeps: the sender's clock may have gone on
+///   while its numbers went back, or the stream's order may reach further than it has shown so far. The number after
+///   it tells: if it comes next, the stray began a new stream, unless that number lies between two packets of the
+///   stream, which makes both the stream's; if the stream goes on instead, the stray was a late packet of it. A packet
+///   that is later than that is a new stream's when the stream has been silent for kYqMaxLateness, and a stray
+///   otherwise.
 /// - After a BYE, a packet continues the stream when, for kYqMaxLateness, it was sent before the BYE and is missing:
 ///   its number lies ahead of the newest, or behind it but not before the stream's first packet nor further than
 ///   1,024, and has not come; its timestamp lies between kYqMaxLateness before the newest's and kYqMaxTimestampLead
@@ -57,7 +65,7 @@ public:
         Continues,     ///< Of the stream: its sequence number places it, ahead, behind or as a duplicate.
         BeginsAfresh,  ///< The first of a new stream: what was kept of the old one is of no more use.
         Straggler,     ///< Of the stream before the last new beginning; of no use to the new one.
-        Stray,         ///< Of no stream so far; it begins one if the number after it follows.
+        Stray,         ///< Of no stream so far; it begins one if the number after it follows, and is not the stream's.
     };
 
     struct Packet {
@@ -102,16 +110,26 @@ private:
         /// Whether the number is one that the stream may have sent and that has not come: one after the newest, or
         /// one behind it, back to the stream's first packet, that is missing.
         bool Lacks(uint16_t uSequence) const;
+        /// Whether the number lies behind the newest and is lacking, and the one after it has come.
+        bool Encloses(uint16_t uSequence) const;
         void Note(const Packet& packet);
+
+        /// A packet in order that stepped further back behind uLeading than kYqMaxLateness and iReachBack.
+        struct StepBack {
+            uint32_t uFrom = 0;  ///< uLeading before the step.
+            Packet packet;
+        };
 
         Packet newest;
         int iReach = 0;  ///< How far behind the newest the stream's first packet lies, up to kHistory less one.
         std::bitset<kHistory> seen;  ///< By sequence number, of those up to iReach behind the newest.
-        /// The timestamp furthest ahead so far; one in order more than kYqMaxLateness behind it, a leap back, takes
-        /// its place.
+        /// The timestamp furthest ahead so far; one in order further behind it than kYqMaxLateness and iReachBack, a
+        /// leap back, takes its place.
         uint32_t uLeading = 0;
-        int64_t iReachBack =
-            0;  ///< How far behind uLeading the timestamps of packets in order have gone; microseconds.
+        /// How far behind uLeading the timestamps of packets in order have gone, or gone and come back from sooner
+        /// than the stream's clock would have; microseconds.
+        int64_t iReachBack = 0;
+        std::optional<StepBack> stepBack;  ///< The last leap back, until the stream comes back past where it was.
     };
     /// A stray that the next packet will tell about.
     struct Pending {
@@ -126,6 +144,7 @@ private:
         uint64_t uUntil = 0;      ///< When nothing more of it can come.
     };
 
+    bool IsEnclosed(const Packet& packet) const;
     bool IsStraggler(const Packet& packet) const;
     int64_t LeadUntil(uint64_t uMoment) const;
     Verdict JudgeAlone(const Packet& packet);

@@ -41,17 +41,19 @@ TEST(SourceStatistics, AStrayCountsOnceTheNextPacketTellsWhatItWas) {
                                    static_cast<uint64_t>(10'000'000 + iAtMs * 1000));
     };
     for (uint16_t uSequence = 100; uSequence < 110; ++uSequence) {
-        if (uSequence != 108) {
+        if (uSequence != 107 && uSequence != 108) {
             receive(uSequence, (uSequence - 100) * 20, (uSequence - 100) * 20);
         }
     }
-    // One behind, its timestamp half a second ahead; then the stream goes on: it was a late packet.
-    EXPECT_EQ(receive(108, 680, 181).eArrival, Arrival::Aside);
+    // Two behind, before another that has not come, its timestamp half a second ahead; then the stream goes on: it
+    // was a late packet.
+    EXPECT_EQ(receive(107, 640, 181).eArrival, Arrival::Aside);
     Arrivals arrivals = receive(110, 200, 200);
     EXPECT_EQ(arrivals.eArrival, Arrival::InOrder);
     EXPECT_EQ(arrivals.eStray, Arrival::Reordered);
+    EXPECT_EQ(receive(108, 160, 201).eArrival, Arrival::Reordered);
     EXPECT_EQ(statistics.Lost(), 0U);
-    EXPECT_EQ(statistics.Reordered(), 1U);
+    EXPECT_EQ(statistics.Reordered(), 2U);
 
     // A sender that begins afresh half a second later, numbers and timestamps behind: its first is confirmed.
     EXPECT_EQ(receive(50, -40'000, 700).eArrival, Arrival::Aside);

@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <optional>
 #include <set>
 #include <vector>
@@ -41,14 +42,26 @@ TEST(StreamContinuity, TellsLatePacketsFromASenderThatBeganAfresh) {
          {{100, 10500, 2000, Verdict::Continues}, {101, 10520, 2020, Verdict::Continues}}},
         {"numbers behind while the clock went on: the new stream begins with the first of them",
          {{-400, 2480, 2480, Verdict::Stray}, {-399, 2500, 2500, Verdict::Continues, Verdict::BeginsAfresh}}},
-        {"one behind with its timestamp ahead, and then the stream goes on: a late packet after all",
-         {{98, 2400, 1990, Verdict::Stray},
+        {"one behind with its timestamp far ahead, its successor come: the stream's at once",
+         {{98, 9000, 1990, Verdict::Continues}, {100, 2000, 2000, Verdict::Continues}}},
+        {"one behind with its timestamp far behind, its successor come: the stream's at once",
+         {{98, -3000, 1990, Verdict::Continues}}},
+        {"two behind with its timestamp ahead, its successor missing, and then the stream goes on: a late packet",
+         {{97, 2400, 1990, Verdict::Stray},
           {100, 2000, 2000, Verdict::Continues, Verdict::Continues},
           {101, 2020, 2020, Verdict::Continues}}},
+        {"a stray whose successor comes next, lacking in the stream between two it has had: both the stream's",
+         {{97, 2400, 1990, Verdict::Stray}, {98, 1960, 1995, Verdict::Continues, Verdict::Continues}}},
+        {"a missing number whose successor came, after 2 s of silence", {{98, -3000, 4000, Verdict::BeginsAfresh}}},
         {"a late packet between a stray and its successor",
          {{-400, 2480, 2480, Verdict::Stray},
           {97, 1940, 2485, Verdict::Continues},
           {-399, 2500, 2500, Verdict::Continues, Verdict::BeginsAfresh}}},
+        {"a leap of the timestamps 3 s back, from which the clock comes back, and then numbers behind while it went on",
+         {{100, -1000, 2000, Verdict::Continues},
+          {101, 2100, 5100, Verdict::Continues},
+          {-400, 2400, 5110, Verdict::Stray},
+          {-399, 2420, 5130, Verdict::Continues, Verdict::BeginsAfresh}}},
         {"numbers behind after 3 s of silence", {{-400, -90000, 5000, Verdict::BeginsAfresh}}},
         {"a packet much too late, and then its successor",
          {{-400, -90000, 2000, Verdict::Stray}, {-399, -89980, 2020, Verdict::Continues, Verdict::BeginsAfresh}}},
@@ -114,36 +127,95 @@ TEST(StreamContinuity, TellsLatePacketsFromASenderThatBeganAfresh) {
     }
 }
 
+/// A packet of a picture in a stream with two packets a picture: the picture's number in display order, and 0 or 1.
+using PacketOf = std::pair<int, int>;
+
+/// A packet that comes right after another instead of in its place.
+struct Move {
+    PacketOf packet;
+    PacketOf after;
+};
+
 TEST(StreamContinuity, PicturesNumberedOutOfTheOrderOfTheirTimestampsStayInTheirStream) {
-    // One packet a picture at 5 fps, in decoding order with three B-frames: I0 P4 B2 B1 B3, P8 B6 B5 B7, ... In each
-    // group the P picture and the B picture after it are swapped. In the first, nothing has shown yet how far the
-    // stream's order reaches, so P4 waits for the next packet to show that the stream goes on.
-    constexpr uint32_t kTicks = 90'000 / 5;
+    // In decoding order with three B-frames, I0 P4 B2 B1 B3, P8 B6 B5 B7, ...: a B picture's timestamp lies up to
+    // three pictures behind the P picture's before it, and four at the first. Each picture's packets are sent at once,
+    // a picture interval after the last; one that comes later than its place comes with the packet it follows.
+    const struct {
+        const char* pName;
+        uint32_t uFps;
+        bool bEachEndAfterNextStart;  ///< Each picture's last packet comes right after the next picture's first.
+        std::vector<Move> moves;
+        std::set<PacketOf> held;  ///< Strays, each of which the next packet shows to be of the stream.
+    } rows[] = {
+        // Nothing in the first group has shown yet how far the stream's order reaches, so P4's first packet waits for
+        // its second.
+        {"5 fps, each P picture after the B picture behind it",
+         5,
+         false,
+         {{{4, 0}, {2, 1}},
+          {{4, 1}, {4, 0}},
+          {{8, 0}, {6, 1}},
+          {{8, 1}, {8, 0}},
+          {{12, 0}, {10, 1}},
+          {{12, 1}, {12, 0}}},
+         {{4, 0}}},
+        {"1 fps, neighbours swapped at every picture's end", 1, true, {}, {}},
+        {"1 fps, a P picture's last packet after the two behind its successor, which comes after it",
+         1,
+         false,
+         {{{12, 1}, {9, 0}}, {{10, 0}, {12, 1}}},
+         {}},
+        {"1 fps, a B picture's last packet after the next picture's second, whose first comes after it",
+         1,
+         false,
+         {{{3, 1}, {8, 1}}, {{8, 0}, {3, 1}}},
+         {{3, 1}}},
+    };
     std::vector<int> pictures = {0};
-    for (int iGroup = 0; iGroup < 6; ++iGroup) {
+    for (int iGroup = 0; iGroup < 4; ++iGroup) {
         const int iP = 4 * (iGroup + 1);
         pictures.insert(pictures.end(), {iP, iP - 2, iP - 3, iP - 1});
     }
-    std::vector<size_t> arrivals;  // Numbers, in the order they come.
-    for (size_t i = 0; i < pictures.size(); ++i) {
-        arrivals.push_back(i % 4 == 1 ? i + 1 : i % 4 == 2 ? i - 1 : i);
-    }
-    CYqStreamContinuity continuity;
-    for (size_t i = 0; i < arrivals.size(); ++i) {
-        const size_t uNumber = arrivals[i];
-        const uint64_t uSentAt = 200'000 * (i % 4 == 1 ? i + 1 : i);
-        const CYqStreamContinuity::Judgement judgement =
-            continuity.Judge({static_cast<uint16_t>(65500 + uNumber), static_cast<uint32_t>(pictures[uNumber]) * kTicks,
-                              90'000, 5'000'000 + uSentAt});
-        SCOPED_TRACE(testing::Message() << "picture " << pictures[uNumber] << ", number " << uNumber);
-        const Verdict expected = i == 0 ? Verdict::BeginsAfresh : uNumber == 1 ? Verdict::Stray : Verdict::Continues;
-        EXPECT_EQ(judgement.eVerdict, expected);
-        EXPECT_EQ(judgement.stray.has_value(), i == 3);
-        if (judgement.stray) {
-            EXPECT_EQ(judgement.eStray, Verdict::Continues);
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.pName);
+        const uint64_t uInterval = 1'000'000 / row.uFps;
+        std::vector<PacketOf> sent;  // In the order of their numbers.
+        for (const int iPicture : pictures) {
+            sent.insert(sent.end(), {{iPicture, 0}, {iPicture, 1}});
         }
+        std::vector<PacketOf> arrivals = sent;
+        const auto move = [&](const PacketOf& packet, const PacketOf& after) {
+            arrivals.erase(std::find(arrivals.begin(), arrivals.end(), packet));
+            arrivals.insert(std::find(arrivals.begin(), arrivals.end(), after) + 1, packet);
+        };
+        for (size_t i = 0; row.bEachEndAfterNextStart && i + 1 < pictures.size(); ++i) {
+            move({pictures[i], 1}, {pictures[i + 1], 0});
+        }
+        for (const Move& m : row.moves) {
+            move(m.packet, m.after);
+        }
+        CYqStreamContinuity continuity;
+        uint64_t uNow = 5'000'000;
+        std::optional<PacketOf> stray;
+        for (const PacketOf& packet : arrivals) {
+            const size_t uNumber = static_cast<size_t>(std::find(sent.begin(), sent.end(), packet) - sent.begin());
+            uNow = std::max(uNow, 5'000'000 + uInterval * (uNumber / 2));
+            const uint32_t uTimestamp = static_cast<uint32_t>(packet.first) * (90'000 / row.uFps);
+            const CYqStreamContinuity::Judgement judgement =
+                continuity.Judge({static_cast<uint16_t>(65500 + uNumber), uTimestamp, 90'000, uNow});
+            SCOPED_TRACE(testing::Message() << "picture " << packet.first << ", packet " << packet.second);
+            const Verdict expected = uNumber == 0                ? Verdict::BeginsAfresh
+                                     : row.held.contains(packet) ? Verdict::Stray
+                                                                 : Verdict::Continues;
+            EXPECT_EQ(judgement.eVerdict, expected);
+            EXPECT_EQ(judgement.stray.has_value(), stray.has_value());
+            if (judgement.stray) {
+                EXPECT_EQ(judgement.eStray, Verdict::Continues);
+            }
+            stray = judgement.eVerdict == Verdict::Stray ? std::optional<PacketOf>(packet) : std::nullopt;
+        }
+        EXPECT_EQ(continuity.Streams(), 1U);
     }
-    EXPECT_EQ(continuity.Streams(), 1U);
 }
 
 }  // namespace
