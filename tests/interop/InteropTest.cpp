@@ -377,18 +377,31 @@ INSTANTIATE_TEST_SUITE_P(Interop, MarkedFfmpegStream, testing::Bool(), [](const 
     return info.param ? "MarkerOnEveryPacket" : "NoMarker";
 });
 
-TEST_F(Interop, BFramesAtALowRateArriveUnitForUnitThoughEachPicturesEndComesAfterTheNextOnesStart) {
-    // A key frame only at the start, and three B-frames: a P picture's timestamp lies up to 800 ms after those of the
-    // B pictures sent behind it.
-    constexpr size_t kClipPictures = 40;
-    ExpectSuccess(StartFfmpeg("-f lavfi -i testsrc2=s=640x360:r=5 -frames:v " + std::to_string(kClipPictures) +
+/// A stream with three B-frames and a key frame only at the start: its rate, and how many pictures.
+struct BFrameClip {
+    uint32_t uFps = 0;
+    size_t uPictures = 0;
+};
+
+void PrintTo(const BFrameClip& clip, std::ostream* pOut) {
+    *pOut << clip.uPictures << " pictures at " << clip.uFps << " fps";
+}
+
+class BFramesAtALowRate : public Interop, public testing::WithParamInterface<BFrameClip> {};
+
+TEST_P(BFramesAtALowRate, ArriveUnitForUnitThoughEachPicturesEndComesAfterTheNextOnesStart) {
+    // A P picture's timestamp lies up to four pictures after those of the pictures sent around it: 800 ms at 5 fps,
+    // 4 s at 1 fps.
+    const BFrameClip clip = GetParam();
+    ExpectSuccess(StartFfmpeg("-f lavfi -i testsrc2=s=640x360:r=" + std::to_string(clip.uFps) + " -frames:v " +
+                              std::to_string(clip.uPictures) +
                               " -c:v libx264 -profile:v high -bf 3 -g 1000 -x264-params scenecut=0:b-adapt=0 in.mp4"));
     ExpectSuccess(StartFfmpeg("-i in.mp4 -c copy in.h264"));
     const std::string address = StartReceiver("--h264 out.h264");
     size_t uEnded = 0;
-    const PacketRelay relay(PortOf(address), [uEnded](size_t, std::string& packet) mutable {
+    const PacketRelay relay(PortOf(address), [uEnded, clip](size_t, std::string& packet) mutable {
         const bool bMarker = packet.size() > 1 && (packet[1] & 0x80) != 0;
-        return Relaying{0ms, bMarker && ++uEnded < kClipPictures};
+        return Relaying{0ms, bMarker && ++uEnded < clip.uPictures};
     });
     ExpectSuccess(StartFfmpeg("-re -i in.mp4 -c copy -bsf:v h264_mp4toannexb -f rtp rtp://" + relay.Address()));
 
@@ -397,6 +410,11 @@ TEST_F(Interop, BFramesAtALowRateArriveUnitForUnitThoughEachPicturesEndComesAfte
     ExpectSameUnits(NalUnits(m_folder.Read("out.h264")), sent);
     EXPECT_THAT(m_receiver->Output(), HasSubstr(" 0 lost"));
 }
+
+INSTANTIATE_TEST_SUITE_P(Interop, BFramesAtALowRate, testing::Values(BFrameClip{5, 40}, BFrameClip{1, 9}),
+                         [](const testing::TestParamInfo<BFrameClip>& info) {
+                             return std::to_string(info.param.uFps) + "fps";
+                         });
 
 /// One packet of a stream that comes late: its picture, counted from 0, and its place in that picture.
 struct LatePacket {
