@@ -105,14 +105,16 @@ public:
     /// KRO_E_FAIL. Packets that a BYE overtook on the network still count as received for 2 s after it.
     /// A source whose sender begins afresh on the same SSRC, with new sequence numbers (as often behind its old ones as
     /// ahead) is taken up from its first packet, in its statistics, its audio and its video alike. A packet is the
-    /// flowing stream's, late, reordered or duplicated, when its number lies up to 3,000 ahead of the newest, or up to
-    /// 31,744 behind it, no more than 2 s later than it would have come beside the newest, with an RTP timestamp no
-    /// more than 200 ms beyond the stream's furthest, on top of how far the stream's own order has shown its
-    /// timestamps to go back (as B-frames do). After 2 s of silence a packet begins a new stream at once; so does a
-    /// packet after a BYE, unless it is one that the BYE overtook (missing, sent before it, within 2 s), or the sender
-    /// goes on where it stopped. Any other packet is held until the next one shows what it is: when the next number
-    /// follows it, a new stream begins with it; when the stream goes on instead, it is a late packet of the stream if
-    /// all but its timestamp fit, and is set aside otherwise. So one packet alone never begins a stream.
+    /// flowing stream's, late, reordered or duplicated, when its number is missing between two that have come (within
+    /// the last 1,024), whatever its timestamp, within 2 s; or when its number lies up to 3,000 ahead of the newest, or
+    /// up to 31,744 behind it, no more than 2 s later than it would have come beside the newest, with an RTP timestamp
+    /// no more than 200 ms beyond the stream's furthest, on top of how far the stream's own order has shown its
+    /// timestamps to go back (as B-frames do, by seconds at a low rate). After 2 s of silence a packet begins a new
+    /// stream at once; so does a packet after a BYE, unless it is one that the BYE overtook (missing, sent before it,
+    /// within 2 s), or the sender goes on where it stopped. Any other packet is held until the next one shows what it
+    /// is: when the next number follows it (and is not the stream's), a new stream begins with it; when the stream
+    /// goes on instead, it is a late packet of the stream if all but its timestamp fit, and is set aside otherwise. So
+    /// one packet alone never begins a stream.
     /// A remote video track waits for a packet that later ones have overtaken for its patience: 100 ms while the stream
     /// shows no late packet. One that closes its gap late, or comes after the gap was given up, raises it at once to
     /// that lateness and a quarter more, plus 10 ms, up to 1 s; after 4 to 8 s without a late packet it is 100 ms
