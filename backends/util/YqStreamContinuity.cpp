@@ -45,7 +45,10 @@ bool CYqStreamContinuity::Stream::Explains(const Packet& packet) const {
 
 bool CYqStreamContinuity::Stream::Lacks(uint16_t uSequence) const {
     const int iBehind = -Ahead(newest.uSequence, uSequence);
-    return iBehind < 0 || (iBehind <= iReach && !seen[uSequence % kHistory]);
+    if (iBehind < 0) {
+        return -iBehind <= kYqMaxResumeGap;
+    }
+    return iBehind <= iReach && !seen[uSequence % kHistory];
 }
 
 bool CYqStreamContinuity::Stream::Encloses(uint16_t uSequence) const {

@@ -14,7 +14,8 @@ constexpr int kYqMaxDropout = 3000;
 /// is followed by them within this time, and nothing of a stream comes after it has been silent for longer.
 /// Microseconds.
 constexpr uint64_t kYqMaxLateness = 2'000'000;
-/// How many numbers a sender that goes on after its BYE, where it stopped, may have lost in between.
+/// How many numbers in a row a stream may have lost at its end: a packet that its BYE overtook, or with which its
+/// sender goes on where it stopped, lies no further ahead of the newest.
 constexpr int kYqMaxResumeGap = 100;
 /// How far a packet's timestamp may lie after that of the newest packet while its number lies before: pictures that a
 /// sender numbers in another order than their timestamps. Microseconds.
@@ -43,11 +44,12 @@ constexpr int64_t kYqMaxTimestampLead = 200'000;
 ///   that is later than that is a new stream's when the stream has been silent for kYqMaxLateness, and a stray
 ///   otherwise.
 /// - After a BYE, a packet continues the stream when, for kYqMaxLateness, it was sent before the BYE and is missing:
-///   its number lies ahead of the newest, or behind it but not before the stream's first packet nor further than
-///   1,024, and has not come; its timestamp lies between kYqMaxLateness before the newest's and kYqMaxTimestampLead
-///   after the moment of the BYE. (A sender that begins afresh with its numbers behind its old ones, and timestamps
-///   that tell nothing, lands on numbers that have come or that the old stream never used.) It continues it
-///   too when the sender goes on where it stopped: its number comes within kYqMaxResumeGap after the newest's, and
+///   its number lies ahead of the newest by up to kYqMaxResumeGap, or behind it but not before the stream's first
+///   packet nor further than 1,024, and has not come; its timestamp lies between kYqMaxLateness before the newest's
+///   and kYqMaxTimestampLead after the moment of the BYE. (A sender that begins afresh with its numbers behind its old
+///   ones, and timestamps that tell nothing, lands on numbers that have come or that the old stream never used; one
+///   whose numbers lie further ahead skips more than a stream loses at its end, whatever its timestamps.) It continues
+///   it too when the sender goes on where it stopped: its number comes within kYqMaxResumeGap after the newest's, and
 ///   its timestamp after the newest's by no more than the time since (and kYqMaxTimestampLead). Any other begins a
 ///   new stream at once.
 /// - A stray, and any packet further from the newest, begins a new stream when the number after it follows (RFC 3550,
@@ -107,8 +109,8 @@ private:
         bool Fits(const Packet& packet, int64_t iLatestLead) const;
         /// Whether the stream's own order of timestamps places a packet behind the newest.
         bool Explains(const Packet& packet) const;
-        /// Whether the number is one that the stream may have sent and that has not come: one after the newest, or
-        /// one behind it, back to the stream's first packet, that is missing.
+        /// Whether the number is one that the stream may have sent and that has not come: one up to kYqMaxResumeGap
+        /// after the newest, or one behind it, back to the stream's first packet, that is missing.
         bool Lacks(uint16_t uSequence) const;
         /// Whether the number lies behind the newest and is lacking, and the one after it has come.
         bool Encloses(uint16_t uSequence) const;

@@ -111,10 +111,12 @@ public:
     /// no more than 200 ms beyond the stream's furthest, on top of how far the stream's own order has shown its
     /// timestamps to go back (as B-frames do, by seconds at a low rate). After 2 s of silence a packet begins a new
     /// stream at once; so does a packet after a BYE, unless it is one that the BYE overtook (missing, sent before it,
-    /// within 2 s), or the sender goes on where it stopped. Any other packet is held until the next one shows what it
-    /// is: when the next number follows it (and is not the stream's), a new stream begins with it; when the stream
-    /// goes on instead, it is a late packet of the stream if all but its timestamp fit, and is set aside otherwise. So
-    /// one packet alone never begins a stream.
+    /// within 2 s) or one with which the sender goes on where it stopped, each no more than 100 numbers ahead of the
+    /// newest. Any other packet is held until the next one shows what it is: when the next number follows it (and is
+    /// not the stream's), a new stream begins with it; when the stream goes on instead, it is a late packet of the
+    /// stream if all but its timestamp fit, and is set aside otherwise. So one packet alone never begins a stream.
+    /// Loss counts each stream from its own first packet, and keeps what the streams before it lacked (RFC 3550, A.1):
+    /// numbers that a stream skips ahead count as lost, those between one stream and the next do not.
     /// A remote video track waits for a packet that later ones have overtaken for its patience: 100 ms while the stream
     /// shows no late packet. One that closes its gap late, or comes after the gap was given up, raises it at once to
     /// that lateness and a quarter more, plus 10 ms, up to 1 s; after 4 to 8 s without a late packet it is 100 ms

@@ -2,7 +2,9 @@
 #include <cmath>
 #include <iomanip>
 #include <iostream>
+#include <optional>
 #include <thread>
+#include <utility>
 
 #include "RemoteAudioFixture.h"
 #include "kro/KroLocalAudioTrack.h"
@@ -403,6 +405,98 @@ TEST_F(AudioNetworkTest, ASenderThatBeginsAfreshOnItsSsrcIsHeardAtOnceWhateverIt
         EXPECT_EQ(session.receive.uLostPackets, 0u) << row.pName << ": each stream is counted from its first packet";
     }
 }
+
+/// The cumulative number lost and the extended highest sequence number that a receiver report in `packets` gives
+/// of the source.
+std::optional<std::pair<uint32_t, uint32_t>> ReportedOn(uint32_t uSsrc, const std::vector<Packet>& packets) {
+    constexpr uint8_t kSenderReport = 200;
+    constexpr uint8_t kReceiverReport = 201;
+    constexpr size_t kBlockBytes = 24;
+    const auto read = [](const std::vector<uint8_t>& bytes, size_t uAt, size_t uSize) {
+        uint32_t uValue = 0;
+        for (size_t i = uAt; i < uAt + uSize; ++i) {
+            uValue = uValue << 8 | bytes.at(i);
+        }
+        return uValue;
+    };
+    std::optional<std::pair<uint32_t, uint32_t>> reported;
+    for (const Packet& packet : packets) {
+        const std::vector<uint8_t>& bytes = packet.bytes;
+        for (size_t uAt = 0; packet.bRtcp && uAt + 4 <= bytes.size(); uAt += read(bytes, uAt + 2, 2) * 4 + 4) {
+            const uint8_t uType = bytes[uAt + 1];
+            const size_t uBlocks = uType == kSenderReport || uType == kReceiverReport ? bytes[uAt] & 0x1FU : 0;
+            for (size_t i = 0; i < uBlocks; ++i) {
+                const size_t uBlock = uAt + (uType == kSenderReport ? 28 : 8) + i * kBlockBytes;
+                if (read(bytes, uBlock, 4) == uSsrc) {
+                    reported = std::pair(read(bytes, uBlock + 5, 3), read(bytes, uBlock + 8, 4));
+                }
+            }
+        }
+    }
+    return reported;
+}
+
+/// A sender that sends 50 packets on its SSRC and then, 0.1 s later, begins with numbers ahead of its newest.
+struct Resumption {
+    const char* pName;
+    uint16_t uAhead;
+    bool bGoodbye;
+    bool bClockGoesOn;  ///< Its timestamps go on with the time; otherwise they are new.
+    uint32_t uLost;
+};
+
+class AudioResumptionTest : public AudioNetworkTest, public ::testing::WithParamInterface<Resumption> {};
+
+TEST_P(AudioResumptionTest, EveryFigureCountsTheStreamAfterAByeFromItsOwnFirstPacket) {
+    const Resumption& row = GetParam();
+    constexpr uint32_t kPackets = 50;
+    const Samples speech = Speech(kPackets);
+    uint16_t uSequence = 40000;
+    uint32_t uTimestamp = 7;
+    uint32_t uSsrc = 0;
+    const auto deliver = [&] {
+        for (Packet& packet : Send(speech)) {
+            WriteBigEndian(std::span(packet.bytes).subspan(2, 2), uSequence++);
+            WriteBigEndian(std::span(packet.bytes).subspan(4, 4), uTimestamp);
+            uTimestamp += kPacketSamples;
+            uSsrc = packet.Ssrc();
+            EXPECT_OK(m_call.wire.b.Receive(packet));
+        }
+        return m_pulled.Pull(speech.size());
+    };
+    EXPECT_LE(MaxDifference(deliver(), speech), kG711Error);
+    if (row.bGoodbye) {
+        ASSERT_OK(m_call.alice.pSender->Stop());
+        for (const Packet& packet : m_call.wire.a.transport.Take()) {
+            EXPECT_OK(m_call.wire.b.Receive(packet));
+        }
+        ASSERT_OK(m_call.alice.pSender->Start());
+    }
+    yqControl::AdvanceClock(100ms);
+    uSequence = static_cast<uint16_t>(uSequence - 1 + row.uAhead);
+    uTimestamp = row.bClockGoesOn ? uTimestamp + 8 * 100 : uTimestamp * 2654435761U;
+    deliver();
+
+    KroSessionStatistics session{};
+    ASSERT_OK(m_call.wire.b->GetStatistics(&session));
+    EXPECT_EQ(session.receive.uProcessedPackets, 2 * kPackets);
+    EXPECT_EQ(session.receive.uLostPackets, row.uLost);
+    KroStreamStatistics stream{};
+    uint32_t uCount = 1;
+    ASSERT_OK(m_call.wire.b->GetStreamStatistics(&stream, &uCount, KroStreamDirection_Receive, false));
+    EXPECT_EQ(stream.uCounters[KroStreamCounter_LostPackets], row.uLost);
+    EXPECT_EQ(Counter(ZubJitterStatistics::Lost), row.uLost);
+    m_call.wire.b.transport.Take();
+    yqControl::AdvanceClock(500ms);
+    EXPECT_EQ(ReportedOn(uSsrc, m_call.wire.b.transport.Take()), std::pair(row.uLost, uint32_t{uSequence - 1U}));
+}
+
+INSTANTIATE_TEST_SUITE_P(, AudioResumptionTest,
+                         ::testing::Values(Resumption{"AByeAndANewClock", 1000, true, false, 0},
+                                           Resumption{"AByeAndTheClockGoneOn", 1000, true, true, 0},
+                                           Resumption{"TheSenderGoesOnAfterItsBye", 30, true, true, 29},
+                                           Resumption{"NoBye", 1000, false, true, 999}),
+                         [](const auto& info) { return std::string(info.param.pName); });
 
 TEST_F(AudioNetworkTest, ABadNetworkNeitherStopsPlaybackNorBuildsUpDelay) {
     constexpr size_t kBurst = 5;

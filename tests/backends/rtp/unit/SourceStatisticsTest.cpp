@@ -1,3 +1,4 @@
+#include <optional>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -12,6 +13,7 @@ TEST(SourceStatistics, CountsLossDuplicatesAndReordering) {
         const char* sName;
         std::vector<uint16_t> sequence;
         uint32_t uLost, uDuplicates, uReordered;
+        std::optional<size_t> uGoodbyeBefore;  ///< The index of the packet before which the source says BYE.
     } kCases[] = {
         {"across the wrap", {65534, 65535, 1, 2}, 1, 0, 0},
         {"late, then again", {10, 12, 11, 11, 12}, 0, 2, 1},
@@ -21,11 +23,19 @@ TEST(SourceStatistics, CountsLossDuplicatesAndReordering) {
         {"from long before the first", {20000, 20001, 20002, 1000}, 0, 0, 1},
         {"a stray", {10, 30000, 11, 13}, 1, 0, 0},
         {"the sender starts afresh", {10, 12, 30000, 30001, 30003}, 2, 0, 0},
+        // One instant and one timestamp for all: by its timing, each packet after the BYE could have been sent before
+        // it.
+        {"a new stream ahead after a BYE", {10, 11, 1011, 1012, 1010}, 0, 0, 1, 2},
+        {"a sender that goes on after its BYE", {10, 11, 40, 41}, 28, 0, 0, 2},
+        {"what a BYE overtook", {10, 11, 13, 12}, 0, 0, 1, 2},
     };
     for (const auto& test : kCases) {
         SourceStatistics statistics;
-        for (const uint16_t uSequence : test.sequence) {
-            statistics.OnPacket(uSequence, 0, 8000, 0);
+        for (size_t i = 0; i < test.sequence.size(); ++i) {
+            if (i == test.uGoodbyeBefore) {
+                statistics.OnGoodbye(0);
+            }
+            statistics.OnPacket(test.sequence[i], 0, 8000, 0);
         }
         EXPECT_EQ(statistics.Lost(), test.uLost) << test.sName;
         EXPECT_EQ(statistics.Duplicates(), test.uDuplicates) << test.sName;
