@@ -455,6 +455,9 @@ INSTANTIATE_TEST_SUITE_P(Interop, LateFfmpegPacket,
 struct Restart {
     uint16_t uFirstSequence = 0;
     std::chrono::milliseconds pause{};
+    /// With ffmpeg's audio in packets of 20 ms, its last ones come up to 260 ms before they are due, and still wait
+    /// when the second stream begins; otherwise each packet holds about 125 ms.
+    bool bShortAudioPackets = false;
 };
 
 /// What a relay does for a sender that begins afresh, once `bSecond` is set: its packets come after `pause`, and their
@@ -498,7 +501,8 @@ protected:
 
 TEST_P(RestartedFfmpegStream, AudioOfBothStreamsArrivesWhole) {
     const Samples sent = MakeSound();
-    SendTwice("--wav out.wav", "-i in.wav -c:a pcm_mulaw", 8000);
+    const std::string packets = " -pkt_size " + std::to_string(kRtpHeaderBytes + kSamples / 50);
+    SendTwice("--wav out.wav", "-i in.wav -c:a pcm_mulaw" + (GetParam().bShortAudioPackets ? packets : ""), 8000);
     Samples twice = sent;
     twice.insert(twice.end(), sent.begin(), sent.end());
     const auto heard = [&] {
@@ -526,10 +530,12 @@ TEST_P(RestartedFfmpegStream, VideoOfBothStreamsArrivesUnitForUnit) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Interop, RestartedFfmpegStream,
-                         testing::Values(Restart{19990, 500ms}, Restart{19500, 1000ms}, Restart{5000, 500ms}),
+                         testing::Values(Restart{19990, 500ms}, Restart{19500, 1000ms}, Restart{5000, 500ms},
+                                         Restart{19000, 0ms, true}),
                          [](const testing::TestParamInfo<Restart>& info) {
                              return "From" + std::to_string(info.param.uFirstSequence) + "After" +
-                                    std::to_string(info.param.pause.count()) + "ms";
+                                    std::to_string(info.param.pause.count()) + "ms" +
+                                    (info.param.bShortAudioPackets ? "InShortAudioPackets" : "");
                          });
 
 TEST_F(Interop, RawPicturesCrossBetweenTwoCallsIntoTheFileThatWasNamed) {

@@ -190,8 +190,8 @@ TEST_F(AudioPlayback, FollowsAJumpOrANewSourceButNotOneStrayPacket) {
     InsertAll({50000, 50001, 50002});
     EXPECT_THAT(Play(2), ElementsAre(5, 6))
         << "numbers that leap ahead are followed, from the first of them, once the next one confirms them";
-    EXPECT_OK(Insert(7, [](ZubAudioPacket& packet) { ++packet.uSSRC; }));
-    EXPECT_THAT(Play(1), ElementsAre(7));
+    EXPECT_OK(Insert(8, [](ZubAudioPacket& packet) { ++packet.uSSRC; }));
+    EXPECT_THAT(Play(2), ElementsAre(7, 8)) << "what waits of the old source plays first";
 }
 
 TEST_F(AudioPlayback, IgnoresWhatItCannotPlay) {
