@@ -15,8 +15,8 @@ namespace {
 constexpr uint64_t kMaxBacklogUs = 200'000;
 constexpr uint64_t kTrimmedBacklogUs = 60'000;
 constexpr uint64_t kBacklogWatchUs = 2'560'000;
-// Room in the ring before the first packet to arrive of a stream that follows another, for packets older than it that
-// come after it: more than a listener waits before it plays a stream.
+// Room in the ring before a packet that takes its place after a leap, or the first to arrive of a stream that follows
+// another, for packets older than it that come after it: more than a listener waits before it plays a stream.
 constexpr uint32_t kLeadInMs = 1000;
 
 constexpr uint32_t ClockRateBound(bool bFastest) {
@@ -170,8 +170,8 @@ bool CJitterBuffer::Admit(const ZubAudioPacket& packet, const AudioCodecRow& cod
     const bool bReordered = Distance(m_uHighest, uSequence) < 0;
     // Until playout begins, the stream may still turn out to start earlier.
     const bool bTooEarly = bBehind && (m_bPlaying || Distance(uSequence, m_uHighest) >= kSlots);
-    if (bTooEarly ||
-        (bReordered && (ComesBeforeALeap(uSequence) || ReachesIntoTheEnded(packet) || !FitsBefore(packet, codec)))) {
+    if (bTooEarly || (bReordered &&
+                      (FindsNoPlaceBeforeALeap(packet) || ReachesIntoTheEnded(packet) || !FitsBefore(packet, codec)))) {
         ++m_counters[ZubJitterStatistics::Late];
         return false;
     }
@@ -187,10 +187,16 @@ bool CJitterBuffer::Admit(const ZubAudioPacket& packet, const AudioCodecRow& cod
     return true;
 }
 
-// Its place in the ring would be a guess: before the leap, or after it.
-bool CJitterBuffer::ComesBeforeALeap(uint16_t uSequence) const {
+// One that the newest before the leap did not follow lies before the leap with the timestamps after it, in the room
+// left for it. For an older one that place would be a guess.
+bool CJitterBuffer::FindsNoPlaceBeforeALeap(const ZubAudioPacket& packet) const {
     const Packet& leap = SlotOf(m_uLeap);
-    return leap.bWaiting && leap.bAfterLeap && leap.uSequence == m_uLeap && Distance(uSequence, m_uLeap) > 0;
+    if (!leap.bWaiting || !leap.bAfterLeap || leap.uSequence != m_uLeap || Distance(packet.uSequence, m_uLeap) <= 0) {
+        return false;
+    }
+    const uint32_t uPlace = packet.uRtpTimestamp + m_uShift;
+    return Distance(m_uBeforeLeap, packet.uSequence) <= 0 || TimeBetween(m_uLeapFloor, uPlace) < 0 ||
+           TimeBetween(uPlace + packet.uLength, leap.uPlace) < 0;
 }
 
 // As far as the span leaves room for it beside what waits, so that nothing that waits has to make way.
@@ -239,7 +245,9 @@ void CJitterBuffer::PlaceAfterALeap(const ZubAudioPacket& packet, const AudioCod
     const uint32_t uPlace = packet.uRtpTimestamp + m_uShift;
     const bool bOnto = TimeBetween(uNewestEnd, uPlace) < 0;
     if (bOnto || TimeBetween(pOldest->uPlace, uPlace + packet.uLength) > SpanTicks(codec)) {
-        m_uShift = uNewestEnd - packet.uRtpTimestamp;
+        m_uShift = uNewestEnd + LeadInAfter(uNewestEnd, packet, codec) - packet.uRtpTimestamp;
+        m_uLeapFloor = uNewestEnd;
+        m_uBeforeLeap = m_uHighest;
         m_uLeap = packet.uSequence;
         m_bLeapt = true;
     }
@@ -324,10 +332,11 @@ bool CJitterBuffer::Waits(uint16_t uSequence) const {
     return slot.bWaiting && slot.uSequence == uSequence;
 }
 
-bool CJitterBuffer::RunsInto(uint16_t uSequence, uint16_t uNext) const {
+bool CJitterBuffer::LeadsInto(uint16_t uSequence, uint16_t uLater) const {
     const Packet& packet = SlotOf(uSequence);
-    return Distance(uSequence, uNext) == 1 && Waits(uSequence) && Waits(uNext) &&
-           SlotOf(uNext).uTimestamp == packet.uTimestamp + packet.uLength;
+    const int32_t iNumbers = Distance(uSequence, uLater);
+    return iNumbers > 0 && Waits(uSequence) && Waits(uLater) &&
+           SlotOf(uLater).uTimestamp == packet.uTimestamp + static_cast<uint32_t>(iNumbers) * packet.uLength;
 }
 
 void CJitterBuffer::Discard() {

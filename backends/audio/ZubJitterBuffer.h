@@ -21,8 +21,10 @@ namespace zub {
 /// a packet must lie within kSlots sequence numbers of the next one to play.
 ///
 /// Play goes by the sequence numbers, so a packet in order whose timestamp leaps back onto what waits, or so far
-/// ahead that what waits would have to make way, takes its place in the ring right after the newest, and those that
-/// follow it keep that distance; a packet older than it that comes later finds no place and counts as late.
+/// ahead that what waits would have to make way, takes its place in the ring after the newest, and those that follow
+/// it keep that distance. Room is left between them for packets older than the one behind the leap that come after
+/// it: those that the newest before the leap did not follow take their places there, and an older one counts as
+/// late.
 ///
 /// A new stream of the source, or another source, does not throw away what waits of the stream before it: that stays
 /// in the ring and plays first, to its end (up to kSlots packets more, kept aside), and the new stream's packets take
@@ -80,8 +82,9 @@ public:
     bool Follows(const ZubAudioPacket& packet) const;
     /// Whether the packet of that number waits to be played, in the stream that goes on.
     bool Waits(uint16_t uSequence) const;
-    /// Whether the packets of these numbers wait, the second right after the first, without a pause between them.
-    bool RunsInto(uint16_t uSequence, uint16_t uNext) const;
+    /// Whether the packets of these numbers wait, the first before the second, and the audio of the numbers between
+    /// them would fill the time between them without a pause: the first begins what the second does.
+    bool LeadsInto(uint16_t uSequence, uint16_t uLater) const;
     /// Whether the oldest waiting packet is of a stream that a new one has followed.
     bool PlaysAnEndedStream() const { return !m_ended.empty(); }
     /// The length of the audio that waits.
@@ -141,8 +144,9 @@ private:
     bool AdvanceInStream();
     void Discard();
     void CountDiscarded(bool bWaited);
-    /// Whether a packet older than the newest would come before one that took its place after a leap.
-    bool ComesBeforeALeap(uint16_t uSequence) const;
+    /// Whether a packet older than the newest would come before one that took its place after a leap, and finds no
+    /// place between that one and the newest before the leap.
+    bool FindsNoPlaceBeforeALeap(const ZubAudioPacket& packet) const;
     /// Room in the ring before a packet that begins anew after uEnd, for packets older than it that come after it.
     uint32_t LeadInAfter(uint32_t uEnd, const ZubAudioPacket& packet, const AudioCodecRow& codec) const;
     /// Whether the packet's place in the ring lies before the end of the audio that an ended stream left waiting.
@@ -155,6 +159,8 @@ private:
     std::vector<uint8_t> m_samples;  ///< The ring of payload bytes, at their timestamps.
     uint32_t m_uShift = 0;           ///< From a timestamp to its place in the ring, since the latest leap.
     uint16_t m_uLeap = 0;            ///< The sequence number of the packet placed after the latest leap.
+    uint16_t m_uBeforeLeap = 0;      ///< That of the newest before it.
+    uint32_t m_uLeapFloor = 0;       ///< Where the newest before it ends in the ring.
     bool m_bLeapt = false;           ///< The packet being admitted is placed after a leap.
     std::optional<uint32_t> m_uSSRC;
     CYqStreamContinuity m_continuity;

@@ -50,7 +50,7 @@ ZubResult CPlayChannel::Insert(const ZubAudioPacket& packet) {
         const bool bResumeWaits = !taken.bBegan && m_resume && m_buffer.Waits(m_resume->uSequence);
         if ((bResumes || taken.bBegan) && !bResumeWaits) {
             m_resume = Resume{*taken.uFirst, ArrivalOf(packet, taken)};
-        } else if (bResumeWaits && m_buffer.RunsInto(*taken.uFirst, m_resume->uSequence)) {
+        } else if (bResumeWaits && m_buffer.LeadsInto(*taken.uFirst, m_resume->uSequence)) {
             m_resume->uSequence = *taken.uFirst;  // It came after the one that begins anew, but begins before it.
         }
         m_bRanDry = false;

@@ -231,14 +231,13 @@ TEST_F(RemoteAudioPlayoutTest, AHostThatPullsPlaysWhatWaitsOfAStreamBeforeTheOne
     ExpectTheFirstDelayThroughout(Play(kRestartedTalk, false), kHostLeadMs - kJitterMs);
 }
 
-// Talkspurts whose first packet comes right after the second. The one that comes first waits for the margin, and the
-// one before it plays in its place. (Across a leap of the timestamps, where a packet that comes after the one behind
-// the leap has no place, such a packet is late.) A new stream's packets take their places after what waits of the
-// stream before it, and the packet before its first to arrive too.
+// Talkspurts whose first one or two packets come right after the next. They play in the order of their numbers, from
+// the margin after the first of them came: across a leap of the timestamps too, and in a new stream after what waits
+// of the one before it.
 const std::vector<Talkspurt> kOvertakenTalk = {
-    {Break::Pause, 0, 50},           {Break::Pause, 500, 25},         {Break::Outage, 300, 25},
-    {Break::Pause, 100, 25},         {Break::UnmarkedPause, 100, 25}, {Break::MarkedPause, 100, 50},
-    {Break::RestartAfterBye, 0, 25},
+    {Break::Pause, 0, 50},   {Break::Pause, 500, 25},         {Break::Outage, 300, 25},
+    {Break::Pause, 100, 25}, {Break::UnmarkedPause, 100, 25}, {Break::MarkedPause, 100, 50},
+    {Break::Leap, 0, 25},    {Break::RestartAfterBye, 0, 25},
 };
 
 class RemoteAudioOvertakenTest : public RemoteAudioPlayoutTest, public ::testing::WithParamInterface<uint32_t> {
@@ -256,7 +255,7 @@ TEST_P(RemoteAudioOvertakenTest, AHostThatPullsPlaysATalkspurtWholeWhoseFirstPac
                                   kHostLeadMs - kJitterMs - kPacketMs * static_cast<int64_t>(GetParam()));
 }
 
-INSTANTIATE_TEST_SUITE_P(, RemoteAudioOvertakenTest, ::testing::Values(1u),
+INSTANTIATE_TEST_SUITE_P(, RemoteAudioOvertakenTest, ::testing::Values(1u, 2u),
                          [](const ::testing::TestParamInfo<uint32_t>& info) {
                              return "First" + std::to_string(info.param) + "Late";
                          });
