@@ -15,6 +15,9 @@ namespace {
 constexpr uint64_t kMaxBacklogUs = 200'000;
 constexpr uint64_t kTrimmedBacklogUs = 60'000;
 constexpr uint64_t kBacklogWatchUs = 2'560'000;
+// Room in the ring before a packet that takes its place after a leap, or the first to arrive of a stream that follows
+// another, for packets older than it that come after it: more than a listener waits before it plays a stream.
+constexpr uint32_t kLeadInMs = 1000;
 
 constexpr uint32_t ClockRateBound(bool bFastest) {
     uint32_t uBound = bFastest ? 0 : UINT32_MAX;
@@ -44,6 +47,10 @@ int32_t TimeBetween(uint32_t uFrom, uint32_t uTo) {
 
 int32_t SpanTicks(const AudioCodecRow& codec) {
     return static_cast<int32_t>(CJitterBuffer::kSpanMs * ClockRate(codec) / 1000);
+}
+
+uint32_t EndOf(const CJitterBuffer::Packet& packet) {
+    return packet.uPlace + packet.uLength;
 }
 
 /// Where a packet's samples begin in the ring, and how many of them come before its end.
@@ -89,7 +96,9 @@ CJitterBuffer::Taken CJitterBuffer::Insert(const ZubAudioPacket& packet, const A
         return taken;
     }
     const Taken now = Take({packet, &codec}, judgement.eVerdict);
-    return {taken.bKeptAll && now.bKeptAll, taken.uFirst ? taken.uFirst : now.uFirst};
+    // The stray comes first, unless this packet began a stream after it.
+    const Taken& first = now.bBegan || !taken.uFirst ? now : taken;
+    return {taken.bKeptAll && now.bKeptAll, first.uFirst, first.uFirstArrivalMs, first.bBegan};
 }
 
 CYqStreamContinuity::Packet CJitterBuffer::Judged(const Arrived& arrived) {
@@ -104,8 +113,9 @@ CJitterBuffer::Taken CJitterBuffer::Take(const Arrived& arrived, Verdict eVerdic
         ++m_counters[ZubJitterStatistics::Late];
         return {};
     }
-    if (eVerdict == Verdict::BeginsAfresh) {
-        BeginAfresh(packet);
+    const bool bBegins = eVerdict == Verdict::BeginsAfresh;
+    if (bBegins) {
+        BeginAfresh(packet, codec);
     }
     if (!Admit(packet, codec)) {
         return {};
@@ -114,21 +124,39 @@ CJitterBuffer::Taken CJitterBuffer::Take(const Arrived& arrived, Verdict eVerdic
     MakeRoomFor(packet, codec);
     const bool bKeptAll = m_uWaiting == uWaitingBefore;
     Store(packet, codec);
-    return {bKeptAll, packet.uSequence};
+    return {bKeptAll, packet.uSequence, packet.uReceiveTimeMs, bBegins};
 }
 
-// Starts anew for another source, and for a new stream that the source has begun.
-void CJitterBuffer::BeginAfresh(const ZubAudioPacket& packet) {
+// Starts anew for another source, and for a new stream that the source has begun, after what waits of the old one.
+void CJitterBuffer::BeginAfresh(const ZubAudioPacket& packet, const AudioCodecRow& codec) {
+    SetAsideWhatWaits();
     for (Packet& slot : m_slots) {
         slot.pCodec = nullptr;
         slot.bWaiting = false;
     }
+    if (!m_ended.empty()) {
+        const uint32_t uEnd = EndOf(m_ended.back().packet);
+        m_uShift = uEnd + LeadInAfter(uEnd, packet, codec) - packet.uRtpTimestamp;
+    }
     m_uSSRC = packet.uSSRC;
     m_uNext = m_uHighest = packet.uSequence;
-    m_uWaiting = 0;
-    m_uWaitingUs = 0;
     m_bPlaying = false;
     m_backlog = {};
+}
+
+void CJitterBuffer::SetAsideWhatWaits() {
+    for (uint32_t uMissing = 0; m_uWaiting > 0; ++m_uNext) {
+        const Packet& slot = SlotOf(m_uNext);
+        if (!slot.bWaiting) {
+            ++uMissing;
+            continue;
+        }
+        if (m_ended.size() == kSlots) {
+            Discard();  // Streams that follow each other faster than they play give way as a full buffer does.
+        }
+        m_ended.push_back({slot, std::exchange(uMissing, 0)});
+        --m_uWaiting;
+    }
 }
 
 bool CJitterBuffer::Admit(const ZubAudioPacket& packet, const AudioCodecRow& codec) {
@@ -142,7 +170,8 @@ bool CJitterBuffer::Admit(const ZubAudioPacket& packet, const AudioCodecRow& cod
     const bool bReordered = Distance(m_uHighest, uSequence) < 0;
     // Until playout begins, the stream may still turn out to start earlier.
     const bool bTooEarly = bBehind && (m_bPlaying || Distance(uSequence, m_uHighest) >= kSlots);
-    if (bTooEarly || (bReordered && (ComesBeforeALeap(uSequence) || !FitsBefore(packet, codec)))) {
+    if (bTooEarly || (bReordered &&
+                      (FindsNoPlaceBeforeALeap(packet) || ReachesIntoTheEnded(packet) || !FitsBefore(packet, codec)))) {
         ++m_counters[ZubJitterStatistics::Late];
         return false;
     }
@@ -158,10 +187,29 @@ bool CJitterBuffer::Admit(const ZubAudioPacket& packet, const AudioCodecRow& cod
     return true;
 }
 
-// Its place in the ring would be a guess: before the leap, or after it.
-bool CJitterBuffer::ComesBeforeALeap(uint16_t uSequence) const {
+// One that the newest before the leap did not follow lies before the leap with the timestamps after it, in the room
+// left for it. For an older one that place would be a guess.
+bool CJitterBuffer::FindsNoPlaceBeforeALeap(const ZubAudioPacket& packet) const {
     const Packet& leap = SlotOf(m_uLeap);
-    return leap.bWaiting && leap.bAfterLeap && leap.uSequence == m_uLeap && Distance(uSequence, m_uLeap) > 0;
+    if (!leap.bWaiting || !leap.bAfterLeap || leap.uSequence != m_uLeap || Distance(packet.uSequence, m_uLeap) <= 0) {
+        return false;
+    }
+    const uint32_t uPlace = packet.uRtpTimestamp + m_uShift;
+    return Distance(m_uBeforeLeap, packet.uSequence) <= 0 || TimeBetween(m_uLeapFloor, uPlace) < 0 ||
+           TimeBetween(uPlace + packet.uLength, leap.uPlace) < 0;
+}
+
+// As far as the span leaves room for it beside what waits, so that nothing that waits has to make way.
+uint32_t CJitterBuffer::LeadInAfter(uint32_t uEnd, const ZubAudioPacket& packet, const AudioCodecRow& codec) const {
+    uint32_t uMissing = 0;
+    const Packet* pOldest = Peek(uMissing);
+    const int64_t iTaken = pOldest ? TimeBetween(pOldest->uPlace, uEnd + packet.uLength) : 0;
+    const int64_t iLeadIn = int64_t{kLeadInMs} * ClockRate(codec) / 1000;
+    return static_cast<uint32_t>(std::clamp<int64_t>(SpanTicks(codec) - iTaken, 0, iLeadIn));
+}
+
+bool CJitterBuffer::ReachesIntoTheEnded(const ZubAudioPacket& packet) const {
+    return !m_ended.empty() && TimeBetween(EndOf(m_ended.back().packet), packet.uRtpTimestamp + m_uShift) < 0;
 }
 
 std::optional<CJitterBuffer::Step> CJitterBuffer::StepAfterNewest(const ZubAudioPacket& packet) const {
@@ -193,11 +241,13 @@ void CJitterBuffer::PlaceAfterALeap(const ZubAudioPacket& packet, const AudioCod
     }
     uint32_t uMissing = 0;
     const Packet* pOldest = Peek(uMissing);
-    const uint32_t uNewestEnd = newest.uPlace + newest.uLength;
+    const uint32_t uNewestEnd = EndOf(newest);
     const uint32_t uPlace = packet.uRtpTimestamp + m_uShift;
     const bool bOnto = TimeBetween(uNewestEnd, uPlace) < 0;
     if (bOnto || TimeBetween(pOldest->uPlace, uPlace + packet.uLength) > SpanTicks(codec)) {
-        m_uShift = uNewestEnd - packet.uRtpTimestamp;
+        m_uShift = uNewestEnd + LeadInAfter(uNewestEnd, packet, codec) - packet.uRtpTimestamp;
+        m_uLeapFloor = uNewestEnd;
+        m_uBeforeLeap = m_uHighest;
         m_uLeap = packet.uSequence;
         m_bLeapt = true;
     }
@@ -205,19 +255,21 @@ void CJitterBuffer::PlaceAfterALeap(const ZubAudioPacket& packet, const AudioCod
 
 bool CJitterBuffer::FitsBefore(const ZubAudioPacket& packet, const AudioCodecRow& codec) const {
     const Packet& newest = SlotOf(m_uHighest);
-    return !newest.bWaiting ||
-           TimeBetween(packet.uRtpTimestamp + m_uShift, newest.uPlace + newest.uLength) <= SpanTicks(codec);
+    return !newest.bWaiting || TimeBetween(packet.uRtpTimestamp + m_uShift, EndOf(newest)) <= SpanTicks(codec);
 }
 
 // Older packets make way for the sequence numbers and then for the time that the new one reaches to.
 void CJitterBuffer::MakeRoomFor(const ZubAudioPacket& packet, const AudioCodecRow& codec) {
     while (Distance(m_uNext, packet.uSequence) >= kSlots) {
-        Discard();
+        CountDiscarded(AdvanceInStream());
     }
     const uint32_t uEnd = packet.uRtpTimestamp + m_uShift + packet.uLength;
+    const auto isBefore = [&](const Packet& oldest) {
+        return PlaysAnEndedStream() || Distance(oldest.uSequence, packet.uSequence) > 0;
+    };
     uint32_t uMissing = 0;
-    for (const Packet* pOldest = Peek(uMissing); pOldest && Distance(pOldest->uSequence, packet.uSequence) > 0 &&
-                                                 TimeBetween(pOldest->uPlace, uEnd) > SpanTicks(codec);
+    for (const Packet* pOldest = Peek(uMissing);
+         pOldest && isBefore(*pOldest) && TimeBetween(pOldest->uPlace, uEnd) > SpanTicks(codec);
          pOldest = Peek(uMissing)) {
         for (uint32_t i = 0; i <= uMissing; ++i) {
             Discard();
@@ -247,15 +299,31 @@ CJitterBuffer::Payload CJitterBuffer::PayloadOf(const Packet& packet) const {
     return {ring.subspan(place.uAt, place.uFirst), ring.first(place.uRest)};
 }
 
-// Answers whether a packet was waiting in the slot left behind.
+// Answers whether a packet was waiting where it moved past.
 bool CJitterBuffer::Advance() {
+    if (m_ended.empty()) {
+        return AdvanceInStream();
+    }
+    Ended& oldest = m_ended.front();
+    if (oldest.uMissing > 0) {
+        --oldest.uMissing;
+        return false;
+    }
+    m_uPoppedUs = DurationUs(oldest.packet);
+    m_uWaitingUs -= m_uPoppedUs;
+    m_ended.pop_front();
+    return true;
+}
+
+bool CJitterBuffer::AdvanceInStream() {
     Packet& slot = SlotOf(m_uNext++);
     if (!slot.bWaiting) {
         return false;
     }
     slot.bWaiting = false;
     --m_uWaiting;
-    m_uWaitingUs -= DurationUs(slot);
+    m_uPoppedUs = DurationUs(slot);
+    m_uWaitingUs -= m_uPoppedUs;
     return true;
 }
 
@@ -264,17 +332,26 @@ bool CJitterBuffer::Waits(uint16_t uSequence) const {
     return slot.bWaiting && slot.uSequence == uSequence;
 }
 
-bool CJitterBuffer::RunsInto(uint16_t uSequence, uint16_t uNext) const {
+bool CJitterBuffer::LeadsInto(uint16_t uSequence, uint16_t uLater) const {
     const Packet& packet = SlotOf(uSequence);
-    return Distance(uSequence, uNext) == 1 && Waits(uSequence) && Waits(uNext) &&
-           SlotOf(uNext).uTimestamp == packet.uTimestamp + packet.uLength;
+    const int32_t iNumbers = Distance(uSequence, uLater);
+    return iNumbers > 0 && Waits(uSequence) && Waits(uLater) &&
+           SlotOf(uLater).uTimestamp == packet.uTimestamp + static_cast<uint32_t>(iNumbers) * packet.uLength;
 }
 
 void CJitterBuffer::Discard() {
-    ++m_counters[Advance() ? ZubJitterStatistics::Overflowed : ZubJitterStatistics::Lost];
+    CountDiscarded(Advance());
+}
+
+void CJitterBuffer::CountDiscarded(bool bWaited) {
+    ++m_counters[bWaited ? ZubJitterStatistics::Overflowed : ZubJitterStatistics::Lost];
 }
 
 const CJitterBuffer::Packet* CJitterBuffer::Peek(uint32_t& uMissing) const {
+    if (!m_ended.empty()) {
+        uMissing = m_ended.front().uMissing;
+        return &m_ended.front().packet;
+    }
     for (uMissing = 0; m_uWaiting > 0; ++uMissing) {
         const Packet& slot = m_slots[(m_uNext + uMissing) % kSlots];
         if (slot.bWaiting) {
@@ -285,7 +362,7 @@ const CJitterBuffer::Packet* CJitterBuffer::Peek(uint32_t& uMissing) const {
 }
 
 void CJitterBuffer::Pop() {
-    m_bPlaying = true;
+    m_bPlaying = m_bPlaying || m_ended.empty();  // The stream plays once its own first packet does.
     while (!Advance()) {
         ++m_counters[ZubJitterStatistics::Lost];
     }
@@ -293,7 +370,7 @@ void CJitterBuffer::Pop() {
 
 void CJitterBuffer::CatchUp() {
     m_backlog.uLowestUs = std::min(m_backlog.uLowestUs, m_uWaitingUs);
-    m_backlog.uPlayedUs += DurationUs(SlotOf(static_cast<uint16_t>(m_uNext - 1)));  // What Pop moved past.
+    m_backlog.uPlayedUs += m_uPoppedUs;
     if (m_backlog.uPlayedUs < kBacklogWatchUs) {
         return;
     }

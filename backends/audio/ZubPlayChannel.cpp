@@ -46,10 +46,11 @@ ZubResult CPlayChannel::Insert(const ZubAudioPacket& packet) {
     const bool bResumes = bMarksASpurt || m_bRanDry || packet.uSSRC != m_buffer.SSRC() || m_buffer.Leaps(packet);
     const CJitterBuffer::Taken taken = m_buffer.Insert(packet, *pCodec);
     if (taken.uFirst && m_buffer.Waits(*taken.uFirst)) {
-        const bool bResumeWaits = m_resume && m_buffer.Waits(m_resume->uSequence);
-        if (bResumes && !bResumeWaits) {
-            m_resume = Resume{*taken.uFirst, m_uReadSamples};
-        } else if (bResumeWaits && m_buffer.RunsInto(*taken.uFirst, m_resume->uSequence)) {
+        // What began anew in a stream that another has followed is of no concern to the new one.
+        const bool bResumeWaits = !taken.bBegan && m_resume && m_buffer.Waits(m_resume->uSequence);
+        if ((bResumes || taken.bBegan) && !bResumeWaits) {
+            m_resume = Resume{*taken.uFirst, ArrivalOf(packet, taken)};
+        } else if (bResumeWaits && m_buffer.LeadsInto(*taken.uFirst, m_resume->uSequence)) {
             m_resume->uSequence = *taken.uFirst;  // It came after the one that begins anew, but begins before it.
         }
         m_bRanDry = false;
@@ -123,8 +124,14 @@ uint64_t CPlayChannel::GapWait(const CJitterBuffer::Packet& packet, uint32_t uMi
     return uWait > m_uSilentSamples ? uWait - m_uSilentSamples : 0;
 }
 
+// A stray came before the packet that showed it to begin a stream.
+uint64_t CPlayChannel::ArrivalOf(const ZubAudioPacket& packet, const CJitterBuffer::Taken& taken) const {
+    const auto iEarlierMs = std::max(static_cast<int32_t>(packet.uReceiveTimeMs - taken.uFirstArrivalMs), 0);
+    return m_uReadSamples - std::min(m_uReadSamples, Samples(uint64_t{static_cast<uint32_t>(iEarlierMs)} * 1000));
+}
+
 uint64_t CPlayChannel::ResumeWait(const CJitterBuffer::Packet& packet, Listener eListener) const {
-    if (!m_resume || m_resume->uSequence != packet.uSequence) {
+    if (!m_resume || m_resume->uSequence != packet.uSequence || m_buffer.PlaysAnEndedStream()) {
         return 0;
     }
     const uint64_t uMarginUs =

@@ -38,7 +38,10 @@ enum class Listener { Speaker, Host };
 /// reordering costs nothing. A packet that begins anew plays no earlier than the listener's margin after it came:
 /// the stream's first, the first of a talkspurt (its marker), and the first after the buffer ran dry or the
 /// timestamps leapt. So a pause or an outage leaves the delay as it was at the start. A marked packet that follows
-/// the one before it without a pause begins nothing: some senders mark every packet.
+/// the one before it without a pause begins nothing: some senders mark every packet. A packet that comes after the one
+/// that begins anew, while that waits, and leads into it without a pause, begins in its place: the packets that begin
+/// a talkspurt play in the order of their numbers, from the margin after the first to come. A new stream's first packet
+/// plays after what waits of the stream before it, and waits the margin from when it came, or its stray did.
 class CPlayChannel {
 public:
     ZubResult Insert(const ZubAudioPacket& packet);
@@ -63,6 +66,8 @@ private:
     /// In samples at m_uRate, what is still to be waited before the packet plays.
     uint64_t GapWait(const CJitterBuffer::Packet& packet, uint32_t uMissing) const;
     uint64_t ResumeWait(const CJitterBuffer::Packet& packet, Listener eListener) const;
+    /// When the first packet that an Insert took came, in m_uReadSamples.
+    uint64_t ArrivalOf(const ZubAudioPacket& packet, const CJitterBuffer::Taken& taken) const;
     void Decode(const CJitterBuffer::Packet& packet, uint32_t uMissing, PlayoutTally& tally);
     void MeasureLead(Listener eListener);
     uint64_t Microseconds(uint64_t uSamples) const { return uSamples * 1'000'000 / m_uRate; }

@@ -161,36 +161,43 @@ protected:
     }
 
     /// Has ffmpeg, with the encoder's `options`, play MakeSound's sound of `uSamples` in real time to `kro-call
-    /// receive`, and expects it to arrive whole and in order in a WAV file. With `marker`, through a relay that sets
-    /// or clears every packet's marker; then the sound must arrive without a gap too, as no more samples than
-    /// sent.
-    void ReceiveTheSoundFromFfmpeg(const std::string& options, std::optional<bool> marker = std::nullopt,
-                                   size_t uSamples = kSamples) {
+    /// receive`, and expects it to arrive whole and in order in a WAV file. With `edit`, through a relay that does
+    /// that; then, with `uPieces`, the sound must arrive in that many pieces, apart by silence, so a gap in one shows.
+    /// Otherwise silence within stands in for whatever a busy machine sent late.
+    void ReceiveTheSoundFromFfmpeg(const std::string& options, const PacketRelay::Edit& edit = nullptr,
+                                   size_t uPieces = 0, size_t uSamples = kSamples) {
         const Samples sent = MakeSound(uSamples);
         const std::string address = StartReceiver("--wav out.wav");
         std::optional<PacketRelay> relay;
-        if (marker) {
-            relay.emplace(PortOf(address), Marking(*marker));
+        if (edit) {
+            relay.emplace(PortOf(address), edit);
         }
         ExpectSuccess(
             StartFfmpeg("-re -i in.wav " + options + " -f rtp rtp://" + (relay ? relay->Address() : address)));
 
-        // Without a relay, silence within stands in for whatever a busy machine sent late.
-        const auto withoutSilence = [&](Samples samples) {
-            if (!marker) {
-                std::erase(samples, 0);
-                return samples;
-            }
-            const auto sound = [](int16_t iSample) { return iSample != 0; };
-            const auto first = std::find_if(samples.begin(), samples.end(), sound);
-            return Samples(first, std::find_if(samples.rbegin(), std::make_reverse_iterator(first), sound).base());
+        const auto withoutSilence = [](Samples samples) {
+            std::erase(samples, 0);
+            return samples;
         };
         FinishReceiverWhen(
             [&] { return withoutSilence(ToSamples(m_folder.Read("out.wav"), kWavHeaderBytes)).size() >= sent.size(); });
         ExpectSuccess(StartFfmpeg("-i out.wav -ar 8000 -ac 1 -f s16le out.pcm"));
-        const Samples heard = withoutSilence(ToSamples(m_folder.Read("out.pcm")));
+        const Samples written = ToSamples(m_folder.Read("out.pcm"));
+        const Samples heard = withoutSilence(written);
         EXPECT_EQ(heard.size(), sent.size());
         EXPECT_LE(MaxDifference(heard, sent), kG711Error);
+        if (uPieces > 0) {
+            EXPECT_EQ(Pieces(written), uPieces);
+        }
+    }
+
+    /// The runs of sound, apart by silence.
+    static size_t Pieces(const Samples& samples) {
+        size_t uPieces = 0;
+        for (size_t i = 0; i < samples.size(); ++i) {
+            uPieces += samples[i] != 0 && (i == 0 || samples[i - 1] == 0) ? 1 : 0;
+        }
+        return uPieces;
     }
 
     /// Writes in.yuv.
@@ -277,8 +284,30 @@ INSTANTIATE_TEST_SUITE_P(Interop, EitherG711, testing::Values("pcm_mulaw", "pcm_
 // Some senders mark every packet; only a packet after a pause begins a talkspurt that takes the play-out delay again.
 // Two seconds in packets of 20 ms.
 TEST_F(Interop, FfmpegsAudioWithTheMarkerOnEveryPacketArrivesWithoutAGap) {
-    ReceiveTheSoundFromFfmpeg("-c:a pcm_mulaw -pkt_size " + std::to_string(kRtpHeaderBytes + kSamples / 50), true,
-                              2 * kSamples);
+    ReceiveTheSoundFromFfmpeg("-c:a pcm_mulaw -pkt_size " + std::to_string(kRtpHeaderBytes + kSamples / 50),
+                              Marking(true), 1, 2 * kSamples);
+}
+
+// As a telephone that suppresses silence sends ffmpeg's audio: talkspurts of four of ffmpeg's bursts of 13 packets of
+// 20 ms, each after a pause of 300 ms (the numbers go on, the timestamps leap), its first packet marked. The first two
+// packets of each come 1 ms after the rest of their burst. Each talkspurt is written whole, without a gap.
+TEST_F(Interop, FfmpegsTalkspurtsArriveWholeThoughTheirFirstPacketsComeLate) {
+    constexpr size_t kSpurtPackets = 4 * 13;
+    static constexpr auto kPause = 300ms;
+    ReceiveTheSoundFromFfmpeg(
+        "-c:a pcm_mulaw -pkt_size " + std::to_string(kRtpHeaderBytes + kSamples / 50),
+        [](size_t uIndex, std::string& packet) {
+            if (packet.size() < kRtpHeaderBytes) {
+                return Relaying{};
+            }
+            const size_t uSpurt = uIndex / kSpurtPackets;
+            const size_t uInSpurt = uIndex % kSpurtPackets;
+            packet[1] = static_cast<char>((packet[1] & 0x7F) | (uInSpurt == 0 ? 0x80 : 0));
+            const auto uLeap = static_cast<uint32_t>(uSpurt * kPause.count() * kSamples / 1000);
+            packet.replace(4, 4, BigEndian(TimestampOf(packet) + uLeap, 4));
+            return Relaying{kPause * uSpurt + (uInSpurt < 2 ? 1ms : 0ms)};
+        },
+        3, 3 * kSamples);
 }
 
 class ShortPackets : public Interop, public testing::WithParamInterface<size_t> {};
@@ -473,6 +502,9 @@ INSTANTIATE_TEST_SUITE_P(Interop, LateFfmpegPacket,
 struct Restart {
     uint16_t uFirstSequence = 0;
     std::chrono::milliseconds pause{};
+    /// With ffmpeg's audio in packets of 20 ms, its last ones come up to 260 ms before they are due, and still wait
+    /// when the second stream begins; otherwise each packet holds about 125 ms.
+    bool bShortAudioPackets = false;
 };
 
 /// What a relay does for a sender that begins afresh, once `bSecond` is set: its packets come after `pause`, and their
@@ -516,7 +548,8 @@ protected:
 
 TEST_P(RestartedFfmpegStream, AudioOfBothStreamsArrivesWhole) {
     const Samples sent = MakeSound();
-    SendTwice("--wav out.wav", "-i in.wav -c:a pcm_mulaw", 8000);
+    const std::string packets = " -pkt_size " + std::to_string(kRtpHeaderBytes + kSamples / 50);
+    SendTwice("--wav out.wav", "-i in.wav -c:a pcm_mulaw" + (GetParam().bShortAudioPackets ? packets : ""), 8000);
     Samples twice = sent;
     twice.insert(twice.end(), sent.begin(), sent.end());
     const auto heard = [&] {
@@ -544,10 +577,12 @@ TEST_P(RestartedFfmpegStream, VideoOfBothStreamsArrivesUnitForUnit) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Interop, RestartedFfmpegStream,
-                         testing::Values(Restart{19990, 500ms}, Restart{19500, 1000ms}, Restart{5000, 500ms}),
+                         testing::Values(Restart{19990, 500ms}, Restart{19500, 1000ms}, Restart{5000, 500ms},
+                                         Restart{19000, 0ms, true}),
                          [](const testing::TestParamInfo<Restart>& info) {
                              return "From" + std::to_string(info.param.uFirstSequence) + "After" +
-                                    std::to_string(info.param.pause.count()) + "ms";
+                                    std::to_string(info.param.pause.count()) + "ms" +
+                                    (info.param.bShortAudioPackets ? "InShortAudioPackets" : "");
                          });
 
 TEST_F(Interop, RawPicturesCrossBetweenTwoCallsIntoTheFileThatWasNamed) {

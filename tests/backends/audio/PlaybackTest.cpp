@@ -124,12 +124,17 @@ TEST_F(AudioPlayback, PacketsInOrderPlayWhateverTheLeapOfTheirTimestamps) {
         // Received, lost, duplicated, reordered, late, overflowed.
         EXPECT_THAT(Jitter().uCounters, ElementsAre(5, 0, 0, 0, 0, 0));
     }
-    // One that comes after a packet that leapt, and before it, has no place that is sure, and is late.
-    InsertAll({5, 6});
-    EXPECT_OK(Insert(8, [](ZubAudioPacket& packet) { packet.uRtpTimestamp -= kHour; }));
-    EXPECT_OK(Insert(7, [](ZubAudioPacket& packet) { packet.uRtpTimestamp -= kHour; }));
-    EXPECT_THAT(Play(4), ElementsAre(5, 6, -1, 8));
-    EXPECT_THAT(Jitter().uCounters, ElementsAre(9, 1, 0, 0, 1, 0));
+    // Those that come after a packet that leapt, and before it, take their places before it, from the first that the
+    // newest before the leap did not follow; an older one has no place that is sure, and is late.
+    const auto leaptAnHour = [](ZubAudioPacket& packet) { packet.uRtpTimestamp -= kHour; };
+    InsertAll({5, 7});
+    for (const uint32_t uNumber : {10u, 8u, 9u}) {
+        EXPECT_OK(Insert(uNumber, leaptAnHour));
+    }
+    EXPECT_OK(Insert(6, leaptAnHour));
+    EXPECT_THAT(Play(7), ElementsAre(5, -1, 7, 8, 9, 10, -1));
+    // Received, lost, duplicated, reordered, late, overflowed.
+    EXPECT_THAT(Jitter().uCounters, ElementsAre(11, 1, 0, 2, 1, 0));
 }
 
 TEST_F(AudioPlayback, PacketsOfAnyLengthArriveWholeAndInPlace) {
@@ -190,8 +195,8 @@ TEST_F(AudioPlayback, FollowsAJumpOrANewSourceButNotOneStrayPacket) {
     InsertAll({50000, 50001, 50002});
     EXPECT_THAT(Play(2), ElementsAre(5, 6))
         << "numbers that leap ahead are followed, from the first of them, once the next one confirms them";
-    EXPECT_OK(Insert(7, [](ZubAudioPacket& packet) { ++packet.uSSRC; }));
-    EXPECT_THAT(Play(1), ElementsAre(7));
+    EXPECT_OK(Insert(8, [](ZubAudioPacket& packet) { ++packet.uSSRC; }));
+    EXPECT_THAT(Play(2), ElementsAre(7, 8)) << "what waits of the old source plays first";
 }
 
 TEST_F(AudioPlayback, IgnoresWhatItCannotPlay) {

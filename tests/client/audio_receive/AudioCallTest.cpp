@@ -498,6 +498,56 @@ INSTANTIATE_TEST_SUITE_P(, AudioResumptionTest,
                                            Resumption{"NoBye", 1000, false, true, 999}),
                          [](const auto& info) { return std::string(info.param.pName); });
 
+TEST_F(AudioNetworkTest, WhatWaitsOfAStreamPlaysToItsEndBeforeTheOneThatBeginsAfterItOnItsSsrc) {
+    // The sender begins afresh twice while 20 of its last 50 packets wait, each time with numbers 1,000 behind and
+    // timestamps 40 s behind: first without a BYE, then after one.
+    constexpr size_t kPackets = 50;
+    constexpr size_t kWaiting = 20;
+    uint16_t uSequence = 40000;
+    uint32_t uTimestamp = 7;
+    const auto deliver = [&](const Samples& speech) {
+        for (Packet& packet : Send(speech)) {
+            WriteBigEndian(std::span(packet.bytes).subspan(2, 2), uSequence++);
+            WriteBigEndian(std::span(packet.bytes).subspan(4, 4), uTimestamp);
+            uTimestamp += kPacketSamples;
+            EXPECT_OK(m_call.wire.b.Receive(packet));
+        }
+    };
+    const auto restart = [&] {
+        uSequence = static_cast<uint16_t>(uSequence - kPackets - 1000);
+        uTimestamp -= 40 * kRate;
+    };
+    const auto part = [](const Samples& samples, size_t uFrom, size_t uTo) {
+        return Samples(samples.begin() + uFrom * kPacketSamples, samples.begin() + uTo * kPacketSamples);
+    };
+    const Samples speech = Speech(kPackets);
+    const Samples other = Sine(500, kRate, kPackets * kPacketSamples);
+    deliver(speech);
+    EXPECT_LE(
+        MaxDifference(m_pulled.Pull((kPackets - kWaiting) * kPacketSamples), part(speech, 0, kPackets - kWaiting)),
+        kG711Error);
+    restart();
+    deliver(other);
+    Samples expected = part(speech, kPackets - kWaiting, kPackets);
+    expected.insert(expected.end(), other.begin(), other.end() - kWaiting * kPacketSamples);
+    EXPECT_LE(MaxDifference(m_pulled.Pull(expected.size()), expected), kG711Error) << "without a BYE";
+
+    ASSERT_OK(m_call.alice.pSender->Stop());
+    for (const Packet& packet : m_call.wire.a.transport.Take()) {
+        EXPECT_OK(m_call.wire.b.Receive(packet));
+    }
+    ASSERT_OK(m_call.alice.pSender->Start());
+    restart();
+    deliver(speech);
+    expected = part(other, kPackets - kWaiting, kPackets);
+    expected.insert(expected.end(), speech.begin(), speech.end());
+    EXPECT_LE(MaxDifference(m_pulled.Pull(expected.size()), expected), kG711Error) << "after a BYE";
+    for (const auto eCounter :
+         {ZubJitterStatistics::Lost, ZubJitterStatistics::Late, ZubJitterStatistics::Overflowed}) {
+        EXPECT_EQ(Counter(eCounter), 0u) << eCounter;
+    }
+}
+
 TEST_F(AudioNetworkTest, ABadNetworkNeitherStopsPlaybackNorBuildsUpDelay) {
     constexpr size_t kBurst = 5;
     const Samples speech = Speech(kBurst);

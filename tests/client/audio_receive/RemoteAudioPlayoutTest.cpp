@@ -12,6 +12,9 @@ enum class Break {
     MarkedPause,    ///< As a pause, but the sender marks every packet of the talkspurt, as some do.
     Outage,         ///< The packets of that time are lost.
     Leap,           ///< The timestamps leap ahead by nine seconds, while the packets come on time.
+    Restart,  ///< The sender begins afresh without a BYE: its numbers go back by 1,000 and its timestamps by 40 s.
+    /// As a restart, but after a BYE, so that the RTP library numbers the new stream from its first packet.
+    RestartAfterBye,
 };
 
 struct Talkspurt {
@@ -29,6 +32,8 @@ protected:
     static constexpr uint32_t kTicksPerMs = 8;
     static constexpr int64_t kBlockMs = 10;  ///< Of the speaker, and of each pull.
     static constexpr uint32_t kLeapTicks = 9000 * kTicksPerMs;
+    static constexpr uint16_t kRestartNumbers = 1000;
+    static constexpr uint32_t kRestartTicks = 40'000 * kTicksPerMs;
     /// One talkspurt is heard at each level, the next at the other, and the codes that carry them.
     static constexpr std::array<int32_t, 2> kLevels = {kLevel, 1884};
     inline static const std::array<std::array<uint8_t, kPacketSamples>, 2> kPayloads = [] {
@@ -58,16 +63,23 @@ protected:
         int64_t iSentMs = 0;
         uint32_t uTimestamp = 0;
         uint16_t uSequence = 0;
+        uint32_t uStream = 0;
         for (const Talkspurt& spurt : talk) {
             iSentMs += spurt.iBreakMs;
             uTimestamp +=
                 spurt.eBreak == Break::Leap ? kLeapTicks : static_cast<uint32_t>(spurt.iBreakMs) * kTicksPerMs;
             uSequence += static_cast<uint16_t>(spurt.eBreak == Break::Outage ? spurt.iBreakMs / kPacketMs : 0);
+            if (spurt.eBreak == Break::Restart || spurt.eBreak == Break::RestartAfterBye) {
+                uTimestamp -= kRestartTicks;
+                uSequence -= kRestartNumbers;
+            }
+            uStream += spurt.eBreak == Break::RestartAfterBye ? 1 : 0;
             m_spurts.push_back({spurt.eBreak, iSentMs, iSentMs + int64_t{spurt.uPackets} * kPacketMs, 0});
             for (uint32_t i = 0; i < spurt.uPackets; ++i) {
                 nasp::RTPMediaData data = NextPacket();
                 data.uRTPTimestamp = uTimestamp;
                 data.audio.uSequence = uSequence++;
+                data.audio.uPlayoutHint = uStream;
                 data.bMarker = spurt.eBreak == Break::MarkedPause || (i == 0 && spurt.eBreak == Break::Pause);
                 data.pData = kPayloads[(m_spurts.size() - 1) % 2].data();
                 arrivals.push_back({data, iSentMs + jitter(random)});
@@ -75,11 +87,12 @@ protected:
                 iSentMs += kPacketMs;
                 uTimestamp += kPacketSamples;
             }
-            if (m_bFirstTwoSwapped && spurt.uPackets > 1) {
-                Arrival& first = arrivals[arrivals.size() - spurt.uPackets];
-                const Arrival& second = arrivals[arrivals.size() - spurt.uPackets + 1];
-                m_spurts.back().iFirstArrivalMs = second.iAtMs;
-                first.iAtMs = second.iAtMs + 1;
+            if (m_uOvertaken > 0 && spurt.uPackets > m_uOvertaken) {
+                const auto first = arrivals.end() - spurt.uPackets;
+                const int64_t iOvertakingMs = first[m_uOvertaken].iAtMs;
+                m_spurts.back().iFirstArrivalMs = iOvertakingMs;
+                std::for_each(first, first + m_uOvertaken,
+                              [&](Arrival& arrival) { arrival.iAtMs = iOvertakingMs + 1; });
             }
         }
         std::stable_sort(arrivals.begin(), arrivals.end(),
@@ -89,7 +102,7 @@ protected:
 
     /// Plays the talk at the speaker, or at a renderer that begins to pull kHostLeadMs after the first packet came.
     Heard Play(const std::vector<Talkspurt>& talk, bool bAtTheSpeaker) {
-        const std::vector<Arrival> arrivals = Send(talk);
+        std::vector<Arrival> arrivals = Send(talk);
         const int64_t iEndMs = m_spurts.back().iEndMs + kAfterMs;
         PulledAudio pulled;
         std::vector<std::pair<int64_t, Samples>> blocks;  // When each was heard.
@@ -102,6 +115,7 @@ protected:
         auto next = arrivals.begin();
         for (int64_t iNowMs = 0; iNowMs < iEndMs; ++iNowMs) {
             for (; next != arrivals.end() && next->iAtMs <= iNowMs; ++next) {
+                next->data.audio.uReceiveTimeMs = YqNowMs32();
                 EXPECT_OK(Deliver(next->data));
             }
             if (!bAtTheSpeaker && iNowMs >= kHostLeadMs && iNowMs % kBlockMs == 0) {
@@ -128,8 +142,8 @@ protected:
     }
 
     static constexpr int64_t kHostLeadMs = 200;  // As kro-call's.
-    /// The first packet of each talkspurt comes right after the second.
-    bool m_bFirstTwoSwapped = false;
+    /// How many of each talkspurt's first packets come 1 ms after the packet that follows them, in their order.
+    uint32_t m_uOvertaken = 0;
 
 private:
     struct Spurt {
@@ -138,6 +152,10 @@ private:
         int64_t iEndMs;
         int64_t iFirstArrivalMs;
     };
+
+    static bool IsAt(int32_t iLevel, const std::pair<double, int16_t>& sample) {
+        return std::abs(std::abs(sample.second) - iLevel) < iLevel / 4;
+    }
 
     Heard Listen(const std::vector<std::pair<int64_t, Samples>>& blocks) const {
         // When each sample was heard.
@@ -148,15 +166,12 @@ private:
                 heard.emplace_back(static_cast<double>(iAtMs) + static_cast<double>(i) / dPerMs, samples[i]);
             }
         }
-        const auto isSilent = [](const auto& sample) { return std::abs(sample.second) < kLevels[1] / 2; };
         Heard result;
         auto at = heard.begin();
         for (size_t i = 0; i < m_spurts.size(); ++i) {
             const Spurt& spurt = m_spurts[i];
             const int32_t iLevel = kLevels[i % 2];
-            const auto onset = std::find_if(at, heard.end(), [&](const auto& sample) {
-                return std::abs(std::abs(sample.second) - iLevel) < iLevel / 4;
-            });
+            const auto onset = std::find_if(at, heard.end(), [&](const auto& sample) { return IsAt(iLevel, sample); });
             if (onset == heard.end()) {
                 ADD_FAILURE() << "talkspurt " << i << " was not heard";
                 break;
@@ -165,9 +180,13 @@ private:
                 result.delaysMs.push_back(static_cast<int64_t>(onset->first) - spurt.iFirstArrivalMs);
             }
             const double dEndMs = onset->first + static_cast<double>(spurt.iEndMs - spurt.iSentMs - kEdgeMs);
+            // Silence within a talkspurt is a gap, and so is the sound of the next one.
+            const auto isGap = [&](const auto& sample) {
+                return std::abs(sample.second) < kLevels[1] / 2 || IsAt(kLevels[(i + 1) % 2], sample);
+            };
             for (bool bSound = true; at != heard.end() && at->first < dEndMs; ++at) {
-                result.uGaps += bSound && isSilent(*at) && at >= onset ? 1 : 0;
-                bSound = !isSilent(*at);
+                result.uGaps += bSound && isGap(*at) && at >= onset ? 1 : 0;
+                bSound = !isGap(*at);
             }
         }
         return result;
@@ -195,24 +214,51 @@ TEST_F(RemoteAudioPlayoutTest, AHostThatPullsKeepsItsLeadAfterPausesOutagesAndLe
     ExpectTheFirstDelayThroughout(Play(kTalk, false), kHostLeadMs - kJitterMs);
 }
 
-// Talkspurts whose first packet comes right after the second. The one that comes first waits for the margin, and the
-// one before it plays in its place. (Across a leap of the timestamps, where a packet that comes after the one behind
-// the leap has no place, such a packet is late.)
-const std::vector<Talkspurt> kSwappedTalk = {
-    {Break::Pause, 0, 50},   {Break::Pause, 500, 25},         {Break::Outage, 300, 25},
-    {Break::Pause, 100, 25}, {Break::UnmarkedPause, 100, 25}, {Break::MarkedPause, 100, 50},
+// A sender that begins afresh while what it sent last still waits: that plays to its end, and the new stream after it,
+// no earlier than a stream's first packet plays after it came.
+const std::vector<Talkspurt> kRestartedTalk = {
+    {Break::Pause, 0, 50},
+    {Break::Restart, 0, 25},
+    {Break::Restart, 0, 25},
+    {Break::Pause, 100, 25},
 };
 
-TEST_F(RemoteAudioPlayoutTest, TheSpeakerPlaysATalkspurtWholeWhoseFirstPacketComesSecond) {
-    m_bFirstTwoSwapped = true;
-    ExpectTheFirstDelayThroughout(Play(kSwappedTalk, true), 40);
+TEST_F(RemoteAudioPlayoutTest, TheSpeakerPlaysWhatWaitsOfAStreamBeforeTheOneThatFollowsIt) {
+    ExpectTheFirstDelayThroughout(Play(kRestartedTalk, true), 40);
 }
 
-TEST_F(RemoteAudioPlayoutTest, AHostThatPullsPlaysATalkspurtWholeWhoseFirstPacketComesSecond) {
-    m_bFirstTwoSwapped = true;
-    // The stream's first packet to come, which sets the lead, may have been sent a packet later.
-    ExpectTheFirstDelayThroughout(Play(kSwappedTalk, false), kHostLeadMs - kJitterMs - kPacketMs);
+TEST_F(RemoteAudioPlayoutTest, AHostThatPullsPlaysWhatWaitsOfAStreamBeforeTheOneThatFollowsIt) {
+    ExpectTheFirstDelayThroughout(Play(kRestartedTalk, false), kHostLeadMs - kJitterMs);
 }
+
+// Talkspurts whose first one or two packets come right after the next. They play in the order of their numbers, from
+// the margin after the first of them came: across a leap of the timestamps too, and in a new stream after what waits
+// of the one before it.
+const std::vector<Talkspurt> kOvertakenTalk = {
+    {Break::Pause, 0, 50},   {Break::Pause, 500, 25},         {Break::Outage, 300, 25},
+    {Break::Pause, 100, 25}, {Break::UnmarkedPause, 100, 25}, {Break::MarkedPause, 100, 50},
+    {Break::Leap, 0, 25},    {Break::RestartAfterBye, 0, 25},
+};
+
+class RemoteAudioOvertakenTest : public RemoteAudioPlayoutTest, public ::testing::WithParamInterface<uint32_t> {
+protected:
+    RemoteAudioOvertakenTest() { m_uOvertaken = GetParam(); }
+};
+
+TEST_P(RemoteAudioOvertakenTest, TheSpeakerPlaysATalkspurtWholeWhoseFirstPacketsComeLate) {
+    ExpectTheFirstDelayThroughout(Play(kOvertakenTalk, true), 40);
+}
+
+TEST_P(RemoteAudioOvertakenTest, AHostThatPullsPlaysATalkspurtWholeWhoseFirstPacketsComeLate) {
+    // The stream's first packet to come, which sets the lead, may have been sent a few packets later.
+    ExpectTheFirstDelayThroughout(Play(kOvertakenTalk, false),
+                                  kHostLeadMs - kJitterMs - kPacketMs * static_cast<int64_t>(GetParam()));
+}
+
+INSTANTIATE_TEST_SUITE_P(, RemoteAudioOvertakenTest, ::testing::Values(1u, 2u),
+                         [](const ::testing::TestParamInfo<uint32_t>& info) {
+                             return "First" + std::to_string(info.param) + "Late";
+                         });
 
 }  // namespace
 }  // namespace kro::test
