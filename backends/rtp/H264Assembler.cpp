@@ -148,7 +148,8 @@ void H264Assembler::Restart(const RtpHeader& header, uint64_t uNow) {
     m_bStarted = m_bAfterGap = m_bUnitOpen = false;
     m_markers = {};
     m_givenUp = {};
-    m_overdue.reset();
+    m_uToldBefore.reset();
+    m_uLastTold.reset();
     m_uWatches = 0;
     m_uWholeKeyFrame.reset();
     if (bWasRunning) {
@@ -183,6 +184,7 @@ void H264Assembler::Hold(const Position& position, Bytes payload) {
         m_uLastHeld = position.uSequence;
     }
     m_uPeakSpan = std::max(m_uPeakSpan, static_cast<size_t>(Ahead(m_uLastHeld)) + 1);
+    ReopenGap(position.uSequence);
     WatchKeyFrames(position.uSequence);
     while (m_uHeldBytes > kMaxUnitSize) {
         SkipGap();
@@ -218,6 +220,10 @@ void H264Assembler::ReleaseHeld() {
     if (bReleased && m_uHeldCount != 0) {
         FindFirstHeld();
     }
+    if (m_uHeldCount == 0) {
+        m_uToldBefore.reset();
+        m_uLastTold.reset();
+    }
 }
 
 void H264Assembler::FindFirstHeld() {
@@ -230,6 +236,11 @@ void H264Assembler::FindFirstHeld() {
 /// When the wait for the oldest gap began: at the arrival of the first packet behind it, or of the stream's first.
 uint64_t H264Assembler::WaitedSince() const {
     return m_bStarted ? m_ring[m_uFirstHeld & (m_ring.size() - 1)].position.uArrival : m_uFirstArrival;
+}
+
+/// When the wait for the gap before this held packet began.
+uint64_t H264Assembler::WaitedSince(uint16_t uBehindGap) const {
+    return uBehindGap == m_uFirstHeld ? WaitedSince() : HeldSlot(uBehindGap)->position.uArrival;
 }
 
 /// Follows the key frames that may begin with this packet or the next, or go on with it, while packets wait behind
@@ -322,22 +333,74 @@ bool H264Assembler::HoldsWholeKeyFrame() const {
     return m_uWholeKeyFrame && HeldSlot(*m_uWholeKeyFrame) && Ahead(*m_uWholeKeyFrame) >= (m_bStarted ? 1 : 0);
 }
 
+/// Whether the oldest gap has been told to be overdue.
 bool H264Assembler::IsToldOverdue() const {
-    return m_overdue && m_overdue->uFirstHeld == m_uFirstHeld && m_overdue->uSince == WaitedSince();
+    return m_uToldBefore && Ahead(*m_uToldBefore) > Ahead(m_uFirstHeld);
 }
 
-/// Tells that the oldest gap is overdue, so that a key frame is asked for in case its packet never comes.
+/// Where the first packet behind a gap that has not been told of is looked for.
+uint16_t H264Assembler::NextToTell() const {
+    return IsToldOverdue() ? *m_uToldBefore : m_uFirstHeld;
+}
+
+/// Tells of each gap, the oldest first, once the patience has passed since the first packet behind it came, however
+/// long the older ones are kept: the key frame that answered an older gap may have been hit as well.
+void H264Assembler::TellOverdueGaps(uint64_t uNow) {
+    if (m_uLastTold && Ahead(*m_uLastTold) < 0) {
+        m_uLastTold.reset();  // Its gap has been passed.
+    }
+    if (m_uHeldCount == 0) {
+        return;
+    }
+    uint16_t uNext = NextToTell();
+    for (; Ahead(uNext) <= Ahead(m_uLastHeld); ++uNext) {
+        if (!IsBehindGap(uNext)) {
+            continue;
+        }
+        if (WaitedSince(uNext) + Patience() > uNow) {
+            break;
+        }
+        TellOverdue();
+        m_uLastTold = uNext;
+    }
+    m_uToldBefore = uNext;
+}
+
+/// Whether this packet is held, and the one before it missing.
+bool H264Assembler::IsBehindGap(uint16_t uSequence) const {
+    return uSequence == m_uFirstHeld || (HeldSlot(uSequence) && !HeldSlot(static_cast<uint16_t>(uSequence - 1)));
+}
+
+/// A packet that comes into the first gap that has not been told of leaves the rest of that gap before it, to be told
+/// of in its turn. Between the last packet behind a gap that was told of and the next one lies that gap alone.
+void H264Assembler::ReopenGap(uint16_t uSequence) {
+    const bool bBeforeUntold = m_uToldBefore && Ahead(uSequence) < Ahead(*m_uToldBefore);
+    if (bBeforeUntold && (!m_uLastTold || Ahead(uSequence) > Ahead(*m_uLastTold))) {
+        m_uToldBefore = uSequence;
+    }
+}
+
+/// Tells that a gap is overdue, so that a key frame is asked for in case its packet never comes.
 void H264Assembler::TellOverdue() {
-    m_overdue = OverdueGap{m_uFirstHeld, WaitedSince()};
     if (m_ready.size() < kMaxReadyUnits) {
         m_ready.push_back({*m_uSsrc, m_uTimestamp, {}, true});
     }
 }
 
+/// Gives up every gap before the earliest whole key frame that waits.
+void H264Assembler::SkipToKeyFrame() {
+    do {
+        SkipGap();
+    } while (m_uHeldCount != 0 && Ahead(*m_uWholeKeyFrame) > 0);
+}
+
 std::optional<uint64_t> H264Assembler::GapDeadline() const {
     std::optional<uint64_t> uDue;
     if (m_uHeldCount != 0) {
-        uDue = WaitedSince() + (IsToldOverdue() ? m_patience.Ceiling() : Patience());
+        uDue = WaitedSince() + (HoldsWholeKeyFrame() ? Patience() : m_patience.Ceiling());
+        if (HeldSlot(NextToTell())) {
+            uDue = std::min(*uDue, WaitedSince(NextToTell()) + Patience());
+        }
     } else if (m_bUnitOpen && m_markers.eMarkers != Markers::EndUnits) {
         uDue = m_uLastArrival + Patience();  // When the stream has been silent for long enough.
     }
@@ -354,18 +417,10 @@ void H264Assembler::GiveUpGaps(uint64_t uNow) {
         SkipGap();
     }
     // What an overdue gap holds up can be shown no sooner than a whole key frame behind it.
-    while (m_uHeldCount != 0 && IsOverdue(uNow)) {
-        if (HoldsWholeKeyFrame()) {
-            do {
-                SkipGap();
-            } while (m_uHeldCount != 0 && Ahead(*m_uWholeKeyFrame) > 0);
-        } else {
-            if (!IsToldOverdue()) {
-                TellOverdue();
-            }
-            break;
-        }
+    if (m_uHeldCount != 0 && HoldsWholeKeyFrame() && IsOverdue(uNow)) {
+        SkipToKeyFrame();
     }
+    TellOverdueGaps(uNow);
     if (bEnds) {
         m_uEndAt.reset();
     }

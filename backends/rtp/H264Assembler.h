@@ -25,10 +25,12 @@ struct AccessUnit {
 
 /// A gap in the sequence numbers is waited for by time, however many packets arrive behind it. For the patience, which
 /// follows the lateness of the packets that closed gaps or came after theirs was given up (ReorderPatience), it holds
-/// up what comes behind it; then it is overdue, and an overdue unit says so. What waits behind it is still kept, with
-/// what comes behind it, until its packet comes after all (then the units follow, whole and in order, later), until a
-/// key frame behind it is whole (what lies before the key frame is given up: it could be shown no sooner), or until
-/// the patience's ceiling has passed since it began. A packet that comes after its gap was given up is late and of no
+/// up what comes behind it; then it is overdue, and an overdue unit says so. Each gap is told of once the patience has
+/// passed since the first packet behind it came, however long older ones are kept, since the key frame that answered
+/// them may be hit as well. What waits behind the oldest gap is still kept, with what comes behind it, until its packet
+/// comes after all (then the units follow, whole and in order, later), until a key frame behind it is whole while it
+/// is overdue (every gap before the key frame is given up: what lies there could be shown no sooner), or until the
+/// patience's ceiling has passed since it began. A packet that comes after its gap was given up is late and of no
 /// use. Memory is bounded whatever arrives: what waits behind gaps and what waits to be taken each stay below the
 /// largest frame, and what waits spans fewer than kMaxHeldSpan numbers, or gaps are given up sooner. Buffers are
 /// reused, so a steady stream makes no heap call, and what grew for a few large frames is given back a few frames
@@ -63,10 +65,10 @@ public:
     /// How long a gap is waited for now.
     uint64_t Patience() const { return m_patience.Current(); }
 
-    /// When GiveUpGaps has something to do: tell that the oldest gap is overdue, or give it up, if a packet waits for
-    /// an earlier one, or finish the unit of a stream that has gone silent or ended.
+    /// When GiveUpGaps has something to do: tell that a gap is overdue, or give gaps up, if a packet waits for an
+    /// earlier one, or finish the unit of a stream that has gone silent or ended.
     std::optional<uint64_t> GapDeadline() const;
-    /// Tells of the oldest gap once it is overdue, gives up the gaps whose time has come, and finishes the unit that
+    /// Tells of each gap once it is overdue, gives up the gaps whose time has come, and finishes the unit that
     /// the stream left open, once it has been silent for the patience, unless this stream ends its units with a marker,
     /// so that the unit lacks its end.
     void GiveUpGaps(uint64_t uNow);
@@ -119,11 +121,6 @@ private:
         uint16_t uNext = 0;  ///< The first of its numbers that has not been looked at.
         bool bKeySlice = false;
     };
-    /// The oldest gap, once it has been told to be overdue: the first packet behind it, and when that came.
-    struct OverdueGap {
-        uint16_t uFirstHeld = 0;
-        uint64_t uSince = 0;
-    };
     /// The key frames that are followed at once; a newer one takes the place of the oldest.
     static constexpr size_t kWatchedKeyFrames = 4;
 
@@ -142,9 +139,15 @@ private:
     void ReleaseHeld();
     void FindFirstHeld();
     uint64_t WaitedSince() const;
+    uint64_t WaitedSince(uint16_t uBehindGap) const;
     bool IsOverdue(uint64_t uNow) const { return WaitedSince() + Patience() <= uNow; }
     bool IsToldOverdue() const;
+    uint16_t NextToTell() const;
+    void TellOverdueGaps(uint64_t uNow);
+    bool IsBehindGap(uint16_t uSequence) const;
+    void ReopenGap(uint16_t uSequence);
     void TellOverdue();
+    void SkipToKeyFrame();
     void WatchKeyFrames(uint16_t uSequence);
     const Slot* HeldSlot(uint16_t uSequence) const;
     bool BeginsKeyFrame(uint16_t uSequence) const;
@@ -178,7 +181,9 @@ private:
     uint16_t m_uLastHeld = 0;
     size_t m_uPeakSpan = 0;  ///< The largest span of the packets held since the last unit was finished.
     CYqRecentNeed m_spanNeed;
-    std::optional<OverdueGap> m_overdue;
+    /// The gaps that lie before this number have been told to be overdue; the next one is told of at its patience.
+    std::optional<uint16_t> m_uToldBefore;
+    std::optional<uint16_t> m_uLastTold;  ///< The first packet behind the last gap that has been told of.
     std::array<KeyFrameWatch, kWatchedKeyFrames> m_watches{};
     size_t m_uWatches = 0;
     std::optional<uint16_t> m_uWholeKeyFrame;  ///< The first packet of the earliest key frame held whole.

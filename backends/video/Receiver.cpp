@@ -38,7 +38,11 @@ std::optional<int64_t> CReceiver::Work() {
 void CReceiver::Admit(ReceivedFrame frame) {
     FollowSender(frame);
     if (frame.bOverdue) {
-        MissKeyFrame();  // In case the packet never comes; until then the run goes on.
+        // In case the packet never comes; until then the run goes on. It may be that of the key frame asked for.
+        if (m_wait && !m_state.bPaused) {
+            m_wait->bAskAgain = true;
+        }
+        MissKeyFrame();
         return m_state.queue.Recycle(std::move(frame));
     }
     h264::SplitAnnexB(frame.stream, frame.nals);

@@ -122,8 +122,9 @@ public:
     /// that lateness and a quarter more, plus 10 ms, up to 1 s; after 4 to 8 s without a late packet it is 100 ms
     /// again. Once the patience in force has passed, the track reports the missing key frame, but keeps the pictures
     /// behind the gap for up to 1 s from its start: if the packet comes meanwhile, they are all shown, later, in
-    /// order. A packet lost for good costs the pictures behind it up to the key frame, with which they go on once it
-    /// has come whole (or, without one, 1 s after the gap began); one that comes after its gap was given up counts in
+    /// order. Each gap is reported at its own patience, however long older ones are kept. A packet lost for good costs
+    /// the pictures behind it up to the key frame, with which they go on once it has come whole, whatever gaps lie
+    /// before it (or, without one, 1 s after the gap began); one that comes after its gap was given up counts in
     /// uLatePackets. A stream whose markers do not end its pictures has its last one delivered once it has been silent
     /// for the patience, the patience after its BYE, or when the track leaves the session.
     virtual KroResult ReceiveRTPPacket(IKroMediaTrack* pTrack, const uint8_t* pRTPData, uint32_t uRTPSize,

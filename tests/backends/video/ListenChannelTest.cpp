@@ -44,6 +44,16 @@ protected:
         m_in.pSink->OnRecvMediaData(&data, nullptr, nullptr);
     }
 
+    /// A packet of the picture at this time has been waited for longer than the patience.
+    void ReceiveOverdue(uint32_t uTimeMs) {
+        nasp::RTPMediaData overdue{};
+        overdue.eKind = nasp::MediaKind::Video;
+        overdue.uSSRC = 7;
+        overdue.uRTPTimestamp = uTimeMs * 90;
+        overdue.bOverdue = 1;
+        m_in.pSink->OnRecvMediaData(&overdue, nullptr, nullptr);
+    }
+
     void Send(uint32_t uTimeMs, bool bLose = false) {
         m_bLose = bLose;
         m_pSource->DeliverImage(Picture(uTimeMs).Get());
@@ -122,12 +132,7 @@ TEST_F(ListenChannel, AnOverduePacketAsksForAKeyFrameAndLosesNothing) {
     Send(100);
     EXPECT_THAT(Shown(), ElementsAre(100));
     Events();
-    nasp::RTPMediaData overdue{};
-    overdue.eKind = nasp::MediaKind::Video;
-    overdue.uSSRC = 7;
-    overdue.uRTPTimestamp = 200 * 90;
-    overdue.bOverdue = 1;
-    m_in.pSink->OnRecvMediaData(&overdue, nullptr, nullptr);
+    ReceiveOverdue(200);
     EXPECT_THAT(Events(), ElementsAre("lost 7"));
     Send(200);
     Send(300);
@@ -147,6 +152,17 @@ TEST_F(ListenChannel, AsksAgainWhenTheAnswerIsLostAndNothingFollows) {
     yqControl::Settle();
     RunFor(400ms, 100ms);
     EXPECT_THAT(Events(), IsEmpty());
+    RunFor(1500ms, 100ms);
+    EXPECT_THAT(Events(), ElementsAre("lost 7"));
+}
+
+TEST_F(ListenChannel, AsksAgainWhenAPacketOfTheAnswerIsOverdueAndNothingFollows) {
+    Send(100, true);
+    EXPECT_THAT(Events(), ElementsAre("lost 7"));
+    ReceiveOverdue(200);
+    yqControl::Settle();
+    RunFor(400ms, 100ms);
+    EXPECT_THAT(Events(), IsEmpty()) << "the requests keep their interval";
     RunFor(1500ms, 100ms);
     EXPECT_THAT(Events(), ElementsAre("lost 7"));
 }

@@ -208,6 +208,7 @@ protected:
         uint32_t uLatePermille = 0;  ///< Of the packets.
         std::chrono::milliseconds lateness{};
         std::optional<size_t> uPictureWithLoss;  ///< A packet of it is lost.
+        uint32_t uLostPermille = 0;              ///< Of the packets, drawn by m_loss.
     };
 
     struct Shown {
@@ -255,7 +256,9 @@ protected:
         for (size_t i = 0; i < packets.size(); ++i) {
             const bool bLate = m_random() % 1000 < network.uLatePermille;
             const auto arrival = at + spread * i / packets.size() + (bLate ? network.lateness : 0ms);
-            if (!bLoss || i != packets.size() / 2) {
+            const bool bLost = (bLoss && i == packets.size() / 2) || m_loss() % 1000 < network.uLostPermille;
+            m_uLost += bLost ? 1 : 0;
+            if (!bLost) {
                 // In whole milliseconds, so that the clock need not stop for each packet.
                 m_inFlight.emplace(std::chrono::floor<std::chrono::milliseconds>(arrival), std::move(packets[i]));
             }
@@ -283,6 +286,8 @@ protected:
 
     std::multimap<std::chrono::microseconds, Packet> m_inFlight;  ///< By their arrival.
     std::minstd_rand m_random{11};
+    std::minstd_rand m_loss;
+    uint32_t m_uLost = 0;  ///< Packets that never arrive.
     Recorder<std::chrono::microseconds> m_shownAt;
     RemoteVideoObserver m_requester{m_call.b.pSession.Get()};
     const KeyFrameRelay m_relay{*m_call.a.pSession, *m_pSender};
@@ -362,6 +367,68 @@ TEST_F(LateNetworkTest, APacketTrulyLostCostsThePatienceInForce) {
     EXPECT_EQ(after.size(), 30 - after.front()) << "and every picture after it";
     EXPECT_EQ(Received().uLostPackets, 1U);
 }
+
+/// Pictures over a network that loses packets for good, each with the same chance, and holds none back. The figures
+/// are those that a receiver which gives up each gap at its patience shows with the same losses: the pictures shown,
+/// less the 4% by which they move when the losses fall on other packets, and its longest freeze, within two pictures,
+/// since the moment at which a key frame is asked for can move by a picture from run to run.
+struct LossCase {
+    uint32_t uWidth;
+    uint32_t uHeight;
+    uint32_t uFps;
+    uint32_t uLostPermille;
+    uint32_t uSeed;  ///< Of the losses.
+    size_t uShown;   ///< At least, of 10 s.
+    std::chrono::milliseconds longestFreeze;
+};
+
+std::string NameOf(const LossCase& test) {
+    return std::to_string(test.uHeight) + "p" + std::to_string(test.uFps) + "_" + std::to_string(test.uLostPermille) +
+           "permille_seed" + std::to_string(test.uSeed);
+}
+
+void PrintTo(const LossCase& test, std::ostream* pOut) {
+    *pOut << NameOf(test);
+}
+
+class LossyNetworkCases : public LateNetworkTest, public testing::WithParamInterface<LossCase> {
+protected:
+    /// The longest time in which no new picture is shown, from the first sent to the last.
+    static std::chrono::microseconds LongestFreeze(const std::vector<Shown>& shown, std::chrono::microseconds interval,
+                                                   size_t uCount) {
+        std::chrono::microseconds previous{};
+        std::chrono::microseconds longest{};
+        for (const Shown& picture : shown) {
+            const std::chrono::microseconds at = interval * static_cast<int64_t>(picture.uIndex) + picture.delay;
+            longest = std::max(longest, at - std::exchange(previous, at));
+        }
+        return std::max(longest, interval * static_cast<int64_t>(uCount) - previous);
+    }
+};
+
+TEST_P(LossyNetworkCases, ShowAsManyPicturesAsWhenEachGapIsGivenUpAtThePatience) {
+    // Each gap asks for a key frame at the patience, however long the older ones are kept, and the first whole key
+    // frame ends them all: so when the key frame that answers is hit as well, the next one is asked for at the patience
+    // of that loss, as the interval between requests allows, and not once the older gap has been kept for 1 s.
+    const LossCase& test = GetParam();
+    const size_t uCount = test.uFps * 10;
+    const std::chrono::microseconds interval = std::chrono::microseconds(1s) / test.uFps;
+    m_loss.seed(test.uSeed);
+    Network network;
+    network.uLostPermille = test.uLostPermille;
+    const std::vector<Shown> shown = Call(test.uWidth, test.uHeight, test.uFps, uCount, network);
+    EXPECT_GE(shown.size(), test.uShown);
+    EXPECT_LE(LongestFreeze(shown, interval, uCount), test.longestFreeze + 2 * interval);
+    EXPECT_EQ(Received().uLostPackets, m_uLost);
+    EXPECT_EQ(Received().uLatePackets, 0U);
+}
+
+INSTANTIATE_TEST_SUITE_P(Networks, LossyNetworkCases,
+                         testing::Values(LossCase{640, 360, 15, 1, 2, 59, 1200ms},
+                                         LossCase{640, 360, 15, 1, 6, 76, 766ms},
+                                         LossCase{320, 180, 30, 3, 1, 113, 1166ms},
+                                         LossCase{320, 180, 30, 3, 5, 110, 697ms}),
+                         [](const testing::TestParamInfo<LossCase>& info) { return NameOf(info.param); });
 
 }  // namespace
 }  // namespace kro::test

@@ -126,23 +126,28 @@ TEST_F(H264AssemblerTest, AStreamThatBeginsWithAWholeKeyFrameBehindASeiAsksForNo
 TEST_F(H264AssemblerTest, DeliversOnlyWholePicturesAndReportsTheRest) {
     // Four pictures of three packets: a first slice, and a second one in two fragments.
     const Buffer kPackets[] = {m_firstSlice, {0x5C, 0x81, 0x40}, {0x5C, 0x41, 1}};
-    const std::pair<std::vector<size_t>, const char*> kCases[] = {
-        {{1, 0, 2, 3, 6, 6, 5, 4, 4, 8, 7, 0, 11, 10, 9}, "0123"},
-        {{0, 1, 2, 4, 5, 6, 7, 8}, "0x2"},
-        {{0, 1, 2, 3, 5, 6, 7, 8}, "0x2"},
-        {{0, 1, 2, 3, 4, 6, 7, 8}, "0x2"},
-        {{0, 1, 2, 6, 7, 8}, "0x2"},
-        {{0, 1, 2, 3, 7, 8, 9, 10, 11}, "0xx3"},
-        {{2, 3, 4, 5}, "x1"},
+    // The overdue marks: one for the packets that may come before the first, one for a gap between those that came.
+    const struct {
+        std::vector<size_t> order;
+        const char* pOverdue;
+        const char* pExpected;
+    } kCases[] = {
+        {{1, 0, 2, 3, 6, 6, 5, 4, 4, 8, 7, 0, 11, 10, 9}, "?", "0123"},
+        {{0, 1, 2, 4, 5, 6, 7, 8}, "??", "0x2"},
+        {{0, 1, 2, 3, 5, 6, 7, 8}, "??", "0x2"},
+        {{0, 1, 2, 3, 4, 6, 7, 8}, "??", "0x2"},
+        {{0, 1, 2, 6, 7, 8}, "??", "0x2"},
+        {{0, 1, 2, 3, 7, 8, 9, 10, 11}, "??", "0xx3"},
+        {{2, 3, 4, 5}, "?", "x1"},
     };
-    for (const auto& [order, sExpected] : kCases) {
+    for (const auto& [order, pOverdue, sExpected] : kCases) {
         m_assembler = NewAssembler();
         for (const size_t uIndex : order) {
             Push(uIndex, static_cast<uint32_t>(uIndex / 3), uIndex % 3 == 2, kPackets[uIndex % 3]);
         }
         EXPECT_EQ(Drain(), "") << "a stream that does not begin with a parameter set waits for earlier packets";
         Wait();
-        EXPECT_EQ(Drain(), "?") << "for the patience, and then for as long as it may, since no key frame comes";
+        EXPECT_EQ(Drain(), pOverdue) << "for the patience, and then for as long as it may, since no key frame comes";
         RunTo(m_uNow + kMaxPatience);
         EXPECT_EQ(Drain(), sExpected) << testing::PrintToString(order);
     }
@@ -331,6 +336,28 @@ TEST_F(H264PatienceTest, ALostPacketCostsThePatienceInForceWhichFallsBackWhenNoP
     ASSERT_TRUE(uFellBackAt);
     EXPECT_GE(*uFellBackAt - uLearnt, ReorderPatience::kLatenessMemory);
     EXPECT_LE(*uFellBackAt - uLearnt, 2 * ReorderPatience::kLatenessMemory);
+}
+
+TEST_F(H264PatienceTest, EachGapIsOverdueAtItsPatienceHoweverLongAnOlderOneIsKept) {
+    // Key frames, each hit by a loss, until one comes whole.
+    PushPicture(1);
+    const uint64_t uFirstGap = m_uNow;
+    PushPicture(2, 3, 3);
+    RunTo(uFirstGap + kPatience);
+    EXPECT_EQ(Drain(), "1?");
+    RunTo(uFirstGap + 150'000);
+    const uint64_t uSecondGap = m_uNow;
+    PushPicture(3, 3, 3);
+    EXPECT_EQ(m_assembler.GapDeadline(), uSecondGap + kPatience) << "not the ceiling of the older gap";
+    RunTo(uSecondGap + kPatience - 1);
+    EXPECT_EQ(Drain(), "");
+    RunTo(uSecondGap + kPatience);
+    EXPECT_EQ(Drain(), "?") << "the key frame that answered the first may be lost too";
+    RunTo(m_uNow + 50'000);
+    PushPicture(4, 3, 2);
+    PushPicture(5);
+    EXPECT_EQ(Drain(), "xxx5") << "the first whole key frame behind overdue gaps ends them all at once";
+    EXPECT_FALSE(m_assembler.GapDeadline());
 }
 
 TEST_F(H264AssemblerTest, APacketFarFromItsStreamCostsNothingAndTwoInARowStartAfresh) {
