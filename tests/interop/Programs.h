@@ -51,6 +51,10 @@ private:
     pid_t m_pid;
 };
 
+/// An even port that is free, as is the one above. The system does not hand either to others by itself.
+uint16_t FreePortPair();
+bool IsBound(uint16_t uPort);
+
 /// A UDP socket of the test's own on a free port of loopback.
 class UdpPeer {
 public:
@@ -95,13 +99,12 @@ private:
 
     void Run(uint16_t uTo, const Edit& edit);
 
-    const UdpPeer m_socket;
+    /// On a pair of ports of the test's own: a sender sends its RTCP to the port above, which, were this port of the
+    /// system's choice, could be a receiver's RTP port.
+    const UdpPeer m_socket{FreePortPair()};
+    const UdpPeer m_above{static_cast<uint16_t>(m_socket.Port() + 1)};
     std::atomic<bool> m_bStop{false};
     std::thread m_thread;
 };
-
-/// An even port that is free, as is the one above. The system does not hand either to others by itself.
-uint16_t FreePortPair();
-bool IsBound(uint16_t uPort);
 
 }  // namespace kro::test
