@@ -73,6 +73,18 @@ struct KroOrvaStatistics {
     float fCongestionRatio;
 };
 
+/// Indexes of KroSessionStatistics::uLibraryValues. Those without a name read 0.
+enum KroLibraryValue : uint32_t {
+    /// [R] Packets of another SSRC than the one that a remote audio or video track follows, which the track set aside
+    /// and has not played; not counted in `uProcessedPackets`. A packet that the track kept while it weighed its source,
+    /// and played once that source took the track, no longer counts.
+    KroLibraryValue_SetAsidePackets = 0,
+    KroLibraryValue_SetAsideBytes = 1,  ///< [R] Of those packets, headers included.
+    /// [R] The sources that those packets came from. One that the library forgot, among more than it keeps for a track,
+    /// counts again when it is heard again.
+    KroLibraryValue_SetAsideSources = 2,
+};
+
 /// Filled by IKroMediaSession::GetStatistics.
 struct KroSessionStatistics {
     KroTransportStatistics receive;
@@ -80,7 +92,7 @@ struct KroSessionStatistics {
     KroOrvaStatistics receiveOrva;
     KroOrvaStatistics sendOrva;
     uint8_t bQosActive;
-    uint32_t uLibraryValues[8];  ///< Diagnostics of the RTP library.
+    uint32_t uLibraryValues[8];  ///< Diagnostics of the RTP library, by KroLibraryValue.
 };
 
 /// One hop of a packet's way, as the RTP library records it.
