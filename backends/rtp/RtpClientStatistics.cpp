@@ -167,6 +167,9 @@ KroResult RtpClientStatistics::GetSessionStatistics(KroSessionStatistics* pStati
     pStatistics->receiveOrva = {receive.uBitRate, receive.uJitter, receive.uRoundTripTime, receive.fLossRatio, 0};
     pStatistics->sendOrva = {send.uBitRate, send.uJitter, send.uRoundTripTime, send.fLossRatio, 0};
     pStatistics->bQosActive = state->IsQosRunning();
+    pStatistics->uLibraryValues[KroLibraryValue_SetAsidePackets] = state->setAside.uPackets;
+    pStatistics->uLibraryValues[KroLibraryValue_SetAsideBytes] = state->setAside.uBytes;
+    pStatistics->uLibraryValues[KroLibraryValue_SetAsideSources] = state->setAside.uSources;
     return KRO_S_OK;
 }
 

@@ -10,11 +10,21 @@ namespace {
 /// False for a duplicate.
 bool CountPacket(SessionState& state, ReceivedSource& source, const RtpHeader& header, size_t uSize,
                  uint32_t uClockRate, uint64_t uNow) {
+    const uint32_t uStreams = source.Streams();
     const Arrivals arrivals = source.statistics.OnPacket(header.uSequence, header.uTimestamp, uClockRate, uNow);
     for (const std::optional<Arrival> eArrival : {std::optional(arrivals.eArrival), arrivals.eStray}) {
         state.uReorderedPackets += eArrival == Arrival::Reordered ? 1 : 0;
         state.uDuplicatePackets += eArrival == Arrival::Duplicate ? 1 : 0;
     }
+    const bool bNew = arrivals.eArrival != Arrival::Duplicate;
+    if (bNew) {
+        const bool bInARow = source.traffic.Packets() != 0 &&
+                             header.uSequence == static_cast<uint16_t>(source.uLastSequence + 1) &&
+                             uNow - source.uLastHeard <= kStreamPacketGap;
+        source.uPairedAt = bInARow ? std::optional(source.uLastHeard) : source.uPairedAt;
+        source.uLastSequence = header.uSequence;
+    }
+    source.uStreamBegan = source.Streams() != uStreams ? uNow : source.uStreamBegan;
     state.receiving.Count(header, uSize, uNow);
     source.traffic.Add(uSize, uNow);
     source.uLastHeard = uNow;
@@ -23,7 +33,7 @@ bool CountPacket(SessionState& state, ReceivedSource& source, const RtpHeader& h
     if (!source.statistics.HasEnded()) {
         source.uGoodbyeAt.reset();  // Its sender has begun again.
     }
-    return arrivals.eArrival != Arrival::Duplicate;
+    return bNew;
 }
 
 void NoteSpeakers(RtpSession::Locked& state, ChannelState& channel, const CsrcList& speakers) {
@@ -38,40 +48,49 @@ void NoteSpeakers(RtpSession::Locked& state, ChannelState& channel, const CsrcLi
 
 kro::KroResult RtpReceiver::Receive(ChannelState& channel, Bytes bytes) {
     const std::optional<RtpPacket> packet = ParseRtpPacket(bytes);
-    const std::optional<Admission> admission = Admit(channel, packet, bytes.size());
+    std::vector<Replay> replays;
+    const std::optional<Admission> admission = Admit(channel, packet, bytes, replays);
     if (!admission || admission->bForeign) {
         return kro::KRO_E_FAIL;  // The track takes nothing of it, which its host may want to know.
     }
     if (admission->bDuplicate) {
         return kro::KRO_S_OK;
     }
-    const Hook eHook = m_eHook;
-    if (eHook != Hook::None) {
-        m_hook.Call([&](auto& renderer) {
-            renderer.RenderMediaData(packet->header.uTimestamp, kro::KroMediaFormatType_RTPPacket, nullptr,
-                                     bytes.data(), static_cast<uint32_t>(bytes.size()));
-        });
+    // What the channel kept of a source that has taken over comes first, as it came.
+    for (const Replay& replay : replays) {
+        Pass(channel.uLabel, *ParseRtpPacket(replay.packet.bytes), replay.packet.bytes, replay.admission);
     }
-    if (eHook == Hook::Terminal) {
-        return kro::KRO_S_OK;
-    }
-    AudioDataTail audio{};
-    audio.uLevel = kSilentAudioLevel;
-    if (admission->pExtensions) {
-        admission->pExtensions->Parse(channel.uLabel, packet->header, audio);
-    }
-    if (admission->eKind == MediaKind::Video) {
-        if (Assemble(*packet, admission->format, admission->uNow) == H264Assembler::Arrival::Late) {
-            ++m_pSession->Lock()->uLatePackets;
-        }
-    } else {
-        DeliverPacket(*packet, *admission, audio);
-    }
+    Pass(channel.uLabel, *packet, bytes, *admission);
     return kro::KRO_S_OK;
 }
 
+void RtpReceiver::Pass(uint32_t uLabel, const RtpPacket& packet, Bytes bytes, const Admission& admission) {
+    const Hook eHook = m_eHook;
+    if (eHook != Hook::None) {
+        m_hook.Call([&](auto& renderer) {
+            renderer.RenderMediaData(packet.header.uTimestamp, kro::KroMediaFormatType_RTPPacket, nullptr, bytes.data(),
+                                     static_cast<uint32_t>(bytes.size()));
+        });
+    }
+    if (eHook == Hook::Terminal) {
+        return;
+    }
+    AudioDataTail audio{};
+    audio.uLevel = kSilentAudioLevel;
+    if (admission.pExtensions) {
+        admission.pExtensions->Parse(uLabel, packet.header, audio);
+    }
+    if (admission.eKind == MediaKind::Video) {
+        if (Assemble(packet, admission.format, admission.uNow) == H264Assembler::Arrival::Late) {
+            ++m_pSession->Lock()->uLatePackets;
+        }
+    } else {
+        DeliverPacket(packet, admission, audio);
+    }
+}
+
 std::optional<RtpReceiver::Admission> RtpReceiver::Admit(ChannelState& channel, const std::optional<RtpPacket>& packet,
-                                                         size_t uSize) {
+                                                         Bytes bytes, std::vector<Replay>& replays) {
     auto state = m_pSession->Lock();
     if (state->receiving.IsBlocked()) {
         return std::nullopt;
@@ -87,9 +106,21 @@ std::optional<RtpReceiver::Admission> RtpReceiver::Admit(ChannelState& channel, 
     const uint64_t uNow = Now();
     ReceivedSource& source = channel.SourceFor(header.uSsrc, uNow);
     const uint32_t uLostBefore = source.statistics.Lost();
-    const bool bNew = CountPacket(*state, source, header, uSize, format->uClockRate, uNow);
+    const bool bNew = CountPacket(*state, source, header, bytes.size(), format->uClockRate, uNow);
     // Application data may come from any number of sources, and each packet stands by itself.
-    const bool bForeign = bNew && eKind != MediaKind::Gamestate && !channel.Follows(source, uNow);
+    using Choice = ChannelState::Choice;
+    const Choice eChoice = bNew && eKind != MediaKind::Gamestate ? channel.Weigh(source, uNow) : Choice::Deliver;
+    const bool bForeign = eChoice == Choice::Keep || eChoice == Choice::SetAside;
+    if (bForeign) {
+        state->setAside.Add(source, bytes.size());
+    }
+    if (eChoice == Choice::Keep) {
+        channel.Keep(source, bytes, uNow);
+    } else if (eChoice == Choice::TakeOver) {
+        CollectKept(*state, channel, source, replays);
+    } else if (eChoice == Choice::Deliver && bNew) {
+        channel.DropStale();
+    }
     const bool bDelivered = bNew && !bForeign;
     state->uProcessedPackets += bDelivered ? 1 : 0;
     // The session's loss is that of the sources whose media a track has taken, from their first packet on; it falls
@@ -102,11 +133,34 @@ std::optional<RtpReceiver::Admission> RtpReceiver::Admit(ChannelState& channel, 
         NoteSpeakers(state, channel, header.csrcs);
     }
     state.StartReports();
+    Admission admission = AdmissionOf(*state, header, *format, uNow, source.Streams());
+    admission.bDuplicate = !bNew;
+    admission.bForeign = bForeign;
+    return admission;
+}
+
+/// What the channel kept of a source that has just taken it over, to be played before the packet that made it.
+void RtpReceiver::CollectKept(SessionState& state, ChannelState& channel, ReceivedSource& source,
+                              std::vector<Replay>& replays) {
+    for (WeighedPacket& kept : channel.TakeKept(source.uSsrc)) {
+        state.setAside.Remove(source, kept.bytes.size());
+        const std::optional<RtpPacket> packet = ParseRtpPacket(kept.bytes);
+        const auto format = state.receiving.payloadTypes.ByPayloadType(packet->header.uPayloadType);
+        if (format && KindOf(format->eCodecType)) {
+            ++state.uProcessedPackets;
+            const Admission admission = AdmissionOf(state, packet->header, *format, kept.uArrival, kept.uStream);
+            replays.push_back({std::move(kept), admission});
+        }
+    }
+}
+
+RtpReceiver::Admission RtpReceiver::AdmissionOf(const SessionState& state, const RtpHeader& header,
+                                                const PayloadFormat& format, uint64_t uArrival, uint32_t uStream) {
+    const MediaKind eKind = *KindOf(format.eCodecType);
     const auto uCaptureTimeMs = eKind == MediaKind::Audio
-                                    ? state->CaptureTimeOf(header.uSsrc, header.uTimestamp, format->uClockRate)
+                                    ? state.CaptureTimeOf(header.uSsrc, header.uTimestamp, format.uClockRate)
                                     : std::nullopt;
-    return Admission{!bNew, bForeign,       *format,          *eKind,
-                     uNow,  uCaptureTimeMs, source.Streams(), state->extensions.Received()};
+    return {false, false, format, eKind, uArrival, uCaptureTimeMs, uStream, state.extensions.Received()};
 }
 
 void RtpReceiver::DeliverPacket(const RtpPacket& packet, const Admission& admission, const AudioDataTail& audio) {

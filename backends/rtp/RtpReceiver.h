@@ -52,7 +52,21 @@ private:
         std::shared_ptr<const ActiveExtensions> pExtensions;
     };
 
-    std::optional<Admission> Admit(ChannelState& channel, const std::optional<RtpPacket>& packet, size_t uSize);
+    /// A packet that the channel kept while it weighed its source, and its admission now that the source has taken
+    /// over.
+    struct Replay {
+        WeighedPacket packet;
+        Admission admission;
+    };
+
+    std::optional<Admission> Admit(ChannelState& channel, const std::optional<RtpPacket>& packet, Bytes bytes,
+                                   std::vector<Replay>& replays);
+    static void CollectKept(SessionState& state, ChannelState& channel, ReceivedSource& source,
+                            std::vector<Replay>& replays);
+    static Admission AdmissionOf(const SessionState& state, const RtpHeader& header, const PayloadFormat& format,
+                                 uint64_t uArrival, uint32_t uStream);
+    /// Hands a packet that the channel takes to the hook and on to the sink.
+    void Pass(uint32_t uLabel, const RtpPacket& packet, Bytes bytes, const Admission& admission);
     void DeliverPacket(const RtpPacket& packet, const Admission& admission, const AudioDataTail& audio);
     void Deliver(RTPMediaData& data, Bytes content, std::optional<uint32_t> uCaptureTimeMs);
 

@@ -21,10 +21,22 @@ uint32_t RandomId() {
 }
 
 ReceivedSource& ChannelState::SourceFor(uint32_t uSsrc, uint64_t uNow) {
+    const auto forget = [&](uint32_t uForgotten) {
+        const size_t uBefore = kept.size();
+        std::erase_if(kept, [&](const WeighedPacket& packet) {
+            uKeptBytes -= packet.uSsrc == uForgotten ? packet.bytes.size() : 0;
+            return packet.uSsrc == uForgotten;
+        });
+        return uBefore != kept.size();
+    };
     for (ReceivedSource& source : sources) {
         if (source.uSsrc == uSsrc) {
             if (source.IsGone(uNow)) {
-                source = {.uSsrc = uSsrc, .uStreamsBefore = source.Streams()};
+                forget(uSsrc);
+                source = {.uSsrc = uSsrc,
+                          .uStreamsBefore = source.Streams(),
+                          .uSetAsidePackets = source.uSetAsidePackets,
+                          .uSetAsideBytes = source.uSetAsideBytes};
             }
             return source;
         }
@@ -33,27 +45,99 @@ ReceivedSource& ChannelState::SourceFor(uint32_t uSsrc, uint64_t uNow) {
         const auto keeps = [&](const ReceivedSource& source) {
             return std::tuple(source.uSsrc == uFollowed, !source.IsGone(uNow), source.uLastHeard);
         };
-        sources.erase(std::min_element(sources.begin(), sources.end(),
-                                       [&](const auto& a, const auto& b) { return keeps(a) < keeps(b); }));
+        const auto forgotten = std::min_element(sources.begin(), sources.end(),
+                                                [&](const auto& a, const auto& b) { return keeps(a) < keeps(b); });
+        forget(forgotten->uSsrc);
+        sources.erase(forgotten);
     }
     sources.push_back({.uSsrc = uSsrc});
     return sources.back();
 }
 
-bool ChannelState::Follows(const ReceivedSource& source, uint64_t uNow) {
-    if (uFollowed && *uFollowed != source.uSsrc) {
-        const auto followed = std::find_if(sources.begin(), sources.end(),
-                                           [&](const ReceivedSource& other) { return other.uSsrc == *uFollowed; });
-        const auto established = [](const ReceivedSource& any) { return any.traffic.Packets() >= kEstablishedPackets; };
-        if (followed != sources.end() && !followed->uGoodbyeAt && followed->uLastHeard + kSourceSilence > uNow) {
-            // One that has sent a single packet holds out another such, and a stream while its next may still come.
-            if (established(*followed) || !established(source) || followed->uLastHeard + kReorderPatience > uNow) {
-                return false;
-            }
+namespace {
+
+/// Whether a source that is not the followed one may still take over from it, so that its packets are worth keeping.
+bool MayTakeOver(const ReceivedSource& followed, const ReceivedSource& source) {
+    return !followed.ComesAsAStream() || source.uStreamBegan + kReorderPatience > followed.uLastHeard;
+}
+
+bool TakesOver(const ReceivedSource& followed, const ReceivedSource& source, uint64_t uNow) {
+    const uint64_t uSilence = uNow - followed.uLastHeard;
+    if (!source.ComesAsAStream()) {
+        return !followed.ComesAsAStream() && uSilence >= kSourceSilence;
+    }
+    if (followed.traffic.Packets() < kEstablishedPackets) {
+        return uSilence >= kReorderPatience;
+    }
+    const bool bFollows = MayTakeOver(followed, source) && *source.uPairedAt > followed.uLastHeard;
+    return !followed.ComesAsAStream() || bFollows || uSilence >= kSourceSilence;
+}
+
+}  // namespace
+
+ChannelState::Choice ChannelState::Weigh(const ReceivedSource& source, uint64_t uNow) {
+    const auto followed = std::find_if(sources.begin(), sources.end(),
+                                       [&](const ReceivedSource& other) { return other.uSsrc == uFollowed; });
+    if (followed != sources.end() && followed->uSsrc == source.uSsrc) {
+        return Choice::Deliver;
+    }
+    if (followed == sources.end() || followed->uGoodbyeAt || TakesOver(*followed, source, uNow)) {
+        uFollowed = source.uSsrc;
+        return Choice::TakeOver;
+    }
+    return MayTakeOver(*followed, source) ? Choice::Keep : Choice::SetAside;
+}
+
+void ChannelState::Keep(const ReceivedSource& source, Bytes bytes, uint64_t uNow) {
+    kept.push_back({source.uSsrc, uNow, source.Streams(), {bytes.begin(), bytes.end()}});
+    uKeptBytes += bytes.size();
+    while (kept.size() > kMaxWeighedPackets || uKeptBytes > kMaxWeighedBytes) {
+        uKeptBytes -= kept.front().bytes.size();
+        kept.pop_front();
+    }
+}
+
+std::vector<WeighedPacket> ChannelState::TakeKept(uint32_t uSsrc) {
+    std::vector<WeighedPacket> taken;
+    std::erase_if(kept, [&](WeighedPacket& packet) {
+        if (packet.uSsrc != uSsrc) {
+            return false;
+        }
+        uKeptBytes -= packet.bytes.size();
+        taken.push_back(std::move(packet));
+        return true;
+    });
+    return taken;
+}
+
+void ChannelState::DropStale() {
+    if (kept.empty()) {
+        return;
+    }
+    const auto followed = std::find_if(sources.begin(), sources.end(),
+                                       [&](const ReceivedSource& other) { return other.uSsrc == uFollowed; });
+    if (followed == sources.end()) {
+        return;
+    }
+    for (const ReceivedSource& source : sources) {
+        if (&source != &*followed && !MayTakeOver(*followed, source)) {
+            TakeKept(source.uSsrc);
         }
     }
-    uFollowed = source.uSsrc;
-    return true;
+}
+
+void SetAsideTally::Add(ReceivedSource& source, size_t uBytesOfPacket) {
+    uSources += source.uSetAsidePackets++ == 0 ? 1 : 0;
+    source.uSetAsideBytes += static_cast<uint32_t>(uBytesOfPacket);
+    ++uPackets;
+    uBytes += static_cast<uint32_t>(uBytesOfPacket);
+}
+
+void SetAsideTally::Remove(ReceivedSource& source, size_t uBytesOfPacket) {
+    uSources -= --source.uSetAsidePackets == 0 ? 1 : 0;
+    source.uSetAsideBytes -= static_cast<uint32_t>(uBytesOfPacket);
+    --uPackets;
+    uBytes -= static_cast<uint32_t>(uBytesOfPacket);
 }
 
 bool ChannelState::OnGoodbye(uint32_t uSsrc, uint64_t uNow) {

@@ -2,6 +2,7 @@
 // Times are microseconds of the library's clock.
 #pragma once
 
+#include <deque>
 #include <map>
 #include <memory>
 #include <optional>
@@ -29,8 +30,19 @@ constexpr uint64_t kReportInterval = 500'000;
 /// within this time count as received, and after it the SSRC begins a new stream. One that comes sooner begins one
 /// too, unless its timing fits the old stream (see CYqStreamContinuity).
 constexpr uint64_t kGoodbyeLinger = kYqMaxLateness;
-/// How long the source whose audio or video a channel delivers may be silent before another SSRC takes its place.
+/// How long the source whose audio or video a channel delivers may be silent before a stream of another SSRC that
+/// was already sending takes its place. One that begins once it has fallen silent takes it sooner (see
+/// ChannelState::Weigh).
 constexpr uint64_t kSourceSilence = 2'000'000;
+/// The longest that a media stream leaves between two packets in a row: audio in packets of up to half a second, and
+/// pictures in several packets each. A source whose packets come further apart, as a keep-alive's once a second do,
+/// does not show itself a stream.
+constexpr uint64_t kStreamPacketGap = 500'000;
+/// What a channel keeps of the sources that it weighs, all of them together; beyond it the oldest packets give way.
+/// A stream shows itself with its second packet, so that this is needed only when its packets come out of order, are
+/// lost, or a lone packet of the followed source holds the channel for a while.
+constexpr size_t kMaxWeighedPackets = 1024;
+constexpr size_t kMaxWeighedBytes = 1 << 20;
 /// How long a received video packet waits for an earlier one, however many come after it, while its stream shows no
 /// late packets; the wait then follows their lateness up to kMaxReorderPatience. A source that has sent a single packet
 /// holds a channel for kReorderPatience against a stream of another SSRC, since its next packet may be as late: of
@@ -56,9 +68,19 @@ struct ReceivedSource {
     /// The number of the stream that goes on now, which grows each time the sender begins afresh.
     uint32_t Streams() const { return uStreamsBefore + statistics.StreamNumber(); }
 
+    /// Two of its packets in a row have come as a media stream's do: the second one number on, and within
+    /// kStreamPacketGap.
+    bool ComesAsAStream() const { return uPairedAt.has_value(); }
+
     uint32_t uSsrc = 0;
     uint32_t uStreamsBefore = 0;  ///< Of the SSRC, before it was last forgotten.
     uint64_t uLastHeard = 0;
+    uint16_t uLastSequence = 0;  ///< Of the packet that came last, duplicates aside.
+    uint64_t uStreamBegan = 0;   ///< When the stream that goes on began: its first packet, or the one that told of it.
+    std::optional<uint64_t> uPairedAt;  ///< When the first of the latest two such packets came.
+    /// Of its packets, those that a channel set aside and has not played; they stay set aside when it is forgotten.
+    uint32_t uSetAsidePackets = 0;
+    uint32_t uSetAsideBytes = 0;
     std::optional<uint64_t> uGoodbyeAt;
     bool bHeardSinceGoodbye = false;
     bool bTaken = false;  ///< A track has taken its media; the session's loss figures are of such sources.
@@ -114,17 +136,57 @@ struct SentStream {
 
 class RtpReceiver;
 
+/// What the remote tracks of a session set aside and have not played.
+struct SetAsideTally {
+    void Add(ReceivedSource& source, size_t uBytes);
+    /// A packet that was set aside has been played after all.
+    void Remove(ReceivedSource& source, size_t uBytes);
+
+    uint32_t uPackets = 0;
+    uint32_t uBytes = 0;
+    uint32_t uSources = 0;
+};
+
+/// A packet of a source that a channel weighs, as it came.
+struct WeighedPacket {
+    uint32_t uSsrc = 0;
+    uint64_t uArrival = 0;
+    uint32_t uStream = 0;  ///< The number of the source's stream when it came.
+    std::vector<uint8_t> bytes;
+};
+
 struct ChannelState {
     static constexpr size_t kMaxSources = 16;
 
+    /// What becomes of a packet of audio or video that is not a duplicate.
+    enum class Choice {
+        Deliver,   ///< Of the followed source.
+        TakeOver,  ///< Its source follows the followed one: what the channel kept of it plays first, then this packet.
+        Keep,      ///< Set aside, and kept while its source may still take over.
+        SetAside,
+    };
+
     /// Makes room, when it must, by forgetting a source that is gone or else the one that has been silent longest;
-    /// never the followed one.
+    /// never the followed one. What it kept of a source that it forgets is dropped.
     ReceivedSource& SourceFor(uint32_t uSsrc, uint64_t uNow);
-    /// Whether the channel delivers the media of this source, which has just been heard. A track plays one stream of
-    /// audio or video: the source that it follows keeps it until it says goodbye or is silent for kSourceSilence, and
-    /// the packets of others are set aside meanwhile. A source that has sent a single packet holds it against another
-    /// such, and against a stream for kReorderPatience.
-    bool Follows(const ReceivedSource& source, uint64_t uNow);
+    /// What the channel does with a packet of this source, which has just been heard. A track plays one stream of
+    /// audio or video at a time, and which it follows changes only thus:
+    /// - Any source takes a channel that follows none, or whose source has said goodbye.
+    /// - A source that comes as a stream (ComesAsAStream) and begins after the last packet of the followed one, or
+    ///   no more than kReorderPatience before it, takes it once two of its packets in a row have come since that last
+    ///   packet: a sender that follows another without a goodbye. Until then its packets are kept.
+    /// - A stream that was already sending takes it once the followed source has been silent for kSourceSilence.
+    /// - A stream takes it at once from a source that has never come as one, and after kReorderPatience from one that
+    ///   has sent a single packet, since its next one may be as late; the packets of the stream are kept meanwhile.
+    /// - A source that does not come as a stream takes it from one that does not either, once that one has been
+    ///   silent for kSourceSilence; never from a stream, however long that pauses.
+    Choice Weigh(const ReceivedSource& source, uint64_t uNow);
+    /// Keeps a copy of a packet that Weigh chose to keep, making room as kMaxWeighedPackets and kMaxWeighedBytes say.
+    void Keep(const ReceivedSource& source, Bytes bytes, uint64_t uNow);
+    /// Hands over, in the order in which they came, the packets kept of a source that has taken over.
+    std::vector<WeighedPacket> TakeKept(uint32_t uSsrc);
+    /// The followed source has been heard: drops what was kept of the sources that cannot take over any more.
+    void DropStale();
     /// False when the channel has not heard the source, or heard its goodbye already.
     bool OnGoodbye(uint32_t uSsrc, uint64_t uNow);
 
@@ -132,6 +194,8 @@ struct ChannelState {
     SentStream sent;
     std::vector<ReceivedSource> sources;
     std::optional<uint32_t> uFollowed;
+    std::deque<WeighedPacket> kept;  ///< Oldest first.
+    size_t uKeptBytes = 0;
     CsrcList speakers;
     std::weak_ptr<RtpReceiver> pReceiver;  ///< Told when a source says goodbye.
 };
@@ -200,7 +264,8 @@ struct SessionState {
     uint32_t uReorderedPackets = 0;
     uint32_t uLostPackets = 0;
     uint32_t uLatePackets = 0;  ///< Video packets that came after their gap was given up.
-    PeerReport uplink;          ///< The worst values in the last RTCP packet that reported on us.
+    SetAsideTally setAside;
+    PeerReport uplink;  ///< The worst values in the last RTCP packet that reported on us.
     RecentValues<LossEntry, kro::kKroLossGroups * kro::kKroLossGroupEntries> lossHistory;
 
     // What we tell the peer.

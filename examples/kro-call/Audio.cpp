@@ -213,7 +213,8 @@ Report ReceiveWav(const Engine& engine, const Arguments& arguments) {
                                   " arrived, but only PCMU (payload type 0) and PCMA (8) can be written"});
     }
     if (!hasArrived()) {
-        return output.Finish({stream.Statistics().receive, false, "no audio arrived"});
+        const Reception received = Received(stream);
+        return output.Finish({received.traffic, false, "no audio arrived" + received.aside});
     }
     // The renderer pulls in real time from the moment it is added.
     std::this_thread::sleep_for(kRecordingDelay);
@@ -221,5 +222,6 @@ Report ReceiveWav(const Engine& engine, const Arguments& arguments) {
     const Finally remove([&] { pTrack->RemoveExternalRenderer(pRenderer.get()); });
     WaitUntil(end);
     std::this_thread::sleep_for(kRecordingDelay);
-    return output.Finish({stream.Statistics().receive, true, "wrote " + arguments.file});
+    const Reception received = Received(stream);
+    return output.Finish({received.traffic, true, "wrote " + arguments.file + received.aside});
 }

@@ -97,7 +97,8 @@ Report ReceiveH264(const Engine& engine, const Arguments& arguments) {
     stream.Start(*pTrack);
     const std::optional<std::string> foreign =
         WaitForVideo(engine, stream, AnnounceListening(stream, arguments), "written");
-    const KroTransportStatistics traffic = stream.Statistics().receive;
+    const Reception received = Received(stream);
+    const KroTransportStatistics& traffic = received.traffic;
     const FramesArrived frames = CountFramesArrived(*pTrack);
     stream.Stop();
     checkFile();
@@ -105,7 +106,9 @@ Report ReceiveH264(const Engine& engine, const Arguments& arguments) {
         return output.Finish({traffic, false, *foreign});
     }
     if (writer.uFrames == 0) {
-        return output.Finish({traffic, false, WhyNothingWasWritten(traffic, frames, writer.uFrames, "frame")});
+        return output.Finish(
+            {traffic, false, WhyNothingWasWritten(traffic, frames, writer.uFrames, "frame") + received.aside});
     }
-    return output.Finish({traffic, true, "wrote " + std::to_string(writer.uFrames) + " frames to " + arguments.file});
+    return output.Finish(
+        {traffic, true, "wrote " + std::to_string(writer.uFrames) + " frames to " + arguments.file + received.aside});
 }

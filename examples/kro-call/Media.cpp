@@ -46,6 +46,20 @@ Report Loopback::Run(IKroMediaTrack& local, IKroMediaTrack& remote, const std::f
     return report;
 }
 
+Reception Received(const Stream& stream) {
+    const KroSessionStatistics statistics = stream.Statistics();
+    Reception reception{statistics.receive, ""};
+    const uint32_t uPackets = statistics.uLibraryValues[KroLibraryValue_SetAsidePackets];
+    if (uPackets > 0) {
+        const uint32_t uSources = statistics.uLibraryValues[KroLibraryValue_SetAsideSources];
+        reception.traffic.uPackets -= uPackets;
+        reception.traffic.uBytes -= statistics.uLibraryValues[KroLibraryValue_SetAsideBytes];
+        reception.aside = "; set aside " + std::to_string(uPackets) + (uPackets == 1 ? " packet" : " packets") +
+                          " of " + std::to_string(uSources) + (uSources == 1 ? " other source" : " other sources");
+    }
+    return reception;
+}
+
 Clock::time_point AnnounceListening(const Stream& stream, const Arguments& arguments) {
     std::cout << "listening on " << stream.LocalAddress().Text() << std::endl;
     return Clock::now() + arguments.duration;

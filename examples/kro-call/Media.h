@@ -49,6 +49,15 @@ struct Loopback {
     Stream sender;
 };
 
+/// What a stream that receives took: its figures, whose packets and bytes count only what its track took, and what the
+/// track set aside of other sources and never played.
+struct Reception {
+    KroTransportStatistics traffic{};
+    std::string aside;  ///< As "; set aside 25 packets of 1 other source"; empty when it set aside nothing.
+};
+
+Reception Received(const Stream& stream);
+
 /// Says where the stream listens, and answers when to stop.
 Clock::time_point AnnounceListening(const Stream& stream, const Arguments& arguments);
 

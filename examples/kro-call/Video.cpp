@@ -81,7 +81,8 @@ Report ReceiveYuv(const Engine& engine, const Arguments& arguments) {
     FrameWriter frames;  // Counts what comes whole out of the packets.
     Check(pTrack->AddExternalRenderer(&frames, nullptr), "watch the track");
     const Finally removeFrames([&] { pTrack->RemoveExternalRenderer(&frames); });
-    KroTransportStatistics traffic{};
+    Reception received;
+    const KroTransportStatistics& traffic = received.traffic;
     FramesArrived arrived;
     std::optional<std::string> foreign;
     {
@@ -90,7 +91,7 @@ Report ReceiveYuv(const Engine& engine, const Arguments& arguments) {
         const Finally remove([&] { pTrack->RemoveExternalRenderer(pRenderer.get()); });
         stream.Start(*pTrack);
         foreign = WaitForVideo(engine, stream, AnnounceListening(stream, arguments), "decoded");
-        traffic = stream.Statistics().receive;
+        received = Received(stream);
         arrived = CountFramesArrived(*pTrack);
         stream.Stop();
     }
@@ -102,10 +103,11 @@ Report ReceiveYuv(const Engine& engine, const Arguments& arguments) {
         return output.Finish({traffic, false, *foreign});
     }
     if (sizes.empty()) {
-        return output.Finish({traffic, false, WhyNothingWasWritten(traffic, arrived, frames.uFrames, "picture")});
+        return output.Finish(
+            {traffic, false, WhyNothingWasWritten(traffic, arrived, frames.uFrames, "picture") + received.aside});
     }
     // The first size goes to the file that was named.
     std::filesystem::rename(SizedName(arguments.file, sizes[0]), arguments.file);
     const auto file = [&](size_t i) { return i == 0 ? arguments.file : SizedName(arguments.file, sizes[i]); };
-    return output.Finish({traffic, true, "wrote " + viewer.Summary(file)});
+    return output.Finish({traffic, true, "wrote " + viewer.Summary(file) + received.aside});
 }

@@ -76,7 +76,8 @@ struct KroOrvaStatistics {
 /// Indexes of KroSessionStatistics::uLibraryValues. Those without a name read 0.
 enum KroLibraryValue : uint32_t {
     /// [R] Packets of another SSRC than the one that a remote audio or video track follows, which the track set aside
-    /// and has not played; not counted in `uProcessedPackets`. A packet that the track kept while it weighed its source,
+    /// and has not played; not counted in `uProcessedPackets`. A packet that the track kept while it weighed its
+    /// source,
     /// and played once that source took the track, no longer counts.
     KroLibraryValue_SetAsidePackets = 0,
     KroLibraryValue_SetAsideBytes = 1,  ///< [R] Of those packets, headers included.

@@ -173,11 +173,12 @@ TEST_F(RtpChannel, AudioComesFromOneSourceUntilItSaysGoodbyeOrFallsSilent) {
     send(a, 2, KRO_S_OK);
     send(c, 1, KRO_E_FAIL);
     send(a, 3, KRO_S_OK);
-    EXPECT_EQ(SourcesOf(b.media.Take()), (std::vector{c.uSsrc, a.uSsrc, a.uSsrc}))
-        << "a lone packet holds out another, and a stream for a while, but a stream holds out all";
-    const KroTransportStatistics received = b.Statistics().receive;
-    EXPECT_EQ(received.uPackets, 6U) << "what is set aside is counted";
-    EXPECT_EQ(received.uProcessedPackets, 3U) << "but not as handed on";
+    EXPECT_EQ(SourcesOf(b.media.Take()), (std::vector{c.uSsrc, a.uSsrc, a.uSsrc, a.uSsrc, a.uSsrc}))
+        << "a lone packet holds out another, and a stream for a while, which keeps what it sent; a stream holds out all";
+    const KroSessionStatistics statistics = b.Statistics();
+    EXPECT_EQ(statistics.receive.uPackets, 6U) << "what is set aside is counted";
+    EXPECT_EQ(statistics.receive.uProcessedPackets, 5U) << "but not as handed on";
+    EXPECT_EQ(statistics.uLibraryValues[KroLibraryValue_SetAsidePackets], 1U);
 
     yqControl::AdvanceClock(1999ms);
     send(c, 2, KRO_E_FAIL);
@@ -197,6 +198,64 @@ TEST_F(RtpChannel, AudioComesFromOneSourceUntilItSaysGoodbyeOrFallsSilent) {
         pPeer->PassRtpTo(b);
     }
     EXPECT_EQ(SourcesOf(b.media.Take()), (std::vector{a.uSsrc, c.uSsrc})) << "application data comes from all";
+}
+
+/// A packet of SendAudio, header included.
+constexpr uint32_t kPacketBytes = 12 + 160;
+
+// A sender that hands the call to another without a goodbye, a keep-alive of a third SSRC, and a fourth stream that
+// sends beside the followed one.
+TEST_F(RtpChannel, AStreamThatBeginsOnceTheFollowedOneFallsSilentTakesOverWithAllItSent) {
+    RtpPeer c(3);
+    RtpPeer keepAlive(4);
+    RtpPeer beside(5);
+    const auto send = [&](RtpPeer& peer, uint32_t uIndex, KroResult eAnswer) {
+        ASSERT_OK(peer.SendAudio(uIndex));
+        for (const Buffer& packet : peer.rtp.Take()) {
+            EXPECT_EQ(b.Receive(packet), eAnswer) << "packet " << uIndex << " of " << peer.uSsrc;
+        }
+    };
+    const auto setAside = [&] {
+        const KroSessionStatistics statistics = b.Statistics();
+        return std::vector(statistics.uLibraryValues, statistics.uLibraryValues + KroLibraryValue_SetAsideSources + 1);
+    };
+    for (uint32_t i = 0; i < 4; ++i) {
+        send(a, i, KRO_S_OK);
+        send(beside, i, KRO_E_FAIL);  // Never two in a row after the followed one's last.
+        yqControl::AdvanceClock(20ms);
+    }
+    send(c, 0, KRO_E_FAIL);
+    EXPECT_EQ(setAside(), (std::vector{5U, 5U * kPacketBytes, 2U}));
+    yqControl::AdvanceClock(20ms);
+    send(c, 1, KRO_S_OK);
+    EXPECT_EQ(setAside(), (std::vector{4U, 4U * kPacketBytes, 1U})) << "what it sent first was played after all";
+    EXPECT_EQ(SourcesOf(b.media.Take()), (std::vector{a.uSsrc, a.uSsrc, a.uSsrc, a.uSsrc, c.uSsrc, c.uSsrc}))
+        << "it plays from its first packet";
+    send(a, 4, KRO_E_FAIL);
+    send(beside, 4, KRO_E_FAIL);
+
+    // The keep-alive sends one packet a second while the stream pauses, however long.
+    for (uint32_t i = 0; i < 4; ++i) {
+        yqControl::AdvanceClock(1s);
+        send(keepAlive, i, KRO_E_FAIL);
+    }
+    yqControl::AdvanceClock(20ms);
+    send(c, 2, KRO_S_OK);
+    EXPECT_EQ(SourcesOf(b.media.Take()), std::vector{c.uSsrc});
+    EXPECT_EQ(setAside(), (std::vector{10U, 10U * kPacketBytes, 3U}))
+        << "five of beside, one of a, four of the keep-alive";
+
+    // After a goodbye it may take the track; a stream that begins takes it from it at once.
+    EXPECT_OK(b.ReceiveRtcp(GoodbyeFor(c.uSsrc)));
+    yqControl::AdvanceClock(1s);
+    send(keepAlive, 4, KRO_S_OK);
+    RtpPeer d(6);
+    send(d, 0, KRO_E_FAIL);
+    yqControl::AdvanceClock(20ms);
+    send(d, 1, KRO_S_OK);
+    yqControl::AdvanceClock(1s);
+    send(keepAlive, 5, KRO_E_FAIL);
+    EXPECT_EQ(SourcesOf(b.media.Take()), (std::vector{keepAlive.uSsrc, d.uSsrc, d.uSsrc}));
 }
 
 TEST_F(RtpChannel, TheLossOfASourceThatIsSetAsideIsNotTheSessions) {
