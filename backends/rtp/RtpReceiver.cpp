@@ -22,6 +22,9 @@ bool CountPacket(SessionState& state, ReceivedSource& source, const RtpHeader& h
                              header.uSequence == static_cast<uint16_t>(source.uLastSequence + 1) &&
                              uNow - source.uLastHeard <= kStreamPacketGap;
         source.uPairedAt = bInARow ? std::optional(source.uLastHeard) : source.uPairedAt;
+        if (source.traffic.Packets() != 0) {
+            source.pace.Note(uNow - source.uLastHeard, uNow);
+        }
         source.uLastSequence = header.uSequence;
     }
     source.uStreamBegan = source.Streams() != uStreams ? uNow : source.uStreamBegan;

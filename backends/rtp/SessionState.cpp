@@ -15,6 +15,32 @@ constexpr uint32_t kEstablishedPackets = 2;
 
 }  // namespace
 
+void PaceMeter::Note(uint64_t uGap, uint64_t uNow) {
+    m_uSince = m_uSince.value_or(uNow);
+    const uint64_t uWindow = uNow / kWindow;
+    if (uWindow != m_uWindow) {
+        m_uLongest = {0, uWindow == m_uWindow + 1 ? m_uLongest[0] : 0};
+        m_uWindow = uWindow;
+    }
+    if (uGap <= kStreamPacketGap) {
+        m_uLongest[0] = std::max(m_uLongest[0], uGap);
+    }
+}
+
+uint64_t PaceMeter::Pace(uint64_t uNow) const {
+    const uint64_t uWindow = uNow / kWindow;
+    if (uWindow == m_uWindow) {
+        return std::max(m_uLongest[0], m_uLongest[1]);
+    }
+    return uWindow == m_uWindow + 1 ? m_uLongest[0] : 0;
+}
+
+bool PaceMeter::IsOverdue(uint64_t uLast, uint64_t uNow) const {
+    const uint64_t uPace = Pace(uNow);
+    return m_uSince && uLast >= *m_uSince + kWindow &&
+           uNow - uLast > uPace + uPace / 4 + ReorderPatience::kLatenessMargin;
+}
+
 uint32_t RandomId() {
     std::random_device device;
     return std::uniform_int_distribution<uint32_t>(1)(device);
@@ -69,7 +95,8 @@ bool TakesOver(const ReceivedSource& followed, const ReceivedSource& source, uin
     if (followed.traffic.Packets() < kEstablishedPackets) {
         return uSilence >= kReorderPatience;
     }
-    const bool bFollows = MayTakeOver(followed, source) && *source.uPairedAt > followed.uLastHeard;
+    const bool bFollows = MayTakeOver(followed, source) && *source.uPairedAt > followed.uLastHeard &&
+                          followed.pace.IsOverdue(followed.uLastHeard, uNow);
     return !followed.ComesAsAStream() || bFollows || uSilence >= kSourceSilence;
 }
 

@@ -2,6 +2,7 @@
 // Times are microseconds of the library's clock.
 #pragma once
 
+#include <array>
 #include <deque>
 #include <map>
 #include <memory>
@@ -14,6 +15,7 @@
 #include "backends/rtp/PayloadTypeMap.h"
 #include "backends/rtp/PeerTable.h"
 #include "backends/rtp/RecentValues.h"
+#include "backends/rtp/ReorderPatience.h"
 #include "backends/rtp/SimulcastMessages.h"
 #include "backends/rtp/SourceStatistics.h"
 #include "backends/rtp/StoredSettings.h"
@@ -59,6 +61,25 @@ inline uint64_t Now() {
 /// Never 0.
 uint32_t RandomId();
 
+/// How long a source leaves between two packets in a row while it sends: the longest such gap, up to
+/// kStreamPacketGap, in the last one to two seconds (a longer one is a pause). Plain data.
+class PaceMeter {
+public:
+    void Note(uint64_t uGap, uint64_t uNow);
+    uint64_t Pace(uint64_t uNow) const;
+    /// Whether a source of this pace that was last heard at uLast has missed its next packet by now: it has been
+    /// silent for longer than its pace and a quarter more, plus ReorderPatience::kLatenessMargin. Never while it has
+    /// been heard for less than a second, as its pace does not show yet.
+    bool IsOverdue(uint64_t uLast, uint64_t uNow) const;
+
+private:
+    static constexpr uint64_t kWindow = 1'000'000;
+
+    std::optional<uint64_t> m_uSince;      ///< When the first gap ended.
+    uint64_t m_uWindow = 0;                ///< The number of the window that uLongest[0] is of.
+    std::array<uint64_t, 2> m_uLongest{};  ///< Of that window and of the one before it.
+};
+
 /// One SSRC that a channel hears.
 struct ReceivedSource {
     /// It said goodbye kGoodbyeLinger ago or longer: it counts no more, and a packet of its SSRC begins afresh.
@@ -78,6 +99,7 @@ struct ReceivedSource {
     uint16_t uLastSequence = 0;  ///< Of the packet that came last, duplicates aside.
     uint64_t uStreamBegan = 0;   ///< When the stream that goes on began: its first packet, or the one that told of it.
     std::optional<uint64_t> uPairedAt;  ///< When the first of the latest two such packets came.
+    PaceMeter pace;
     /// Of its packets, those that a channel set aside and has not played; they stay set aside when it is forgotten.
     uint32_t uSetAsidePackets = 0;
     uint32_t uSetAsideBytes = 0;
@@ -174,7 +196,8 @@ struct ChannelState {
     /// - Any source takes a channel that follows none, or whose source has said goodbye.
     /// - A source that comes as a stream (ComesAsAStream) and begins after the last packet of the followed one, or
     ///   no more than kReorderPatience before it, takes it once two of its packets in a row have come since that last
-    ///   packet: a sender that follows another without a goodbye. Until then its packets are kept.
+    ///   packet and the followed one has missed its next (PaceMeter::IsOverdue): a sender that follows another
+    ///   without a goodbye. Until then its packets are kept.
     /// - A stream that was already sending takes it once the followed source has been silent for kSourceSilence.
     /// - A stream takes it at once from a source that has never come as one, and after kReorderPatience from one that
     ///   has sent a single packet, since its next one may be as late; the packets of the stream are kept meanwhile.

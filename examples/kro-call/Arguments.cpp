@@ -29,7 +29,8 @@ RTCP report gave, or that none came:
   --fps N       pictures a second of --yuv or --h264 (default 15)
 
 receive writes what arrives until --seconds have passed or Ctrl-C, and fails if nothing did. It
-fails at once, naming the payload type, if RTP of another codec comes first:
+plays one sender at a time, and then says how many packets of how many other senders it set aside
+and never played. It fails at once, naming the payload type, if RTP of another codec comes first:
   --wav FILE    PCMU or PCMA as 8 kHz mono, to a file named *.wav
   --yuv FILE    raw I420; decodes only what 'send --yuv' sends. Should the picture size change,
                 each further size goes to a file of its own, with _WxH in its name

@@ -219,20 +219,27 @@ TEST_F(RtpChannel, AStreamThatBeginsOnceTheFollowedOneFallsSilentTakesOverWithAl
         const KroSessionStatistics statistics = b.Statistics();
         return std::vector(statistics.uLibraryValues, statistics.uLibraryValues + KroLibraryValue_SetAsideSources + 1);
     };
-    for (uint32_t i = 0; i < 4; ++i) {
+    // A second of a's stream shows that it sends every 20 ms.
+    constexpr uint32_t kPackets = 60;
+    for (uint32_t i = 0; i < kPackets; ++i) {
         send(a, i, KRO_S_OK);
-        send(beside, i, KRO_E_FAIL);  // Never two in a row after the followed one's last.
-        yqControl::AdvanceClock(20ms);
+        if (i + 4 >= kPackets) {
+            send(beside, i, KRO_E_FAIL);  // Never two in a row after the followed one's last.
+        }
+        yqControl::AdvanceClock(i + 1 == kPackets ? 10ms : 20ms);
     }
     send(c, 0, KRO_E_FAIL);
-    EXPECT_EQ(setAside(), (std::vector{5U, 5U * kPacketBytes, 2U}));
     yqControl::AdvanceClock(20ms);
-    send(c, 1, KRO_S_OK);
+    send(c, 1, KRO_E_FAIL);  // a may still send its next.
+    EXPECT_EQ(setAside(), (std::vector{6U, 6U * kPacketBytes, 2U}));
+    yqControl::AdvanceClock(20ms);
+    send(c, 2, KRO_S_OK);
     EXPECT_EQ(setAside(), (std::vector{4U, 4U * kPacketBytes, 1U})) << "what it sent first was played after all";
-    EXPECT_EQ(SourcesOf(b.media.Take()), (std::vector{a.uSsrc, a.uSsrc, a.uSsrc, a.uSsrc, c.uSsrc, c.uSsrc}))
+    const std::vector<uint32_t> sources = SourcesOf(b.media.Take());
+    EXPECT_EQ(std::vector(sources.end() - 4, sources.end()), (std::vector{a.uSsrc, c.uSsrc, c.uSsrc, c.uSsrc}))
         << "it plays from its first packet";
-    send(a, 4, KRO_E_FAIL);
-    send(beside, 4, KRO_E_FAIL);
+    send(a, kPackets, KRO_E_FAIL);
+    send(beside, kPackets, KRO_E_FAIL);
 
     // The keep-alive sends one packet a second while the stream pauses, however long.
     for (uint32_t i = 0; i < 4; ++i) {
@@ -240,7 +247,7 @@ TEST_F(RtpChannel, AStreamThatBeginsOnceTheFollowedOneFallsSilentTakesOverWithAl
         send(keepAlive, i, KRO_E_FAIL);
     }
     yqControl::AdvanceClock(20ms);
-    send(c, 2, KRO_S_OK);
+    send(c, 3, KRO_S_OK);
     EXPECT_EQ(SourcesOf(b.media.Take()), std::vector{c.uSsrc});
     EXPECT_EQ(setAside(), (std::vector{10U, 10U * kPacketBytes, 3U}))
         << "five of beside, one of a, four of the keep-alive";
