@@ -1,6 +1,7 @@
 #include "support/Endpoints.h"
 
 #include "kro/KroMediaEngine.h"
+#include "kro/KroSessionStatistics.h"
 #include "support/Results.h"
 #include "support/Wait.h"
 
@@ -42,6 +43,14 @@ KroResult Endpoint::Receive(const Packet& packet) {
     return receiver == m_receivers.end()
                ? KRO_E_NOTFOUND
                : pSession->ReceiveRTPPacket(receiver->second.Get(), packet.bytes.data(), uSize, 0);
+}
+
+std::vector<uint32_t> Endpoint::SetAside() const {
+    KroSessionStatistics statistics{};
+    EXPECT_OK(pSession->GetStatistics(&statistics));
+    const uint32_t* pValues = statistics.uLibraryValues;
+    return {pValues[KroLibraryValue_SetAsidePackets], pValues[KroLibraryValue_SetAsideBytes],
+            pValues[KroLibraryValue_SetAsideSources]};
 }
 
 void Connection::Pump() {

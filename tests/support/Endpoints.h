@@ -3,6 +3,7 @@
 #include <chrono>
 #include <functional>
 #include <map>
+#include <vector>
 
 #include "kro/KroMediaSession.h"
 #include "kro/KroMediaTrack.h"
@@ -32,6 +33,8 @@ public:
 
     /// Hands one packet to the session; KRO_E_NOTFOUND for RTP that no track is there for.
     KroResult Receive(const Packet& packet);
+    /// What the session's remote tracks set aside of sources that they do not follow: packets, bytes and sources.
+    std::vector<uint32_t> SetAside() const;
 
     QueueTransport transport;  ///< Holds what this side has sent.
     RefPtr<IKroMediaSession> pSession;

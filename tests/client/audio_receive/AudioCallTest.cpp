@@ -4,6 +4,7 @@
 #include <iostream>
 #include <optional>
 #include <thread>
+#include <unordered_set>
 #include <utility>
 
 #include "RemoteAudioFixture.h"
@@ -274,6 +275,8 @@ const std::pair<const char*, StrayTraffic> kStrayTraffic[] = {
 TEST_F(AudioNetworkTest, PacketsOfOtherSourcesCostTheStreamNothing) {
     constexpr uint32_t kBurst = 5;
     constexpr uint32_t kPackets = 250;
+    std::vector<uint32_t> setAside(3);  // Packets, bytes and sources, of all rows so far.
+    std::unordered_set<uint32_t> sources;
     for (const auto& [pName, strays] : kStrayTraffic) {
         const Samples speech = Speech(kPackets);
         Samples heard;
@@ -284,6 +287,9 @@ TEST_F(AudioNetworkTest, PacketsOfOtherSourcesCostTheStreamNothing) {
                 EXPECT_OK(m_call.wire.b.Receive(packets[k]));
                 for (const Packet& stray : strays(packets[k], i + k)) {
                     m_call.wire.b.Receive(stray);
+                    ++setAside[0];
+                    setAside[1] += static_cast<uint32_t>(stray.bytes.size());
+                    sources.insert(stray.Ssrc());
                 }
             }
             const Samples pulled = m_pulled.Pull(kBurst * kPacketSamples);
@@ -291,17 +297,24 @@ TEST_F(AudioNetworkTest, PacketsOfOtherSourcesCostTheStreamNothing) {
         }
         EXPECT_LE(MaxDifference(heard, speech), kG711Error) << pName;
         EXPECT_EQ(Counter(ZubJitterStatistics::Lost), 0u) << pName;
+        setAside[2] = static_cast<uint32_t>(sources.size());
+        EXPECT_EQ(m_call.wire.b.SetAside(), setAside) << pName;
     }
 }
 
 TEST_F(AudioNetworkTest, ASenderThatStartsAgainWithAnotherSsrcIsFollowed) {
-    // A packet that the track sets aside answers KRO_E_FAIL.
-    const auto deliver = [&](const Samples& samples, std::optional<uint32_t> uSsrc, KroResult eAnswer = KRO_S_OK) {
-        for (Packet& packet : Send(samples)) {
+    // Given an SSRC, the packets get numbers and timestamps of their own too, far ahead of the sender's.
+    const auto deliver = [&](const Samples& samples, std::optional<uint32_t> uSsrc) {
+        std::vector<Packet> packets = Send(samples);
+        for (size_t i = 0; i < packets.size(); ++i) {
+            Packet& packet = packets[i];
             if (uSsrc) {
+                WriteBigEndian(std::span(packet.bytes).subspan(2, 2), packet.Sequence() + 20'000U);
+                WriteBigEndian(std::span(packet.bytes).subspan(4, 4), packet.Timestamp() + 800'000);
                 WriteBigEndian(std::span(packet.bytes).subspan(8, 4), *uSsrc);
             }
-            EXPECT_EQ(m_call.wire.b.Receive(packet), eAnswer);
+            // The first packet of a source that begins after another may be held until its next shows a stream.
+            EXPECT_TRUE(m_call.wire.b.Receive(packet) == KRO_S_OK || (uSsrc && i == 0)) << "packet " << i;
         }
         return m_pulled.Pull(samples.size());
     };
@@ -316,10 +329,48 @@ TEST_F(AudioNetworkTest, ASenderThatStartsAgainWithAnotherSsrcIsFollowed) {
     }
     EXPECT_LE(MaxDifference(deliver(speech, std::nullopt), speech), kG711Error);
 
-    // Stopped without a goodbye: the new SSRC waits until the old one has been silent long enough.
-    EXPECT_GT(MaxDifference(deliver(speech, 0xA2, KRO_E_FAIL), speech), 1000) << "the old one may only pause";
-    yqControl::AdvanceClock(2s);
+    // Without a goodbye, as when another sender takes over, 20 ms after the old one's last packet: at once too, from
+    // the new stream's first packet, and nothing counts as lost or set aside.
+    yqControl::AdvanceClock(20ms);
     EXPECT_LE(MaxDifference(deliver(speech, 0xA2), speech), kG711Error);
+    KroSessionStatistics session{};
+    ASSERT_OK(m_call.wire.b->GetStatistics(&session));
+    EXPECT_EQ(session.receive.uLostPackets, 0u);
+    EXPECT_EQ(Counter(ZubJitterStatistics::Lost), 0u);
+    EXPECT_THAT(m_call.wire.b.SetAside(), ElementsAre(0, 0, 0));
+}
+
+TEST_F(AudioNetworkTest, ASparseSourceThatTookTheTrackAfterAByeGivesItAtOnceToANewStream) {
+    const Samples speech = Speech(50);
+    const std::vector<Packet> packets = Send(speech);
+    for (const Packet& packet : packets) {
+        EXPECT_OK(m_call.wire.b.Receive(packet));
+    }
+    EXPECT_LE(MaxDifference(m_pulled.Pull(speech.size()), speech), kG711Error);
+    ASSERT_OK(m_call.alice.pSender->Stop());
+    for (const Packet& packet : m_call.wire.a.transport.Take()) {
+        EXPECT_OK(m_call.wire.b.Receive(packet));
+    }
+    ASSERT_OK(m_call.alice.pSender->Start());
+
+    // Once the stream has said goodbye, a source that sends one packet a second, its numbers in sequence, is heard.
+    for (uint32_t i = 0; i < 3; ++i) {
+        yqControl::AdvanceClock(1s);
+        EXPECT_OK(m_call.wire.b.Receive(Stray(packets[0], 0x5A5A, i)));
+        EXPECT_GT(Peak(m_pulled.Pull(kPacketSamples)), 30000) << "its packet " << i;
+    }
+
+    // Half a second after its last packet, a stream of another SSRC begins.
+    yqControl::AdvanceClock(500ms);
+    for (Packet packet : Send(speech)) {
+        WriteBigEndian(std::span(packet.bytes).subspan(8, 4), 0xC0C);
+        m_call.wire.b.Receive(packet);
+    }
+    EXPECT_LE(MaxDifference(m_pulled.Pull(speech.size()), speech), kG711Error) << "from its first packet";
+    KroSessionStatistics session{};
+    ASSERT_OK(m_call.wire.b->GetStatistics(&session));
+    EXPECT_EQ(session.receive.uLostPackets, 0u);
+    EXPECT_THAT(m_call.wire.b.SetAside(), ElementsAre(0, 0, 0));
 }
 
 TEST_F(AudioNetworkTest, PacketsThatTheGoodbyeOvertookAreReceivedAndNotLost) {

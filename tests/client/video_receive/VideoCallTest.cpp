@@ -1,4 +1,7 @@
 #include <future>
+#include <optional>
+#include <set>
+#include <unordered_set>
 
 #include "VideoCallFixture.h"
 #include "kro/KroMediaSync.h"
@@ -410,22 +413,33 @@ TEST_F(VideoCall, AnObserverMayStopTheTrackWhileAnotherThreadStopsIt) {
     EXPECT_EQ(m_renderer.pictures.Take(), std::vector{sent});
 }
 
+/// Writes the value into the field of the packet's header that begins at that byte.
+void Put(Packet& packet, size_t uAt, size_t uSize, uint32_t uValue) {
+    for (size_t i = uSize; i-- > 0; uValue >>= 8) {
+        packet.bytes[uAt + i] = static_cast<uint8_t>(uValue);
+    }
+}
+
 /// A well-formed packet of 54 bytes from another source: a piece of a picture that leans on others.
 Packet Stray(const Packet& real, uint32_t uSsrc, uint32_t uSequence) {
     Packet stray{false, kLabel, Bytes(real.bytes.begin(), real.bytes.begin() + 12)};
-    const auto put = [&](size_t uAt, size_t uSize, uint32_t uValue) {
-        for (size_t i = uSize; i-- > 0; uValue >>= 8) {
-            stray.bytes[uAt + i] = static_cast<uint8_t>(uValue);
-        }
-    };
     stray.bytes[0] = 0x80;
     stray.bytes[1] |= 0x80;
-    put(2, 2, uSequence);
-    put(4, 4, uSequence * 6000);
-    put(8, 4, uSsrc);
+    Put(stray, 2, 2, uSequence);
+    Put(stray, 4, 4, uSequence * 6000);
+    Put(stray, 8, 4, uSsrc);
     stray.bytes.push_back(0x41);
     stray.bytes.resize(54, 0x9A);
     return stray;
+}
+
+/// The pixels of each picture that the renderer has shown since the last call.
+std::vector<Bytes> Shown(VideoRecorder& renderer) {
+    std::vector<Bytes> shown;
+    for (const VideoPicture& picture : renderer.pictures.Take()) {
+        shown.push_back(picture.bytes);
+    }
+    return shown;
 }
 
 /// What comes after the `uPacket`th packet of the `uPicture`th picture, at 15 pictures a second.
@@ -453,6 +467,8 @@ TEST_F(VideoCall, PacketsOfOtherSourcesCostThePicturesNothing) {
          }},
     };
     uint32_t uTimestamp = 1000;
+    std::vector<uint32_t> setAside(3);  // Packets, bytes and sources, of all rows so far.
+    std::unordered_set<uint32_t> sources;
     for (const auto& [pName, strays] : traffic) {
         std::vector<VideoPicture> sent;
         for (uint32_t uPicture = 0; uPicture < kPictures; ++uPicture, uTimestamp += 66) {
@@ -464,12 +480,85 @@ TEST_F(VideoCall, PacketsOfOtherSourcesCostThePicturesNothing) {
                 EXPECT_OK(m_call.b.Receive(packets[uPacket]));
                 for (const Packet& stray : strays(packets[uPacket], uPicture, uPacket)) {
                     m_call.b.Receive(stray);
+                    ++setAside[0];
+                    setAside[1] += static_cast<uint32_t>(stray.bytes.size());
+                    sources.insert(stray.Ssrc());
                 }
             }
             yqControl::Settle();
         }
         EXPECT_EQ(m_renderer.pictures.Take(), sent) << pName;
+        setAside[2] = static_cast<uint32_t>(sources.size());
+        EXPECT_EQ(m_call.b.SetAside(), setAside) << pName;
     }
+}
+
+TEST_F(VideoCall, AKeepAliveOfAnotherSsrcNeverTakesTheTrackFromAStreamThatPauses) {
+    // A picture a second, with a pause of three seconds after every second picture; and one packet a second of
+    // another SSRC, its numbers in sequence, half a second after each full second.
+    constexpr int64_t kStepMs = 500;
+    const std::set<int64_t> pictureTimesMs = {0, 1000, 4000, 5000, 8000, 9000, 12000, 13000};
+    std::vector<Bytes> sent;
+    std::optional<Packet> real;
+    uint32_t uKeepAlives = 0;
+    uint32_t uKeepAliveBytes = 0;
+    uint32_t uRefused = 0;  // Of the stream.
+    for (int64_t iNowMs = 0; iNowMs <= *pictureTimesMs.rbegin(); iNowMs += kStepMs) {
+        if (pictureTimesMs.contains(iNowMs)) {
+            const VideoPicture picture = NoisePicture(64, 36, 1000 + static_cast<uint32_t>(iNowMs));
+            sent.push_back(picture.bytes);
+            for (const Packet& packet : Encode(picture)) {
+                real = real.value_or(packet);
+                uRefused += m_call.b.Receive(packet) == KRO_S_OK ? 0 : 1;
+            }
+        } else if (iNowMs % 1000 == kStepMs) {
+            const Packet keepAlive = Stray(*real, 0x4B41, uKeepAlives++);
+            uKeepAliveBytes += static_cast<uint32_t>(keepAlive.bytes.size());
+            m_call.b.Receive(keepAlive);
+        }
+        yqControl::Settle();
+        yqControl::AdvanceClock(std::chrono::milliseconds(kStepMs));
+    }
+    const std::vector<Bytes> shown = Shown(m_renderer);
+    EXPECT_TRUE(shown == sent) << shown.size() << " pictures of " << sent.size();
+    EXPECT_EQ(uRefused, 0U) << "packets of the stream refused";
+    EXPECT_THAT(m_call.b.SetAside(), ElementsAre(uKeepAlives, uKeepAliveBytes, 1));
+}
+
+TEST_F(VideoCall, ASenderThatHandsOverToAnotherSsrcWithoutAByeIsFollowedFromItsKeyFrame) {
+    // After the first stream, two other senders take over in turn, each 40 ms after the last packet of the one before
+    // and with a key frame first: their numbers and timestamps lie behind the old ones, then ahead of them.
+    const struct {
+        uint32_t uSsrc;
+        uint16_t uNumbers;  ///< Added to the sender's.
+        uint32_t uTicks;
+    } streams[] = {{kSsrc, 0, 0},
+                   {0x5EC0, static_cast<uint16_t>(-1000), static_cast<uint32_t>(-40 * 90'000)},
+                   {0x5EC1, 20'000, 100 * 90'000}};
+    constexpr uint32_t kPictures = 10;
+    std::vector<Bytes> sent;
+    uint32_t uTimestamp = 1000;
+    for (const auto& stream : streams) {
+        if (stream.uSsrc != kSsrc) {
+            KroKeyFrameRequest request{.bInstant = 1};
+            ASSERT_OK(m_pSender->SendEvent(KroTrackEvent_ForceKeyFrame, &request, sizeof(request)));
+        }
+        for (uint32_t i = 0; i < kPictures; ++i, uTimestamp += 40) {
+            const VideoPicture picture = NoisePicture(64, 36, uTimestamp);
+            sent.push_back(picture.bytes);
+            for (Packet& packet : Encode(picture)) {
+                Put(packet, 2, 2, packet.Sequence() + stream.uNumbers);
+                Put(packet, 4, 4, packet.Timestamp() + stream.uTicks);
+                Put(packet, 8, 4, stream.uSsrc);
+                m_call.b.Receive(packet);  // The first of a new source may be held until its next.
+            }
+            yqControl::Settle();
+            yqControl::AdvanceClock(40ms);
+        }
+    }
+    const std::vector<Bytes> shown = Shown(m_renderer);
+    EXPECT_TRUE(shown == sent) << shown.size() << " pictures of " << sent.size();
+    EXPECT_THAT(Events(), testing::Not(testing::Contains(testing::StartsWith("KeyFrameLost"))));
 }
 
 TEST_F(VideoCall, PicturesWhoseTimesRepeatOrGoBackEachLeaveWithATimestampOfTheirOwn) {
