@@ -42,19 +42,38 @@ std::string BigEndian(uint32_t uValue, size_t uBytes) {
     return {bytes.rbegin(), bytes.rend()};
 }
 
-/// An RTP packet of H.264 (payload type 96); all of them are of one picture, from one source unless it is named.
-std::string H264Packet(uint16_t uSequence, bool bMarker, const std::string& payload, uint32_t uSsrc = 0x5EED) {
-    return BigEndian(0x80, 1) + BigEndian((bMarker ? 0x80 : 0) | 96, 1) + BigEndian(uSequence, 2) + BigEndian(3000, 4) +
-           BigEndian(uSsrc, 4) + payload;
+/// An RTP packet without CSRCs or header extensions.
+std::string RtpDatagram(uint32_t uPayloadType, bool bMarker, uint16_t uSequence, uint32_t uTimestamp, uint32_t uSsrc,
+                        const std::string& payload) {
+    return BigEndian(0x80, 1) + BigEndian((bMarker ? 0x80 : 0) | uPayloadType, 1) + BigEndian(uSequence, 2) +
+           BigEndian(uTimestamp, 4) + BigEndian(uSsrc, 4) + payload;
 }
 
-/// The RTP timestamp of a packet of at least kRtpHeaderBytes.
-uint32_t TimestampOf(const std::string& packet) {
-    uint32_t uTimestamp = 0;
-    for (size_t i = 4; i < 8; ++i) {
-        uTimestamp = uTimestamp << 8 | static_cast<uint8_t>(packet[i]);
+/// An RTP packet of H.264 (payload type 96); all of them are of one picture, from one source unless it is named.
+std::string H264Packet(uint16_t uSequence, bool bMarker, const std::string& payload, uint32_t uSsrc = 0x5EED) {
+    return RtpDatagram(96, bMarker, uSequence, 3000, uSsrc, payload);
+}
+
+/// The number of `uBytes` bytes at `uAt`, which must lie within `bytes`.
+uint32_t BigEndianAt(const std::string& bytes, size_t uAt, size_t uBytes) {
+    uint32_t uValue = 0;
+    for (size_t i = uAt; i < uAt + uBytes; ++i) {
+        uValue = uValue << 8 | static_cast<uint8_t>(bytes[i]);
     }
-    return uTimestamp;
+    return uValue;
+}
+
+/// The fields of an RTP packet of at least kRtpHeaderBytes: its number, timestamp and source.
+uint16_t SequenceOf(const std::string& packet) {
+    return static_cast<uint16_t>(BigEndianAt(packet, 2, 2));
+}
+
+uint32_t TimestampOf(const std::string& packet) {
+    return BigEndianAt(packet, 4, 4);
+}
+
+uint32_t SsrcOf(const std::string& packet) {
+    return BigEndianAt(packet, 8, 4);
 }
 
 /// The port of "HOST:PORT".
@@ -175,15 +194,24 @@ protected:
         ExpectSuccess(
             StartFfmpeg("-re -i in.wav " + options + " -f rtp rtp://" + (relay ? relay->Address() : address)));
 
-        const auto withoutSilence = [](Samples samples) {
-            std::erase(samples, 0);
-            return samples;
-        };
-        FinishReceiverWhen(
-            [&] { return withoutSilence(ToSamples(m_folder.Read("out.wav"), kWavHeaderBytes)).size() >= sent.size(); });
+        FinishReceiverWhen([&] { return SoundSoFar().size() >= sent.size(); });
+        ExpectTheSound(sent, uPieces);
+    }
+
+    /// What out.wav holds so far, but for silence.
+    Samples SoundSoFar() const {
+        Samples samples = ToSamples(m_folder.Read("out.wav"), kWavHeaderBytes);
+        std::erase(samples, 0);
+        return samples;
+    }
+
+    /// Once the receiver has finished: out.wav holds `sent`, whole and in order, apart from silence; with `uPieces`, in
+    /// that many pieces.
+    void ExpectTheSound(const Samples& sent, size_t uPieces = 0) {
         ExpectSuccess(StartFfmpeg("-i out.wav -ar 8000 -ac 1 -f s16le out.pcm"));
         const Samples written = ToSamples(m_folder.Read("out.pcm"));
-        const Samples heard = withoutSilence(written);
+        Samples heard = written;
+        std::erase(heard, 0);
         EXPECT_EQ(heard.size(), sent.size());
         EXPECT_LE(MaxDifference(heard, sent), kG711Error);
         if (uPieces > 0) {
@@ -288,26 +316,32 @@ TEST_F(Interop, FfmpegsAudioWithTheMarkerOnEveryPacketArrivesWithoutAGap) {
                               Marking(true), 1, 2 * kSamples);
 }
 
-// As a telephone that suppresses silence sends ffmpeg's audio: talkspurts of four of ffmpeg's bursts of 13 packets of
-// 20 ms, each after a pause of 300 ms (the numbers go on, the timestamps leap), its first packet marked. The first two
-// packets of each come 1 ms after the rest of their burst. Each talkspurt is written whole, without a gap.
+/// Packets of 20 ms of ffmpeg's audio. It sends them in bursts of 13, 2048 samples in all: four are about a second.
+const std::string kShortAudioPackets = " -pkt_size " + std::to_string(kRtpHeaderBytes + kSamples / 50);
+constexpr size_t kSecondOfShortPackets = 4 * 13;
+
+/// What a relay does to send ffmpeg's audio as a telephone that suppresses silence does: talkspurts of `uPackets`
+/// packets, each after a `pause` (the numbers go on, the timestamps leap over it), its first packet marked. The first
+/// two packets of each come `late` after the rest.
+PacketRelay::Edit Talkspurts(size_t uPackets, std::chrono::milliseconds pause, std::chrono::milliseconds late = 0ms) {
+    return [uPackets, pause, late](size_t uIndex, std::string& packet) {
+        if (packet.size() < kRtpHeaderBytes) {
+            return Relaying{};
+        }
+        const size_t uSpurt = uIndex / uPackets;
+        const size_t uInSpurt = uIndex % uPackets;
+        packet[1] = static_cast<char>((packet[1] & 0x7F) | (uInSpurt == 0 ? 0x80 : 0));
+        const auto uLeap = static_cast<uint32_t>(uSpurt * pause.count() * kSamples / 1000);
+        packet.replace(4, 4, BigEndian(TimestampOf(packet) + uLeap, 4));
+        return Relaying{pause * uSpurt + (uInSpurt < 2 ? late : 0ms)};
+    };
+}
+
+// Talkspurts of four of ffmpeg's bursts of 13 packets of 20 ms, each after a pause of 300 ms. The first two packets of
+// each come 1 ms after the rest of their burst. Each talkspurt is written whole, without a gap.
 TEST_F(Interop, FfmpegsTalkspurtsArriveWholeThoughTheirFirstPacketsComeLate) {
-    constexpr size_t kSpurtPackets = 4 * 13;
-    static constexpr auto kPause = 300ms;
-    ReceiveTheSoundFromFfmpeg(
-        "-c:a pcm_mulaw -pkt_size " + std::to_string(kRtpHeaderBytes + kSamples / 50),
-        [](size_t uIndex, std::string& packet) {
-            if (packet.size() < kRtpHeaderBytes) {
-                return Relaying{};
-            }
-            const size_t uSpurt = uIndex / kSpurtPackets;
-            const size_t uInSpurt = uIndex % kSpurtPackets;
-            packet[1] = static_cast<char>((packet[1] & 0x7F) | (uInSpurt == 0 ? 0x80 : 0));
-            const auto uLeap = static_cast<uint32_t>(uSpurt * kPause.count() * kSamples / 1000);
-            packet.replace(4, 4, BigEndian(TimestampOf(packet) + uLeap, 4));
-            return Relaying{kPause * uSpurt + (uInSpurt < 2 ? 1ms : 0ms)};
-        },
-        3, 3 * kSamples);
+    ReceiveTheSoundFromFfmpeg("-c:a pcm_mulaw" + kShortAudioPackets, Talkspurts(kSecondOfShortPackets, 300ms, 1ms), 3,
+                              3 * kSamples);
 }
 
 class ShortPackets : public Interop, public testing::WithParamInterface<size_t> {};
@@ -584,6 +618,160 @@ INSTANTIATE_TEST_SUITE_P(Interop, RestartedFfmpegStream,
                                     std::to_string(info.param.pause.count()) + "ms" +
                                     (info.param.bShortAudioPackets ? "InShortAudioPackets" : "");
                          });
+
+/// What a relay does so that the first packet of each source after the first comes `pause` after the last packet of the
+/// source before, or as soon as it comes if that is later; the packets of a source stay as far apart as they came.
+PacketRelay::Edit Pausing(std::chrono::milliseconds pause) {
+    std::optional<uint32_t> uSsrc;
+    std::chrono::steady_clock::time_point lastSent;
+    std::chrono::milliseconds delay{0};
+    return [pause, uSsrc, lastSent, delay](size_t, std::string& packet) mutable {
+        if (packet.size() < kRtpHeaderBytes) {
+            return Relaying{};
+        }
+        const auto now = std::chrono::steady_clock::now();
+        if (uSsrc && *uSsrc != SsrcOf(packet)) {
+            delay = std::max(0ms, std::chrono::ceil<std::chrono::milliseconds>(lastSent + pause - now));
+        }
+        uSsrc = SsrcOf(packet);
+        lastSent = now + delay;
+        return Relaying{delay};
+    };
+}
+
+/// What a relay does to hand the call to another sender from the first packet that is a second past the stream's first
+/// at `uClockRate`: from there on the packets are of a source of their own, with numbers and timestamps of its own.
+PacketRelay::Edit HandingOver(uint32_t uClockRate) {
+    return [uClockRate, uFirst = std::optional<uint32_t>()](size_t, std::string& packet) mutable {
+        if (packet.size() < kRtpHeaderBytes) {
+            return Relaying{};
+        }
+        const uint32_t uTimestamp = TimestampOf(packet);
+        if (uTimestamp - uFirst.emplace(uFirst.value_or(uTimestamp)) >= uClockRate) {
+            packet.replace(2, 2, BigEndian(SequenceOf(packet) + 30000u, 2));
+            packet.replace(4, 4, BigEndian(uTimestamp + 0x40000000, 4));
+            packet.replace(8, 4, BigEndian(0xCA11, 4));
+        }
+        return Relaying{};
+    };
+}
+
+/// How another source takes ffmpeg's stream over: ffmpeg runs once more, on an SSRC of its own, as each run draws one,
+/// and without a goodbye before, as it sends none unless asked (Pausing, 200 ms); or the call is handed to another
+/// sender (HandingOver), whose first packet comes as soon after the last one as ffmpeg paces them.
+enum class Takeover { AnotherRun, Handover };
+
+std::string NameOf(Takeover eTakeover) {
+    return eTakeover == Takeover::AnotherRun ? "OfAnotherFfmpegRun" : "OfAHandedOverCall";
+}
+
+void PrintTo(Takeover eTakeover, std::ostream* pOut) {
+    *pOut << NameOf(eTakeover);
+}
+
+class NewSource : public Interop, public testing::WithParamInterface<Takeover> {
+protected:
+    /// Starts `kro-call receive` with `target` and has ffmpeg send `media` to it, with the row's takeover.
+    void Send(const std::string& target, const std::string& media, uint32_t uClockRate) {
+        const std::string address = StartReceiver(target);
+        const PacketRelay& relay = m_relay.emplace(
+            PortOf(address), GetParam() == Takeover::Handover ? HandingOver(uClockRate) : Pausing(200ms));
+        for (size_t i = 0; i < Runs(); ++i) {
+            ExpectSuccess(StartFfmpeg("-re " + media + " -f rtp rtp://" + relay.Address()));
+        }
+    }
+
+    /// What one run of ffmpeg sends, as many times as it runs.
+    template <typename T>
+    std::vector<T> AsSent(const std::vector<T>& once) const {
+        std::vector<T> all;
+        for (size_t i = 0; i < Runs(); ++i) {
+            all.insert(all.end(), once.begin(), once.end());
+        }
+        return all;
+    }
+
+    /// Each packet came from the source that the track followed then: none was lost or set aside.
+    void ExpectEveryPacketTaken() const {
+        EXPECT_THAT(m_receiver->Output(), HasSubstr(" 0 lost"));
+        EXPECT_THAT(m_receiver->Output(), testing::Not(HasSubstr("set aside")));
+    }
+
+    std::optional<PacketRelay> m_relay;  ///< Until the test ends, as what it delays is still on its way.
+
+private:
+    size_t Runs() const { return GetParam() == Takeover::AnotherRun ? 2 : 1; }
+};
+
+TEST_P(NewSource, TakesTheAudioAtOnceAndEachSourcesSoundArrivesWhole) {
+    const Samples sent = AsSent(MakeSound(2 * kSamples));
+    Send("--wav out.wav", "-i in.wav -c:a pcm_mulaw" + kShortAudioPackets, kSamples);
+    FinishReceiverWhen([&] { return SoundSoFar().size() >= sent.size(); });
+    ExpectTheSound(sent);
+    ExpectEveryPacketTaken();
+}
+
+TEST_P(NewSource, TakesTheVideoAtOnceAndEachSourcesUnitsArriveWhole) {
+    // 75 pictures at 25 fps without B-frames. A run has a key frame only at its start, on which all its pictures lean;
+    // a sender that takes over a call begins with one.
+    const std::string interval = GetParam() == Takeover::Handover ? "25" : "75";
+    ExpectSuccess(StartFfmpeg("-f lavfi -i testsrc2=s=160x90:r=25 -frames:v 75 -c:v libx264 -bf 0 -g " + interval +
+                              " -x264-params scenecut=0 in.mp4"));
+    ExpectSuccess(StartFfmpeg("-i in.mp4 -c copy in.h264"));
+    const std::vector<std::string> sent = AsSent(NalUnits(m_folder.Read("in.h264")));
+    Send("--h264 out.h264", "-i in.mp4 -c copy -bsf:v h264_mp4toannexb", 90000);
+    FinishReceiverWhen([&] { return NalUnits(m_folder.Read("out.h264")).size() >= sent.size(); });
+    ExpectSameUnits(NalUnits(m_folder.Read("out.h264")), sent);
+    ExpectEveryPacketTaken();
+}
+
+INSTANTIATE_TEST_SUITE_P(Interop, NewSource, testing::Values(Takeover::AnotherRun, Takeover::Handover),
+                         [](const testing::TestParamInfo<Takeover>& info) { return NameOf(info.param); });
+
+/// A well-formed packet of 20 ms of PCMU, not silent, from a source that sends one a second.
+std::string PcmuStray(uint16_t uSequence) {
+    return RtpDatagram(0, false, uSequence, uSequence * kSamples, 0x57A7, std::string(kSamples / 50, '\x20'));
+}
+
+// A telephone that suppresses silence sends talkspurts of a second after pauses of 3 s, while another source sends a
+// packet a second, numbered in sequence, from the stream's start to after its end. That is no stream: it takes the
+// track in no pause, and the summary names what was set aside of it.
+TEST_F(Interop, AStrayOfAPacketASecondTakesNoPauseOfATalkingStreamAndIsCountedAsSetAside) {
+    constexpr size_t kSpurts = 3;
+    const Samples sent = MakeSound(kSpurts * kSamples);
+    const std::string address = StartReceiver("--wav out.wav");
+    std::atomic<size_t> uRelayed{0};
+    const PacketRelay relay(PortOf(address), [&uRelayed, spurts = Talkspurts(kSecondOfShortPackets, 3s)](
+                                                 size_t uIndex, std::string& packet) mutable {
+        ++uRelayed;
+        return spurts(uIndex, packet);
+    });
+    Program ffmpeg =
+        StartFfmpeg("-re -i in.wav -c:a pcm_mulaw" + kShortAudioPackets + " -f rtp rtp://" + relay.Address());
+
+    // The first stray follows the stream's first packet, which the relay has handed on before it takes the second.
+    const UdpPeer stray;
+    uint16_t uStrays = 0;
+    std::chrono::steady_clock::time_point due;
+    bool bWhole = false;
+    FinishReceiverWhen([&] {
+        const auto now = std::chrono::steady_clock::now();
+        if (uRelayed > 1 && now >= due) {
+            stray.Send(PortOf(address), PcmuStray(uStrays++));
+            due = now + 1s;
+            if (bWhole) {
+                return true;
+            }
+        }
+        bWhole = bWhole || SoundSoFar().size() >= sent.size();
+        return false;
+    });
+    ExpectSuccess(std::move(ffmpeg));
+    ExpectTheSound(sent, kSpurts);
+    EXPECT_THAT(m_receiver->Output(), testing::ContainsRegex("received +" + std::to_string(uRelayed) + " packets"));
+    EXPECT_THAT(m_receiver->Output(),
+                HasSubstr("wrote out.wav; set aside " + std::to_string(uStrays) + " packets of 1 other source\n"));
+}
 
 TEST_F(Interop, RawPicturesCrossBetweenTwoCallsIntoTheFileThatWasNamed) {
     const std::string clip = MakeRawClip();
