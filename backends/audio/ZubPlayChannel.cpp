@@ -49,9 +49,13 @@ ZubResult CPlayChannel::Insert(const ZubAudioPacket& packet) {
         // What began anew in a stream that another has followed is of no concern to the new one.
         const bool bResumeWaits = !taken.bBegan && m_resume && m_buffer.Waits(m_resume->uSequence);
         if ((bResumes || taken.bBegan) && !bResumeWaits) {
-            m_resume = Resume{*taken.uFirst, ArrivalOf(packet, taken)};
+            m_resume = Resume{*taken.uFirst, ArrivalOf(packet, taken.uFirstArrivalMs), taken.uFirstArrivalMs};
         } else if (bResumeWaits && m_buffer.LeadsInto(*taken.uFirst, m_resume->uSequence)) {
             m_resume->uSequence = *taken.uFirst;  // It came after the one that begins anew, but begins before it.
+        }
+        if (m_resume && m_buffer.Waits(m_resume->uSequence)) {
+            // Packets that the RTP library kept for a while come later than they arrived: the newest tells.
+            m_resume->uArrivedAt = std::min(m_resume->uArrivedAt, ArrivalOf(packet, m_resume->uReceivedMs));
         }
         m_bRanDry = false;
     }
@@ -125,8 +129,8 @@ uint64_t CPlayChannel::GapWait(const CJitterBuffer::Packet& packet, uint32_t uMi
 }
 
 // A stray came before the packet that showed it to begin a stream.
-uint64_t CPlayChannel::ArrivalOf(const ZubAudioPacket& packet, const CJitterBuffer::Taken& taken) const {
-    const auto iEarlierMs = std::max(static_cast<int32_t>(packet.uReceiveTimeMs - taken.uFirstArrivalMs), 0);
+uint64_t CPlayChannel::ArrivalOf(const ZubAudioPacket& packet, uint32_t uFirstArrivalMs) const {
+    const auto iEarlierMs = std::max(static_cast<int32_t>(packet.uReceiveTimeMs - uFirstArrivalMs), 0);
     return m_uReadSamples - std::min(m_uReadSamples, Samples(uint64_t{static_cast<uint32_t>(iEarlierMs)} * 1000));
 }
 

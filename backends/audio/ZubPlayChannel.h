@@ -66,8 +66,9 @@ private:
     /// In samples at m_uRate, what is still to be waited before the packet plays.
     uint64_t GapWait(const CJitterBuffer::Packet& packet, uint32_t uMissing) const;
     uint64_t ResumeWait(const CJitterBuffer::Packet& packet, Listener eListener) const;
-    /// When the first packet that an Insert took came, in m_uReadSamples.
-    uint64_t ArrivalOf(const ZubAudioPacket& packet, const CJitterBuffer::Taken& taken) const;
+    /// When a packet that came at uFirstArrivalMs, on the clock of the packet's own arrival time, came in
+    /// m_uReadSamples: the packet came now, or earlier.
+    uint64_t ArrivalOf(const ZubAudioPacket& packet, uint32_t uFirstArrivalMs) const;
     void Decode(const CJitterBuffer::Packet& packet, uint32_t uMissing, PlayoutTally& tally);
     void MeasureLead(Listener eListener);
     uint64_t Microseconds(uint64_t uSamples) const { return uSamples * 1'000'000 / m_uRate; }
@@ -77,6 +78,7 @@ private:
     struct Resume {
         uint16_t uSequence = 0;
         uint64_t uArrivedAt = 0;
+        uint32_t uReceivedMs = 0;  ///< Of the packet that came first.
     };
 
     mutable CYqMutexThread m_mutex;

@@ -131,7 +131,9 @@ bool H264Assembler::IsStreamStart(const Slot& slot) {
 }
 
 void H264Assembler::Restart(const RtpHeader& header, uint64_t uNow) {
-    const bool bWasRunning = m_uSsrc.has_value();
+    // The receiver begins afresh for another source by itself; a sender that begins afresh on its SSRC needs a loss to
+    // part its pictures from those before.
+    const bool bSameSource = m_uSsrc == header.uSsrc;
     while (m_uHeldCount != 0) {
         SkipGap();  // What the old source sent is not waited for any more.
     }
@@ -152,7 +154,7 @@ void H264Assembler::Restart(const RtpHeader& header, uint64_t uNow) {
     m_uLastTold.reset();
     m_uWatches = 0;
     m_uWholeKeyFrame.reset();
-    if (bWasRunning) {
+    if (bSameSource) {
         Emit(true);
     }
 }

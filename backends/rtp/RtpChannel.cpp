@@ -21,7 +21,7 @@ std::optional<Bytes> ContentOf(IKroMediaPackage* pPackage) {
 }
 
 RtpChannel::RtpChannel(std::shared_ptr<RtpSession> pSession, uint32_t uLabel)
-    : m_pSession(std::move(pSession)), m_pReceiver(std::make_shared<RtpReceiver>(m_pSession)) {
+    : m_pSession(std::move(pSession)), m_pReceiver(std::make_shared<RtpReceiver>(m_pSession, m_state)) {
     m_state.uLabel = uLabel;
     m_state.pReceiver = m_pReceiver;
     m_pSession->Lock()->channels.push_back(&m_state);
@@ -40,13 +40,13 @@ uint32_t RtpChannel::Ssrc() const {
 
 KroResult RtpChannel::ReceiveRTPPacket(const uint8_t* pData, uint32_t uLength, uint8_t uFlag) {
     YQ_PROBE("ReceiveRTPPacket", uLength, uFlag);
-    return pData == nullptr ? KRO_E_INVALIDARG : m_pReceiver->Receive(m_state, {pData, uLength});
+    return pData == nullptr ? KRO_E_INVALIDARG : m_pReceiver->Receive({pData, uLength});
 }
 
 KroResult RtpChannel::ReceiveRTPPackage(IKroMediaPackage* pPackage) {
     YQ_PROBE("ReceiveRTPPackage");
     const std::optional<Bytes> content = ContentOf(pPackage);
-    return content ? m_pReceiver->Receive(m_state, *content) : KRO_E_INVALIDARG;
+    return content ? m_pReceiver->Receive(*content) : KRO_E_INVALIDARG;
 }
 
 KroResult RtpChannel::SendDTMF(uint8_t uEvent, uint16_t uDuration, uint8_t uVolume) {

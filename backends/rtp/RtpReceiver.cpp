@@ -18,14 +18,7 @@ bool CountPacket(SessionState& state, ReceivedSource& source, const RtpHeader& h
     }
     const bool bNew = arrivals.eArrival != Arrival::Duplicate;
     if (bNew) {
-        const bool bInARow = source.traffic.Packets() != 0 &&
-                             header.uSequence == static_cast<uint16_t>(source.uLastSequence + 1) &&
-                             uNow - source.uLastHeard <= kStreamPacketGap;
-        source.uPairedAt = bInARow ? std::optional(source.uLastHeard) : source.uPairedAt;
-        if (source.traffic.Packets() != 0) {
-            source.pace.Note(uNow - source.uLastHeard, uNow);
-        }
-        source.uLastSequence = header.uSequence;
+        source.NoteArrival(header, uClockRate, uNow);
     }
     source.uStreamBegan = source.Streams() != uStreams ? uNow : source.uStreamBegan;
     state.receiving.Count(header, uSize, uNow);
@@ -49,10 +42,12 @@ void NoteSpeakers(RtpSession::Locked& state, ChannelState& channel, const CsrcLi
 
 }  // namespace
 
-kro::KroResult RtpReceiver::Receive(ChannelState& channel, Bytes bytes) {
+kro::KroResult RtpReceiver::Receive(Bytes bytes) {
     const std::optional<RtpPacket> packet = ParseRtpPacket(bytes);
     std::vector<Replay> replays;
-    const std::optional<Admission> admission = Admit(channel, packet, bytes, replays);
+    std::optional<uint64_t> uTakeOverAt;
+    const std::optional<Admission> admission = Admit(packet, bytes, replays, uTakeOverAt);
+    ScheduleTakeOver(uTakeOverAt);
     if (!admission || admission->bForeign) {
         return kro::KRO_E_FAIL;  // The track takes nothing of it, which its host may want to know.
     }
@@ -60,11 +55,56 @@ kro::KroResult RtpReceiver::Receive(ChannelState& channel, Bytes bytes) {
         return kro::KRO_S_OK;
     }
     // What the channel kept of a source that has taken over comes first, as it came.
-    for (const Replay& replay : replays) {
-        Pass(channel.uLabel, *ParseRtpPacket(replay.packet.bytes), replay.packet.bytes, replay.admission);
-    }
-    Pass(channel.uLabel, *packet, bytes, *admission);
+    PassAll(replays);
+    Pass(m_channel.uLabel, *packet, bytes, *admission);
     return kro::KRO_S_OK;
+}
+
+void RtpReceiver::PassAll(const std::vector<Replay>& replays) {
+    for (const Replay& replay : replays) {
+        Pass(m_channel.uLabel, *ParseRtpPacket(replay.packet.bytes), replay.packet.bytes, replay.admission);
+    }
+}
+
+void RtpReceiver::ScheduleTakeOver(std::optional<uint64_t> uAt) {
+    const std::lock_guard lock(m_takeOverMutex);
+    if (!uAt || m_bTakeOverClosed || (m_uTakeOverAt && *m_uTakeOverAt <= *uAt)) {
+        return;
+    }
+    m_uTakeOverAt = uAt;
+    const uint64_t uNow = Now();
+    const uint64_t uDelay = *uAt > uNow ? *uAt - uNow : 0;
+    m_takeOverTimer.ScheduleInThread(m_pSession->TimerThread(), &m_takeOverTick,
+                                     CYqTimeValue(0, static_cast<int64_t>(uDelay)), 1);
+}
+
+/// A source whose packets the channel kept takes over once the followed one has been silent for long enough, though
+/// no packet comes to tell.
+void RtpReceiver::OnTakeOverTimer() {
+    const auto pKeepAlive = weak_from_this().lock();
+    if (!pKeepAlive) {
+        return;
+    }
+    {
+        const std::lock_guard lock(m_takeOverMutex);
+        m_uTakeOverAt.reset();
+    }
+    std::vector<Replay> replays;
+    std::optional<uint64_t> uNext;
+    {
+        auto state = m_pSession->Lock();
+        const uint64_t uNow = Now();
+        if (const std::optional<uint32_t> uSsrc = m_channel.TakeOverDue(uNow)) {
+            ReceivedSource& source = m_channel.SourceFor(*uSsrc, uNow);
+            CollectKept(*state, source, replays);
+            if (!std::exchange(source.bTaken, true)) {
+                state->uLostPackets += source.statistics.Lost();
+            }
+        }
+        uNext = m_channel.TakeOverAt();
+    }
+    ScheduleTakeOver(uNext);
+    PassAll(replays);
 }
 
 void RtpReceiver::Pass(uint32_t uLabel, const RtpPacket& packet, Bytes bytes, const Admission& admission) {
@@ -92,8 +132,10 @@ void RtpReceiver::Pass(uint32_t uLabel, const RtpPacket& packet, Bytes bytes, co
     }
 }
 
-std::optional<RtpReceiver::Admission> RtpReceiver::Admit(ChannelState& channel, const std::optional<RtpPacket>& packet,
-                                                         Bytes bytes, std::vector<Replay>& replays) {
+std::optional<RtpReceiver::Admission> RtpReceiver::Admit(const std::optional<RtpPacket>& packet, Bytes bytes,
+                                                         std::vector<Replay>& replays,
+                                                         std::optional<uint64_t>& uTakeOverAt) {
+    ChannelState& channel = m_channel;
     auto state = m_pSession->Lock();
     if (state->receiving.IsBlocked()) {
         return std::nullopt;
@@ -119,8 +161,9 @@ std::optional<RtpReceiver::Admission> RtpReceiver::Admit(ChannelState& channel, 
     }
     if (eChoice == Choice::Keep) {
         channel.Keep(source, bytes, uNow);
+        uTakeOverAt = channel.TakeOverAt();
     } else if (eChoice == Choice::TakeOver) {
-        CollectKept(*state, channel, source, replays);
+        CollectKept(*state, source, replays);
     } else if (eChoice == Choice::Deliver && bNew) {
         channel.DropStale();
     }
@@ -143,9 +186,8 @@ std::optional<RtpReceiver::Admission> RtpReceiver::Admit(ChannelState& channel, 
 }
 
 /// What the channel kept of a source that has just taken it over, to be played before the packet that made it.
-void RtpReceiver::CollectKept(SessionState& state, ChannelState& channel, ReceivedSource& source,
-                              std::vector<Replay>& replays) {
-    for (WeighedPacket& kept : channel.TakeKept(source.uSsrc)) {
+void RtpReceiver::CollectKept(SessionState& state, ReceivedSource& source, std::vector<Replay>& replays) {
+    for (WeighedPacket& kept : m_channel.TakeKept(source.uSsrc)) {
         state.setAside.Remove(source, kept.bytes.size());
         const std::optional<RtpPacket> packet = ParseRtpPacket(kept.bytes);
         const auto format = state.receiving.payloadTypes.ByPayloadType(packet->header.uPayloadType);
@@ -272,6 +314,12 @@ void RtpReceiver::Close() {
         m_uTimerAt.reset();
     }
     m_gapTimer.Cancel();
+    {
+        const std::lock_guard lock(m_takeOverMutex);
+        m_bTakeOverClosed = true;
+        m_uTakeOverAt.reset();
+    }
+    m_takeOverTimer.Cancel();
 }
 
 bool RtpReceiver::AddHook(kro::IKroExternalRenderer* pRenderer, bool bDataTerminated) {

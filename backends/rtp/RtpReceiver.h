@@ -12,16 +12,19 @@
 namespace nasp {
 
 /// The receiving half of a channel. Packets come on the host's threads, and the timer's thread gives up a gap in a
-/// video stream that no further packet closes, and ends a stream whose source has said goodbye. The session's lock
-/// guards the channel's state, m_videoMutex the members after it; the two are never held together, and neither while a
-/// sink or a renderer is called.
+/// video stream that no further packet closes, ends a stream whose source has said goodbye, and hands the channel to a
+/// source whose packets it kept once the followed one has fallen silent. The session's lock guards the channel's
+/// state, m_takeOverMutex the two members after it, and m_videoMutex the members after that; no two are held
+/// together, and none while a sink or a renderer is called.
 class RtpReceiver final : public CYqTimerWrapperIDSink, public std::enable_shared_from_this<RtpReceiver> {
 public:
-    explicit RtpReceiver(std::shared_ptr<RtpSession> pSession) : m_pSession(std::move(pSession)) {}
+    /// The channel's state outlives the receiver's use of it: Close comes first.
+    RtpReceiver(std::shared_ptr<RtpSession> pSession, ChannelState& channel)
+        : m_pSession(std::move(pSession)), m_channel(channel) {}
 
     /// KRO_E_FAIL for a packet that the channel takes nothing of: malformed, blocked, or of a source that it does not
-    /// follow. A duplicate is KRO_S_OK.
-    kro::KroResult Receive(ChannelState& channel, Bytes bytes);
+    /// follow, or not yet. A duplicate is KRO_S_OK.
+    kro::KroResult Receive(Bytes bytes);
 
     /// The source has said goodbye: what it sent last is delivered, once its last packets have had time to come.
     /// Called without the session's lock.
@@ -59,10 +62,20 @@ private:
         Admission admission;
     };
 
-    std::optional<Admission> Admit(ChannelState& channel, const std::optional<RtpPacket>& packet, Bytes bytes,
-                                   std::vector<Replay>& replays);
-    static void CollectKept(SessionState& state, ChannelState& channel, ReceivedSource& source,
-                            std::vector<Replay>& replays);
+    /// Calls the takeover timer's OnTimer.
+    struct TakeOverTick final : CYqTimerWrapperIDSink {
+        explicit TakeOverTick(RtpReceiver& receiver) : m_receiver(receiver) {}
+        void OnTimer() override { m_receiver.OnTakeOverTimer(); }
+        RtpReceiver& m_receiver;
+    };
+
+    /// Sets `uTakeOverAt` when a packet is kept, to when its source will take over if nothing else comes.
+    std::optional<Admission> Admit(const std::optional<RtpPacket>& packet, Bytes bytes, std::vector<Replay>& replays,
+                                   std::optional<uint64_t>& uTakeOverAt);
+    void CollectKept(SessionState& state, ReceivedSource& source, std::vector<Replay>& replays);
+    void ScheduleTakeOver(std::optional<uint64_t> uAt);
+    void OnTakeOverTimer();
+    void PassAll(const std::vector<Replay>& replays);
     static Admission AdmissionOf(const SessionState& state, const RtpHeader& header, const PayloadFormat& format,
                                  uint64_t uArrival, uint32_t uStream);
     /// Hands a packet that the channel takes to the hook and on to the sink.
@@ -76,9 +89,16 @@ private:
     void DeliverUnit(const PayloadFormat& format);
 
     const std::shared_ptr<RtpSession> m_pSession;
+    ChannelState& m_channel;
     CYqSinkSlot<IMediaDataRecvSink*> m_sink;
     CYqSinkSlot<kro::IKroExternalRenderer*> m_hook;
     std::atomic<Hook> m_eHook = Hook::None;
+
+    CYqMutexThread m_takeOverMutex;
+    std::optional<uint64_t> m_uTakeOverAt;  ///< When the takeover timer fires next, if it is set.
+    bool m_bTakeOverClosed = false;         ///< It is set no more.
+    TakeOverTick m_takeOverTick{*this};
+    CYqTimerWrapperID m_takeOverTimer;
 
     CYqMutexThread m_videoMutex;
     H264Assembler m_assembler{kReorderPatience, kMaxReorderPatience};

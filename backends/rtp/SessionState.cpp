@@ -15,35 +15,41 @@ constexpr uint32_t kEstablishedPackets = 2;
 
 }  // namespace
 
-void PaceMeter::Note(uint64_t uGap, uint64_t uNow) {
-    m_uSince = m_uSince.value_or(uNow);
+void PaceMeter::Note(uint64_t uGap, uint64_t uStep, uint64_t uNow) {
+    m_bStepped = m_bStepped || uStep > 0;
     const uint64_t uWindow = uNow / kWindow;
     if (uWindow != m_uWindow) {
         m_uLongest = {0, uWindow == m_uWindow + 1 ? m_uLongest[0] : 0};
         m_uWindow = uWindow;
     }
-    if (uGap <= kStreamPacketGap) {
-        m_uLongest[0] = std::max(m_uLongest[0], uGap);
+    for (const uint64_t uLength : {uGap, uStep}) {
+        m_uLongest[0] = uLength <= kStreamPacketGap ? std::max(m_uLongest[0], uLength) : m_uLongest[0];
     }
 }
 
-uint64_t PaceMeter::Pace(uint64_t uNow) const {
-    const uint64_t uWindow = uNow / kWindow;
-    if (uWindow == m_uWindow) {
-        return std::max(m_uLongest[0], m_uLongest[1]);
-    }
-    return uWindow == m_uWindow + 1 ? m_uLongest[0] : 0;
-}
-
-bool PaceMeter::IsOverdue(uint64_t uLast, uint64_t uNow) const {
-    const uint64_t uPace = Pace(uNow);
-    return m_uSince && uLast >= *m_uSince + kWindow &&
-           uNow - uLast > uPace + uPace / 4 + ReorderPatience::kLatenessMargin;
+uint64_t PaceMeter::Overdue() const {
+    const uint64_t uPace = m_bStepped ? std::max(m_uLongest[0], m_uLongest[1]) : kStreamPacketGap;
+    return uPace + uPace / 4 + ReorderPatience::kLatenessMargin;
 }
 
 uint32_t RandomId() {
     std::random_device device;
     return std::uniform_int_distribution<uint32_t>(1)(device);
+}
+
+void ReceivedSource::NoteArrival(const RtpHeader& header, uint32_t uClockRate, uint64_t uNow) {
+    if (traffic.Packets() != 0) {
+        const bool bInARow = header.uSequence == static_cast<uint16_t>(uLastSequence + 1);
+        const auto iStep = static_cast<int32_t>(header.uTimestamp - uLastTimestamp);
+        const uint64_t uStep =
+            iStep > 0 && uClockRate != 0 ? static_cast<uint64_t>(iStep) * kMicrosecondsPerSecond / uClockRate : 0;
+        if (bInARow) {
+            pace.Note(uNow - uLastHeard, uStep, uNow);
+        }
+        uPairedAt = bInARow && uNow - uLastHeard <= kStreamPacketGap ? std::optional(uLastHeard) : uPairedAt;
+    }
+    uLastSequence = header.uSequence;
+    uLastTimestamp = header.uTimestamp;
 }
 
 ReceivedSource& ChannelState::SourceFor(uint32_t uSsrc, uint64_t uNow) {
@@ -87,32 +93,74 @@ bool MayTakeOver(const ReceivedSource& followed, const ReceivedSource& source) {
     return !followed.ComesAsAStream() || source.uStreamBegan + kReorderPatience > followed.uLastHeard;
 }
 
-bool TakesOver(const ReceivedSource& followed, const ReceivedSource& source, uint64_t uNow) {
-    const uint64_t uSilence = uNow - followed.uLastHeard;
+/// How long the followed source must have been silent for another to take over from it; none when it never does.
+std::optional<uint64_t> SilenceToTakeOver(const ReceivedSource& followed, const ReceivedSource& source) {
+    if (followed.uGoodbyeAt) {
+        return 0;
+    }
     if (!source.ComesAsAStream()) {
-        return !followed.ComesAsAStream() && uSilence >= kSourceSilence;
+        return followed.ComesAsAStream() ? std::nullopt : std::optional(kSourceSilence);
     }
     if (followed.traffic.Packets() < kEstablishedPackets) {
-        return uSilence >= kReorderPatience;
+        return kReorderPatience;
     }
-    const bool bFollows = MayTakeOver(followed, source) && *source.uPairedAt > followed.uLastHeard &&
-                          followed.pace.IsOverdue(followed.uLastHeard, uNow);
-    return !followed.ComesAsAStream() || bFollows || uSilence >= kSourceSilence;
+    if (!followed.ComesAsAStream()) {
+        return 0;
+    }
+    const bool bFollows = MayTakeOver(followed, source) && *source.uPairedAt > followed.uLastHeard;
+    return bFollows ? std::min(followed.pace.Overdue(), kSourceSilence) : kSourceSilence;
+}
+
+bool TakesOver(const ReceivedSource& followed, const ReceivedSource& source, uint64_t uNow) {
+    const std::optional<uint64_t> uSilence = SilenceToTakeOver(followed, source);
+    return uSilence && uNow - followed.uLastHeard >= *uSilence;
 }
 
 }  // namespace
 
-ChannelState::Choice ChannelState::Weigh(const ReceivedSource& source, uint64_t uNow) {
+const ReceivedSource* ChannelState::Followed() const {
     const auto followed = std::find_if(sources.begin(), sources.end(),
                                        [&](const ReceivedSource& other) { return other.uSsrc == uFollowed; });
-    if (followed != sources.end() && followed->uSsrc == source.uSsrc) {
+    return followed == sources.end() ? nullptr : &*followed;
+}
+
+ChannelState::Choice ChannelState::Weigh(const ReceivedSource& source, uint64_t uNow) {
+    const ReceivedSource* pFollowed = Followed();
+    if (pFollowed == &source) {
         return Choice::Deliver;
     }
-    if (followed == sources.end() || followed->uGoodbyeAt || TakesOver(*followed, source, uNow)) {
+    if (pFollowed == nullptr || TakesOver(*pFollowed, source, uNow)) {
         uFollowed = source.uSsrc;
         return Choice::TakeOver;
     }
-    return MayTakeOver(*followed, source) ? Choice::Keep : Choice::SetAside;
+    return MayTakeOver(*pFollowed, source) ? Choice::Keep : Choice::SetAside;
+}
+
+std::optional<uint64_t> ChannelState::TakeOverAt() const {
+    const ReceivedSource* pFollowed = Followed();
+    std::optional<uint64_t> uAt;
+    for (const ReceivedSource& source : sources) {
+        const bool bKept = std::any_of(kept.begin(), kept.end(),
+                                       [&](const WeighedPacket& packet) { return packet.uSsrc == source.uSsrc; });
+        const auto uSilence = bKept && pFollowed ? SilenceToTakeOver(*pFollowed, source) : std::nullopt;
+        if (uSilence) {
+            uAt = std::min(uAt.value_or(UINT64_MAX), pFollowed->uLastHeard + *uSilence);
+        }
+    }
+    return uAt;
+}
+
+std::optional<uint32_t> ChannelState::TakeOverDue(uint64_t uNow) {
+    const ReceivedSource* pFollowed = Followed();
+    for (const WeighedPacket& packet : kept) {
+        const auto source = std::find_if(sources.begin(), sources.end(),
+                                         [&](const ReceivedSource& any) { return any.uSsrc == packet.uSsrc; });
+        if (pFollowed && source != sources.end() && TakesOver(*pFollowed, *source, uNow)) {
+            uFollowed = source->uSsrc;
+            return uFollowed;
+        }
+    }
+    return std::nullopt;
 }
 
 void ChannelState::Keep(const ReceivedSource& source, Bytes bytes, uint64_t uNow) {
@@ -141,13 +189,12 @@ void ChannelState::DropStale() {
     if (kept.empty()) {
         return;
     }
-    const auto followed = std::find_if(sources.begin(), sources.end(),
-                                       [&](const ReceivedSource& other) { return other.uSsrc == uFollowed; });
-    if (followed == sources.end()) {
+    const ReceivedSource* pFollowed = Followed();
+    if (pFollowed == nullptr) {
         return;
     }
     for (const ReceivedSource& source : sources) {
-        if (&source != &*followed && !MayTakeOver(*followed, source)) {
+        if (&source != pFollowed && !MayTakeOver(*pFollowed, source)) {
             TakeKept(source.uSsrc);
         }
     }

@@ -61,21 +61,23 @@ inline uint64_t Now() {
 /// Never 0.
 uint32_t RandomId();
 
-/// How long a source leaves between two packets in a row while it sends: the longest such gap, up to
-/// kStreamPacketGap, in the last one to two seconds (a longer one is a pause). Plain data.
+/// How long a source leaves between two packets while it sends: the longest gap between the arrivals of two in a row
+/// (the second one number on), or between their timestamps, up to kStreamPacketGap (a longer one is a pause), in the
+/// last one to two seconds. Until two packets in a row have shown a step of the timestamps, nothing shows how long it
+/// leaves between two of its pictures, and the pace may be as long as kStreamPacketGap. Plain data.
 class PaceMeter {
 public:
-    void Note(uint64_t uGap, uint64_t uNow);
-    uint64_t Pace(uint64_t uNow) const;
-    /// Whether a source of this pace that was last heard at uLast has missed its next packet by now: it has been
-    /// silent for longer than its pace and a quarter more, plus ReorderPatience::kLatenessMargin. Never while it has
-    /// been heard for less than a second, as its pace does not show yet.
-    bool IsOverdue(uint64_t uLast, uint64_t uNow) const;
+    /// Of a packet that came uGap after the one before it, whose number it follows, and whose timestamp lies uStep
+    /// after that one's (0 when it does not lie after it).
+    void Note(uint64_t uGap, uint64_t uStep, uint64_t uNow);
+    /// How long a silence after its last packet shows that it has missed its next: its pace and a quarter more,
+    /// plus ReorderPatience::kLatenessMargin.
+    uint64_t Overdue() const;
 
 private:
     static constexpr uint64_t kWindow = 1'000'000;
 
-    std::optional<uint64_t> m_uSince;      ///< When the first gap ended.
+    bool m_bStepped = false;
     uint64_t m_uWindow = 0;                ///< The number of the window that uLongest[0] is of.
     std::array<uint64_t, 2> m_uLongest{};  ///< Of that window and of the one before it.
 };
@@ -92,12 +94,15 @@ struct ReceivedSource {
     /// Two of its packets in a row have come as a media stream's do: the second one number on, and within
     /// kStreamPacketGap.
     bool ComesAsAStream() const { return uPairedAt.has_value(); }
+    /// A packet of it that is not a duplicate has come, at a timestamp of that clock rate.
+    void NoteArrival(const RtpHeader& header, uint32_t uClockRate, uint64_t uNow);
 
     uint32_t uSsrc = 0;
     uint32_t uStreamsBefore = 0;  ///< Of the SSRC, before it was last forgotten.
     uint64_t uLastHeard = 0;
     uint16_t uLastSequence = 0;  ///< Of the packet that came last, duplicates aside.
-    uint64_t uStreamBegan = 0;   ///< When the stream that goes on began: its first packet, or the one that told of it.
+    uint32_t uLastTimestamp = 0;
+    uint64_t uStreamBegan = 0;  ///< When the stream that goes on began: its first packet, or the one that told of it.
     std::optional<uint64_t> uPairedAt;  ///< When the first of the latest two such packets came.
     PaceMeter pace;
     /// Of its packets, those that a channel set aside and has not played; they stay set aside when it is forgotten.
@@ -196,14 +201,19 @@ struct ChannelState {
     /// - Any source takes a channel that follows none, or whose source has said goodbye.
     /// - A source that comes as a stream (ComesAsAStream) and begins after the last packet of the followed one, or
     ///   no more than kReorderPatience before it, takes it once two of its packets in a row have come since that last
-    ///   packet and the followed one has missed its next (PaceMeter::IsOverdue): a sender that follows another
-    ///   without a goodbye. Until then its packets are kept.
+    ///   packet and the followed one has missed its next (PaceMeter::Overdue), or kSourceSilence if that is
+    ///   sooner: a sender that follows another without a goodbye. Until then its packets are kept, and a timer
+    ///   (TakeOverAt) lets it take over when that time comes, should no packet come first.
     /// - A stream that was already sending takes it once the followed source has been silent for kSourceSilence.
     /// - A stream takes it at once from a source that has never come as one, and after kReorderPatience from one that
     ///   has sent a single packet, since its next one may be as late; the packets of the stream are kept meanwhile.
     /// - A source that does not come as a stream takes it from one that does not either, once that one has been
     ///   silent for kSourceSilence; never from a stream, however long that pauses.
     Choice Weigh(const ReceivedSource& source, uint64_t uNow);
+    /// When a source whose packets the channel keeps will take over, unless a packet comes first.
+    std::optional<uint64_t> TakeOverAt() const;
+    /// The source whose packets the channel keeps that takes over by now, if any: it is followed from here on.
+    std::optional<uint32_t> TakeOverDue(uint64_t uNow);
     /// Keeps a copy of a packet that Weigh chose to keep, making room as kMaxWeighedPackets and kMaxWeighedBytes say.
     void Keep(const ReceivedSource& source, Bytes bytes, uint64_t uNow);
     /// Hands over, in the order in which they came, the packets kept of a source that has taken over.
@@ -212,6 +222,8 @@ struct ChannelState {
     void DropStale();
     /// False when the channel has not heard the source, or heard its goodbye already.
     bool OnGoodbye(uint32_t uSsrc, uint64_t uNow);
+    /// Null before the first packet.
+    const ReceivedSource* Followed() const;
 
     uint32_t uLabel = 0;
     SentStream sent;

@@ -303,7 +303,8 @@ TEST_F(AudioNetworkTest, PacketsOfOtherSourcesCostTheStreamNothing) {
 }
 
 TEST_F(AudioNetworkTest, ASenderThatStartsAgainWithAnotherSsrcIsFollowed) {
-    // Given an SSRC, the packets get numbers and timestamps of their own too, far ahead of the sender's.
+    // Given an SSRC, the packets get numbers and timestamps of their own too, far ahead of the sender's, and come as
+    // they are due, every 20 ms.
     const auto deliver = [&](const Samples& samples, std::optional<uint32_t> uSsrc) {
         std::vector<Packet> packets = Send(samples);
         for (size_t i = 0; i < packets.size(); ++i) {
@@ -315,6 +316,7 @@ TEST_F(AudioNetworkTest, ASenderThatStartsAgainWithAnotherSsrcIsFollowed) {
             }
             // The first packet of a source that begins after another may be held until its next shows a stream.
             EXPECT_TRUE(m_call.wire.b.Receive(packet) == KRO_S_OK || (uSsrc && i == 0)) << "packet " << i;
+            yqControl::AdvanceClock(uSsrc ? 20ms : 0ms);
         }
         return m_pulled.Pull(samples.size());
     };
@@ -329,8 +331,8 @@ TEST_F(AudioNetworkTest, ASenderThatStartsAgainWithAnotherSsrcIsFollowed) {
     }
     EXPECT_LE(MaxDifference(deliver(speech, std::nullopt), speech), kG711Error);
 
-    // Without a goodbye, as when another sender takes over, 20 ms after the old one's last packet: at once too, from
-    // the new stream's first packet, and nothing counts as lost or set aside.
+    // Without a goodbye, as when another sender takes over, 20 ms after the old one's last packet: at its second
+    // packet, from its first, and nothing counts as lost or set aside.
     yqControl::AdvanceClock(20ms);
     EXPECT_LE(MaxDifference(deliver(speech, 0xA2), speech), kG711Error);
     KroSessionStatistics session{};

@@ -160,7 +160,8 @@ TEST_F(H264AssemblerTest, StartsAfreshWithANewSource) {
     m_uSsrc = 2;
     Push(500, 2, true, {0x65, 0x80});
     Wait();
-    EXPECT_EQ(Drain(), "1x2");
+    // The receiver begins afresh for another source by itself: no loss is told, which would ask it for a key frame.
+    EXPECT_EQ(Drain(), "12");
     EXPECT_EQ(m_lastUnit, (Buffer{0, 0, 0, 1, 0x65, 0x80}));
 }
 
