@@ -265,6 +265,43 @@ TEST_F(RtpChannel, AStreamThatBeginsOnceTheFollowedOneFallsSilentTakesOverWithAl
     EXPECT_EQ(SourcesOf(b.media.Take()), (std::vector{keepAlive.uSsrc, d.uSsrc, d.uSsrc}));
 }
 
+// The followed stream sends two packets every 250 ms, as ffmpeg sends its audio. Another that begins between them does
+// not take it while it goes on; one that begins once it has stopped takes it when its next two are overdue, though
+// nothing more comes.
+TEST_F(RtpChannel, AStreamThatBeginsBetweenTheFollowedOnesPacketsTakesItOnlyOnceThoseAreOverdue) {
+    RtpPeer c(3);
+    RtpPeer d(4);
+    const auto send = [&](RtpPeer& peer, uint32_t uIndex, KroResult eAnswer) {
+        ASSERT_OK(peer.SendAudio(uIndex));
+        for (const Buffer& packet : peer.rtp.Take()) {
+            EXPECT_EQ(b.Receive(packet), eAnswer) << "packet " << uIndex << " of " << peer.uSsrc;
+        }
+    };
+    for (uint32_t i = 0; i < 16; i += 2) {
+        if (i == 14) {
+            yqControl::AdvanceClock(50ms);
+            send(c, 0, KRO_E_FAIL);
+            send(c, 1, KRO_E_FAIL);
+            yqControl::AdvanceClock(200ms);
+        } else if (i > 0) {
+            yqControl::AdvanceClock(250ms);
+        }
+        send(a, i, KRO_S_OK);
+        send(a, i + 1, KRO_S_OK);
+    }
+    yqControl::AdvanceClock(25ms);
+    send(c, 2, KRO_E_FAIL);
+    b.media.Take();
+    yqControl::AdvanceClock(25ms);
+    send(d, 0, KRO_E_FAIL);
+    send(d, 1, KRO_E_FAIL);
+    yqControl::AdvanceClock(250ms);
+    EXPECT_EQ(b.media.Count(), 0U) << "a's next packets may still come";
+    yqControl::AdvanceClock(50ms);
+    EXPECT_EQ(SourcesOf(b.media.Take()), (std::vector{d.uSsrc, d.uSsrc}));
+    EXPECT_EQ(b.Statistics().uLibraryValues[KroLibraryValue_SetAsidePackets], 3U) << "c's";
+}
+
 TEST_F(RtpChannel, TheLossOfASourceThatIsSetAsideIsNotTheSessions) {
     RtpPeer c(3);
     for (uint32_t i = 0; i < 40; ++i) {
