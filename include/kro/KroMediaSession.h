@@ -104,14 +104,15 @@ public:
     /// answers KRO_E_FAIL (the statistics' `uLibraryValues` say what was set aside and never played). Another source
     /// takes the track after its source's BYE; or, when it begins after that source's last packet (or up to 100 ms
     /// before it) and that sends nothing more, as soon as two of its packets in a row, the second within 500 ms of the
-    /// first, have come since and that source has missed its next packet (silent longer than the longest gap of up to
-    /// 500 ms between its packets in the last 1 to 2 s, a quarter more and 10 ms): what it sent meanwhile is kept, up
-    /// to 1,024 packets and 1 MiB, and plays from its first packet. Another source takes it after 2 s of silence, as it
-    /// does from one heard for less than a second, whose pace does not show yet. A source that never sends two packets
-    /// in a row within 500 ms never takes the track from a stream, however long that pauses; a stream takes it from
-    /// such a source at once, and from one that has sent a single packet after 100 ms. Packets that a BYE overtook on
-    /// the network still count as received for 2 s after it. A source whose sender begins afresh on the same SSRC, with
-    /// new sequence numbers (as often behind its old ones as ahead) is taken up from its first packet, in its
+    /// first, have come since and that source has missed its next packet, whether or not more comes then: it has been
+    /// silent for longer than the longest gap of up to 500 ms between two of its packets in a row, by arrivals or
+    /// timestamps, in the last 1 to 2 s (500 ms until its timestamps move on), a quarter more and 10 ms. What it sent
+    /// meanwhile is kept, up to 1,024 packets and 1 MiB, and plays from its first packet; a packet that was kept
+    /// answered KRO_E_FAIL when it came. Another stream takes it after 2 s of silence. A source that never sends two
+    /// packets in a row within 500 ms never takes the track from a stream, however long that pauses; a stream takes it
+    /// from such a source at once, and from one that has sent a single packet after 100 ms. Packets that a BYE overtook
+    /// on the network still count as received for 2 s after it. A source whose sender begins afresh on the same SSRC,
+    /// with new sequence numbers (as often behind its old ones as ahead) is taken up from its first packet, in its
     /// statistics, its audio and its video alike. A packet is the flowing stream's, late, reordered or duplicated, when
     /// its number is missing between two that have come (within the last 1,024), whatever its timestamp, within 2 s; or
     /// when its number lies up to 3,000 ahead of the newest, or up to 31,744 behind it, no more than 2 s later than it

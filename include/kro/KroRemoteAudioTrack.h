@@ -79,7 +79,8 @@ KRO_DECLARE_IID(IKroRemoteAudioTrack, "A8E20D36-DFFF-4A03-9317-1634CE1283AE");
 /// that comes after the first of them, and whose audio runs into it across the numbers between, takes its place
 /// before it while it waits, and the delay counts from the first to come, across a leap of the timestamps too.
 /// A stream that follows another (its sender began afresh, or another source took over) plays after what the old one
-/// left waiting, which plays to its end, and its first packet no earlier than that delay after it came.
+/// left waiting, which plays to its end, and its first packet no earlier than that delay after it came, though the
+/// RTP library kept it a while before it took the new source.
 ///
 /// Each stream waits in a buffer of 8189 ms of audio, in at most 16384 packets. A sender that runs further ahead of
 /// real time loses its oldest audio, and on the speaker a backlog that stays above 200 ms for 2.56 s is cut down to
