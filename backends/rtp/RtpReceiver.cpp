@@ -67,8 +67,11 @@ void RtpReceiver::PassAll(const std::vector<Replay>& replays) {
 }
 
 void RtpReceiver::ScheduleTakeOver(std::optional<uint64_t> uAt) {
+    if (!uAt) {
+        return;
+    }
     const std::lock_guard lock(m_takeOverMutex);
-    if (!uAt || m_bTakeOverClosed || (m_uTakeOverAt && *m_uTakeOverAt <= *uAt)) {
+    if (m_bTakeOverClosed || (m_uTakeOverAt && *m_uTakeOverAt <= *uAt)) {
         return;
     }
     m_uTakeOverAt = uAt;
