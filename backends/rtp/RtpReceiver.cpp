@@ -1,5 +1,6 @@
 #include "backends/rtp/RtpReceiver.h"
 
+#include <algorithm>
 #include <utility>
 
 #include "kro/KroExternalMedia.h"
@@ -55,14 +56,14 @@ kro::KroResult RtpReceiver::Receive(Bytes bytes) {
         return kro::KRO_S_OK;
     }
     // What the channel kept of a source that has taken over comes first, as it came.
-    PassAll(replays);
+    PassAll(m_channel.uLabel, replays);
     Pass(m_channel.uLabel, *packet, bytes, *admission);
     return kro::KRO_S_OK;
 }
 
-void RtpReceiver::PassAll(const std::vector<Replay>& replays) {
+void RtpReceiver::PassAll(uint32_t uLabel, const std::vector<Replay>& replays) {
     for (const Replay& replay : replays) {
-        Pass(m_channel.uLabel, *ParseRtpPacket(replay.packet.bytes), replay.packet.bytes, replay.admission);
+        Pass(uLabel, *ParseRtpPacket(replay.packet.bytes), replay.packet.bytes, replay.admission);
     }
 }
 
@@ -92,6 +93,7 @@ void RtpReceiver::OnTakeOverTimer() {
         const std::lock_guard lock(m_takeOverMutex);
         m_uTakeOverAt.reset();
     }
+    const uint32_t uLabel = m_channel.uLabel;
     std::vector<Replay> replays;
     std::optional<uint64_t> uNext;
     {
@@ -107,7 +109,7 @@ void RtpReceiver::OnTakeOverTimer() {
         uNext = m_channel.TakeOverAt();
     }
     ScheduleTakeOver(uNext);
-    PassAll(replays);
+    PassAll(uLabel, replays);  // A sink may release the channel meanwhile, so its label was read before.
 }
 
 void RtpReceiver::Pass(uint32_t uLabel, const RtpPacket& packet, Bytes bytes, const Admission& admission) {
@@ -250,6 +252,13 @@ H264Assembler::Arrival RtpReceiver::Assemble(const RtpPacket& packet, const Payl
 }
 
 void RtpReceiver::EndStream(uint32_t uSsrc) {
+    // A source whose packets the channel keeps takes over at once; the channel may be closing meanwhile.
+    std::optional<uint64_t> uTakeOverAt;
+    if (const auto state = m_pSession->Lock();
+        std::find(state->channels.begin(), state->channels.end(), &m_channel) != state->channels.end()) {
+        uTakeOverAt = m_channel.TakeOverAt();
+    }
+    ScheduleTakeOver(uTakeOverAt);
     std::unique_lock lock(m_videoMutex);
     m_assembler.End(uSsrc, Now());
     AdvanceVideo(lock);

@@ -26,8 +26,8 @@ public:
     /// follow, or not yet. A duplicate is KRO_S_OK.
     kro::KroResult Receive(Bytes bytes);
 
-    /// The source has said goodbye: what it sent last is delivered, once its last packets have had time to come.
-    /// Called without the session's lock.
+    /// The source has said goodbye: what it sent last is delivered, once its last packets have had time to come, and a
+    /// source whose packets the channel keeps takes over. Called without the session's lock.
     void EndStream(uint32_t uSsrc);
 
     /// The channel is gone: returns when nothing is called any more. The sink gets the video that waits first.
@@ -75,7 +75,7 @@ private:
     void CollectKept(SessionState& state, ReceivedSource& source, std::vector<Replay>& replays);
     void ScheduleTakeOver(std::optional<uint64_t> uAt);
     void OnTakeOverTimer();
-    void PassAll(const std::vector<Replay>& replays);
+    void PassAll(uint32_t uLabel, const std::vector<Replay>& replays);
     static Admission AdmissionOf(const SessionState& state, const RtpHeader& header, const PayloadFormat& format,
                                  uint64_t uArrival, uint32_t uStream);
     /// Hands a packet that the channel takes to the hook and on to the sink.

@@ -302,6 +302,23 @@ TEST_F(RtpChannel, AStreamThatBeginsBetweenTheFollowedOnesPacketsTakesItOnlyOnce
     EXPECT_EQ(b.Statistics().uLibraryValues[KroLibraryValue_SetAsidePackets], 3U) << "c's";
 }
 
+TEST_F(RtpChannel, ASourceWhosePacketsAreKeptTakesOverAtTheFollowedOnesGoodbye) {
+    RtpPeer c(3);
+    for (uint32_t i = 0; i < 60; ++i) {
+        ASSERT_OK(a.SendAudio(i));
+        a.PassRtpTo(b);
+        yqControl::AdvanceClock(20ms);
+    }
+    b.media.Take();
+    for (uint32_t i = 0; i < 2; ++i) {
+        ASSERT_OK(c.SendAudio(i));
+        c.PassRtpTo(b, KRO_E_FAIL);  // a's next packet is not overdue yet.
+    }
+    EXPECT_OK(b.ReceiveRtcp(GoodbyeFor(a.uSsrc)));
+    yqControl::Settle();
+    EXPECT_EQ(SourcesOf(b.media.Take()), (std::vector{c.uSsrc, c.uSsrc}));
+}
+
 TEST_F(RtpChannel, TheLossOfASourceThatIsSetAsideIsNotTheSessions) {
     RtpPeer c(3);
     for (uint32_t i = 0; i < 40; ++i) {
