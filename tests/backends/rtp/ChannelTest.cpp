@@ -149,6 +149,14 @@ TEST_F(RtpChannel, AGoodbyeEndsOnlyTheSourcesThatItNames) {
     EXPECT_EQ(b.rtp.Count(), 2U);
 }
 
+/// Has `peer` send the `uIndex`th frame of audio to `receiver`, which answers `eAnswer` for each of its packets.
+void SendAudioTo(RtpPeer& peer, const RtpPeer& receiver, uint32_t uIndex, KroResult eAnswer) {
+    ASSERT_OK(peer.SendAudio(uIndex));
+    for (const Buffer& packet : peer.rtp.Take()) {
+        EXPECT_EQ(receiver.Receive(packet), eAnswer) << "packet " << uIndex << " of " << peer.uSsrc;
+    }
+}
+
 std::vector<uint32_t> SourcesOf(const std::vector<ReceivedMedia>& media) {
     std::vector<uint32_t> ssrcs;
     for (const ReceivedMedia& got : media) {
@@ -160,19 +168,13 @@ std::vector<uint32_t> SourcesOf(const std::vector<ReceivedMedia>& media) {
 TEST_F(RtpChannel, AudioComesFromOneSourceUntilItSaysGoodbyeOrFallsSilent) {
     RtpPeer c(3);
     // A packet that is set aside answers KRO_E_FAIL, so that the host knows which stream the track takes.
-    const auto send = [&](RtpPeer& peer, uint32_t uIndex, KroResult eAnswer) {
-        ASSERT_OK(peer.SendAudio(uIndex));
-        for (const Buffer& packet : peer.rtp.Take()) {
-            EXPECT_EQ(b.Receive(packet), eAnswer) << "packet " << uIndex << " of " << peer.uSsrc;
-        }
-    };
-    send(c, 0, KRO_S_OK);
-    send(a, 0, KRO_E_FAIL);
-    send(a, 1, KRO_E_FAIL);  // c's next packet may still be on its way.
+    SendAudioTo(c, b, 0, KRO_S_OK);
+    SendAudioTo(a, b, 0, KRO_E_FAIL);
+    SendAudioTo(a, b, 1, KRO_E_FAIL);  // c's next packet may still be on its way.
     yqControl::AdvanceClock(100ms);
-    send(a, 2, KRO_S_OK);
-    send(c, 1, KRO_E_FAIL);
-    send(a, 3, KRO_S_OK);
+    SendAudioTo(a, b, 2, KRO_S_OK);
+    SendAudioTo(c, b, 1, KRO_E_FAIL);
+    SendAudioTo(a, b, 3, KRO_S_OK);
     EXPECT_EQ(SourcesOf(b.media.Take()), (std::vector{c.uSsrc, a.uSsrc, a.uSsrc, a.uSsrc, a.uSsrc}))
         << "a lone packet holds out another, and a stream for a while, which keeps what it sent; a stream holds out all";
     const KroSessionStatistics statistics = b.Statistics();
@@ -181,16 +183,16 @@ TEST_F(RtpChannel, AudioComesFromOneSourceUntilItSaysGoodbyeOrFallsSilent) {
     EXPECT_EQ(statistics.uLibraryValues[KroLibraryValue_SetAsidePackets], 1U);
 
     yqControl::AdvanceClock(1999ms);
-    send(c, 2, KRO_E_FAIL);
+    SendAudioTo(c, b, 2, KRO_E_FAIL);
     EXPECT_EQ(b.media.Count(), 0U) << "a source may pause";
     yqControl::AdvanceClock(1ms);
-    send(c, 3, KRO_S_OK);
-    send(a, 4, KRO_E_FAIL);
+    SendAudioTo(c, b, 3, KRO_S_OK);
+    SendAudioTo(a, b, 4, KRO_E_FAIL);
     EXPECT_EQ(SourcesOf(b.media.Take()), std::vector{c.uSsrc}) << "a silent one is replaced, and waits in turn";
 
     EXPECT_OK(b.ReceiveRtcp(GoodbyeFor(c.uSsrc)));
-    send(a, 5, KRO_S_OK);
-    send(c, 4, KRO_E_FAIL);
+    SendAudioTo(a, b, 5, KRO_S_OK);
+    SendAudioTo(c, b, 4, KRO_E_FAIL);
     EXPECT_EQ(SourcesOf(b.media.Take()), std::vector{a.uSsrc}) << "one that said goodbye is replaced at once";
 
     for (RtpPeer* pPeer : {&a, &c}) {
@@ -209,12 +211,6 @@ TEST_F(RtpChannel, AStreamThatBeginsOnceTheFollowedOneFallsSilentTakesOverWithAl
     RtpPeer c(3);
     RtpPeer keepAlive(4);
     RtpPeer beside(5);
-    const auto send = [&](RtpPeer& peer, uint32_t uIndex, KroResult eAnswer) {
-        ASSERT_OK(peer.SendAudio(uIndex));
-        for (const Buffer& packet : peer.rtp.Take()) {
-            EXPECT_EQ(b.Receive(packet), eAnswer) << "packet " << uIndex << " of " << peer.uSsrc;
-        }
-    };
     const auto setAside = [&] {
         const KroSessionStatistics statistics = b.Statistics();
         return std::vector(statistics.uLibraryValues, statistics.uLibraryValues + KroLibraryValue_SetAsideSources + 1);
@@ -222,32 +218,32 @@ TEST_F(RtpChannel, AStreamThatBeginsOnceTheFollowedOneFallsSilentTakesOverWithAl
     // A second of a's stream shows that it sends every 20 ms.
     constexpr uint32_t kPackets = 60;
     for (uint32_t i = 0; i < kPackets; ++i) {
-        send(a, i, KRO_S_OK);
+        SendAudioTo(a, b, i, KRO_S_OK);
         if (i + 4 >= kPackets) {
-            send(beside, i, KRO_E_FAIL);  // Never two in a row after the followed one's last.
+            SendAudioTo(beside, b, i, KRO_E_FAIL);  // Never two in a row after the followed one's last.
         }
         yqControl::AdvanceClock(i + 1 == kPackets ? 10ms : 20ms);
     }
-    send(c, 0, KRO_E_FAIL);
+    SendAudioTo(c, b, 0, KRO_E_FAIL);
     yqControl::AdvanceClock(20ms);
-    send(c, 1, KRO_E_FAIL);  // a may still send its next.
+    SendAudioTo(c, b, 1, KRO_E_FAIL);  // a may still send its next.
     EXPECT_EQ(setAside(), (std::vector{6U, 6U * kPacketBytes, 2U}));
     yqControl::AdvanceClock(20ms);
-    send(c, 2, KRO_S_OK);
+    SendAudioTo(c, b, 2, KRO_S_OK);
     EXPECT_EQ(setAside(), (std::vector{4U, 4U * kPacketBytes, 1U})) << "what it sent first was played after all";
     const std::vector<uint32_t> sources = SourcesOf(b.media.Take());
     EXPECT_EQ(std::vector(sources.end() - 4, sources.end()), (std::vector{a.uSsrc, c.uSsrc, c.uSsrc, c.uSsrc}))
         << "it plays from its first packet";
-    send(a, kPackets, KRO_E_FAIL);
-    send(beside, kPackets, KRO_E_FAIL);
+    SendAudioTo(a, b, kPackets, KRO_E_FAIL);
+    SendAudioTo(beside, b, kPackets, KRO_E_FAIL);
 
     // The keep-alive sends one packet a second while the stream pauses, however long.
     for (uint32_t i = 0; i < 4; ++i) {
         yqControl::AdvanceClock(1s);
-        send(keepAlive, i, KRO_E_FAIL);
+        SendAudioTo(keepAlive, b, i, KRO_E_FAIL);
     }
     yqControl::AdvanceClock(20ms);
-    send(c, 3, KRO_S_OK);
+    SendAudioTo(c, b, 3, KRO_S_OK);
     EXPECT_EQ(SourcesOf(b.media.Take()), std::vector{c.uSsrc});
     EXPECT_EQ(setAside(), (std::vector{10U, 10U * kPacketBytes, 3U}))
         << "five of beside, one of a, four of the keep-alive";
@@ -255,13 +251,13 @@ TEST_F(RtpChannel, AStreamThatBeginsOnceTheFollowedOneFallsSilentTakesOverWithAl
     // After a goodbye it may take the track; a stream that begins takes it from it at once.
     EXPECT_OK(b.ReceiveRtcp(GoodbyeFor(c.uSsrc)));
     yqControl::AdvanceClock(1s);
-    send(keepAlive, 4, KRO_S_OK);
+    SendAudioTo(keepAlive, b, 4, KRO_S_OK);
     RtpPeer d(6);
-    send(d, 0, KRO_E_FAIL);
+    SendAudioTo(d, b, 0, KRO_E_FAIL);
     yqControl::AdvanceClock(20ms);
-    send(d, 1, KRO_S_OK);
+    SendAudioTo(d, b, 1, KRO_S_OK);
     yqControl::AdvanceClock(1s);
-    send(keepAlive, 5, KRO_E_FAIL);
+    SendAudioTo(keepAlive, b, 5, KRO_E_FAIL);
     EXPECT_EQ(SourcesOf(b.media.Take()), (std::vector{keepAlive.uSsrc, d.uSsrc, d.uSsrc}));
 }
 
@@ -271,30 +267,24 @@ TEST_F(RtpChannel, AStreamThatBeginsOnceTheFollowedOneFallsSilentTakesOverWithAl
 TEST_F(RtpChannel, AStreamThatBeginsBetweenTheFollowedOnesPacketsTakesItOnlyOnceThoseAreOverdue) {
     RtpPeer c(3);
     RtpPeer d(4);
-    const auto send = [&](RtpPeer& peer, uint32_t uIndex, KroResult eAnswer) {
-        ASSERT_OK(peer.SendAudio(uIndex));
-        for (const Buffer& packet : peer.rtp.Take()) {
-            EXPECT_EQ(b.Receive(packet), eAnswer) << "packet " << uIndex << " of " << peer.uSsrc;
-        }
-    };
     for (uint32_t i = 0; i < 16; i += 2) {
         if (i == 14) {
             yqControl::AdvanceClock(50ms);
-            send(c, 0, KRO_E_FAIL);
-            send(c, 1, KRO_E_FAIL);
+            SendAudioTo(c, b, 0, KRO_E_FAIL);
+            SendAudioTo(c, b, 1, KRO_E_FAIL);
             yqControl::AdvanceClock(200ms);
         } else if (i > 0) {
             yqControl::AdvanceClock(250ms);
         }
-        send(a, i, KRO_S_OK);
-        send(a, i + 1, KRO_S_OK);
+        SendAudioTo(a, b, i, KRO_S_OK);
+        SendAudioTo(a, b, i + 1, KRO_S_OK);
     }
     yqControl::AdvanceClock(25ms);
-    send(c, 2, KRO_E_FAIL);
+    SendAudioTo(c, b, 2, KRO_E_FAIL);
     b.media.Take();
     yqControl::AdvanceClock(25ms);
-    send(d, 0, KRO_E_FAIL);
-    send(d, 1, KRO_E_FAIL);
+    SendAudioTo(d, b, 0, KRO_E_FAIL);
+    SendAudioTo(d, b, 1, KRO_E_FAIL);
     yqControl::AdvanceClock(250ms);
     EXPECT_EQ(b.media.Count(), 0U) << "a's next packets may still come";
     yqControl::AdvanceClock(50ms);
