@@ -166,7 +166,7 @@ std::optional<RtpReceiver::Admission> RtpReceiver::Admit(const std::optional<Rtp
     }
     if (eChoice == Choice::Keep) {
         channel.Keep(source, bytes, uNow);
-        uTakeOverAt = channel.TakeOverAt();
+        uTakeOverAt = channel.TakeOverAt(source);
     } else if (eChoice == Choice::TakeOver) {
         CollectKept(*state, source, replays);
     } else if (eChoice == Choice::Deliver && bNew) {

@@ -54,12 +54,7 @@ void ReceivedSource::NoteArrival(const RtpHeader& header, uint32_t uClockRate, u
 
 ReceivedSource& ChannelState::SourceFor(uint32_t uSsrc, uint64_t uNow) {
     const auto forget = [&](uint32_t uForgotten) {
-        const size_t uBefore = kept.size();
-        std::erase_if(kept, [&](const WeighedPacket& packet) {
-            uKeptBytes -= packet.uSsrc == uForgotten ? packet.bytes.size() : 0;
-            return packet.uSsrc == uForgotten;
-        });
-        return uBefore != kept.size();
+        DropKeptIf([&](const WeighedPacket& packet) { return packet.uSsrc == uForgotten; });
     };
     for (ReceivedSource& source : sources) {
         if (source.uSsrc == uSsrc) {
@@ -119,9 +114,7 @@ bool TakesOver(const ReceivedSource& followed, const ReceivedSource& source, uin
 }  // namespace
 
 const ReceivedSource* ChannelState::Followed() const {
-    const auto followed = std::find_if(sources.begin(), sources.end(),
-                                       [&](const ReceivedSource& other) { return other.uSsrc == uFollowed; });
-    return followed == sources.end() ? nullptr : &*followed;
+    return uFollowed ? Find(*uFollowed) : nullptr;
 }
 
 ChannelState::Choice ChannelState::Weigh(const ReceivedSource& source, uint64_t uNow) {
@@ -136,27 +129,27 @@ ChannelState::Choice ChannelState::Weigh(const ReceivedSource& source, uint64_t 
     return MayTakeOver(*pFollowed, source) ? Choice::Keep : Choice::SetAside;
 }
 
-std::optional<uint64_t> ChannelState::TakeOverAt() const {
+std::optional<uint64_t> ChannelState::TakeOverAt(const ReceivedSource& source) const {
     const ReceivedSource* pFollowed = Followed();
+    const auto uSilence = pFollowed ? SilenceToTakeOver(*pFollowed, source) : std::nullopt;
+    return uSilence ? std::optional(pFollowed->uLastHeard + *uSilence) : std::nullopt;
+}
+
+std::optional<uint64_t> ChannelState::TakeOverAt() const {
     std::optional<uint64_t> uAt;
-    for (const ReceivedSource& source : sources) {
-        const bool bKept = std::any_of(kept.begin(), kept.end(),
-                                       [&](const WeighedPacket& packet) { return packet.uSsrc == source.uSsrc; });
-        const auto uSilence = bKept && pFollowed ? SilenceToTakeOver(*pFollowed, source) : std::nullopt;
-        if (uSilence) {
-            uAt = std::min(uAt.value_or(UINT64_MAX), pFollowed->uLastHeard + *uSilence);
+    for (const WeighedPacket& packet : kept) {
+        if (const std::optional<uint64_t> uSourceAt = TakeOverAt(*Find(packet.uSsrc))) {
+            uAt = std::min(uAt.value_or(UINT64_MAX), *uSourceAt);
         }
     }
     return uAt;
 }
 
 std::optional<uint32_t> ChannelState::TakeOverDue(uint64_t uNow) {
-    const ReceivedSource* pFollowed = Followed();
     for (const WeighedPacket& packet : kept) {
-        const auto source = std::find_if(sources.begin(), sources.end(),
-                                         [&](const ReceivedSource& any) { return any.uSsrc == packet.uSsrc; });
-        if (pFollowed && source != sources.end() && TakesOver(*pFollowed, *source, uNow)) {
-            uFollowed = source->uSsrc;
+        const std::optional<uint64_t> uAt = TakeOverAt(*Find(packet.uSsrc));
+        if (uAt && *uAt <= uNow) {
+            uFollowed = packet.uSsrc;
             return uFollowed;
         }
     }
@@ -174,30 +167,26 @@ void ChannelState::Keep(const ReceivedSource& source, Bytes bytes, uint64_t uNow
 
 std::vector<WeighedPacket> ChannelState::TakeKept(uint32_t uSsrc) {
     std::vector<WeighedPacket> taken;
-    std::erase_if(kept, [&](WeighedPacket& packet) {
-        if (packet.uSsrc != uSsrc) {
-            return false;
+    DropKeptIf([&](WeighedPacket& packet) {
+        if (packet.uSsrc == uSsrc) {
+            taken.push_back(std::move(packet));
         }
-        uKeptBytes -= packet.bytes.size();
-        taken.push_back(std::move(packet));
-        return true;
+        return packet.uSsrc == uSsrc;
     });
     return taken;
 }
 
 void ChannelState::DropStale() {
-    if (kept.empty()) {
-        return;
-    }
     const ReceivedSource* pFollowed = Followed();
-    if (pFollowed == nullptr) {
-        return;
+    if (!kept.empty() && pFollowed != nullptr) {
+        DropKeptIf([&](const WeighedPacket& packet) { return !MayTakeOver(*pFollowed, *Find(packet.uSsrc)); });
     }
-    for (const ReceivedSource& source : sources) {
-        if (&source != pFollowed && !MayTakeOver(*pFollowed, source)) {
-            TakeKept(source.uSsrc);
-        }
-    }
+}
+
+const ReceivedSource* ChannelState::Find(uint32_t uSsrc) const {
+    const auto found = std::find_if(sources.begin(), sources.end(),
+                                    [&](const ReceivedSource& source) { return source.uSsrc == uSsrc; });
+    return found == sources.end() ? nullptr : &*found;
 }
 
 void SetAsideTally::Add(ReceivedSource& source, size_t uBytesOfPacket) {

@@ -210,7 +210,9 @@ struct ChannelState {
     /// - A source that does not come as a stream takes it from one that does not either, once that one has been
     ///   silent for kSourceSilence; never from a stream, however long that pauses.
     Choice Weigh(const ReceivedSource& source, uint64_t uNow);
-    /// When a source whose packets the channel keeps will take over, unless a packet comes first.
+    /// When this source will take over, unless a packet comes first; none when it never does by silence alone.
+    std::optional<uint64_t> TakeOverAt(const ReceivedSource& source) const;
+    /// The soonest that a source whose packets the channel keeps takes over.
     std::optional<uint64_t> TakeOverAt() const;
     /// The source whose packets the channel keeps that takes over by now, if any: it is followed from here on.
     std::optional<uint32_t> TakeOverDue(uint64_t uNow);
@@ -224,6 +226,17 @@ struct ChannelState {
     bool OnGoodbye(uint32_t uSsrc, uint64_t uNow);
     /// Null before the first packet.
     const ReceivedSource* Followed() const;
+    const ReceivedSource* Find(uint32_t uSsrc) const;
+    /// Drops the kept packets for which `drop` (taking a WeighedPacket&) says so.
+    template <typename Predicate>
+    void DropKeptIf(Predicate drop) {
+        std::erase_if(kept, [&](WeighedPacket& packet) {
+            const size_t uBytes = packet.bytes.size();  // `drop` may take them.
+            const bool bDrop = drop(packet);
+            uKeptBytes -= bDrop ? uBytes : 0;
+            return bDrop;
+        });
+    }
 
     uint32_t uLabel = 0;
     SentStream sent;

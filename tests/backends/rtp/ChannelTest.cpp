@@ -3,6 +3,7 @@
 #include <thread>
 
 #include "RtpPeer.h"
+#include "backends/rtp/SessionState.h"
 #include "kro/KroExternalMedia.h"
 #include "kro/KroSessionOptions.h"
 #include "kro/KroVideoFormat.h"
@@ -307,6 +308,28 @@ TEST_F(RtpChannel, ASourceWhosePacketsAreKeptTakesOverAtTheFollowedOnesGoodbye) 
     EXPECT_OK(b.ReceiveRtcp(GoodbyeFor(a.uSsrc)));
     yqControl::Settle();
     EXPECT_EQ(SourcesOf(b.media.Take()), (std::vector{c.uSsrc, c.uSsrc}));
+}
+
+// While the followed source sends a packet a second, another sends every other number: it never shows itself a stream
+// until its numbers follow each other, and what it sent meanwhile is kept within the bound, the oldest giving way.
+TEST_F(RtpChannel, WhatIsKeptOfASourceThatIsWeighedIsBounded) {
+    RtpPeer c(3);
+    for (uint32_t i = 0; i < 2; ++i) {
+        SendAudioTo(a, b, i, KRO_S_OK);
+        yqControl::AdvanceClock(1s);
+    }
+    constexpr uint32_t kSent = nasp::kMaxWeighedPackets + 76;
+    for (uint32_t i = 0; i < kSent; ++i) {
+        ASSERT_OK(c.SendAudio(i));
+        ASSERT_OK(c.SendAudio(i));  // Every other number, so that no two follow each other.
+        const std::vector<Buffer> packets = c.rtp.Take();
+        EXPECT_EQ(b.Receive(packets[0]), KRO_E_FAIL);
+    }
+    b.media.Take();
+    SendAudioTo(c, b, kSent, KRO_E_FAIL);
+    SendAudioTo(c, b, kSent + 1, KRO_S_OK);  // The second in a row.
+    EXPECT_EQ(b.media.Count(), nasp::kMaxWeighedPackets + 1) << "the newest of those kept, then the one that took over";
+    EXPECT_EQ(b.Statistics().uLibraryValues[KroLibraryValue_SetAsidePackets], 77U) << "the oldest gave way";
 }
 
 TEST_F(RtpChannel, TheLossOfASourceThatIsSetAsideIsNotTheSessions) {
