@@ -1,6 +1,8 @@
 #include "backends/rtp/SessionState.h"
 
+#include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <random>
 #include <tuple>
 
