@@ -100,7 +100,7 @@ void RtpReceiver::OnTakeOverTimer() {
         auto state = m_pSession->Lock();
         const uint64_t uNow = Now();
         if (const std::optional<uint32_t> uSsrc = m_channel.TakeOverDue(uNow)) {
-            ReceivedSource& source = m_channel.SourceFor(*uSsrc, uNow);
+            ReceivedSource& source = *m_channel.Find(*uSsrc);  // Kept packets are of sources that it has.
             CollectKept(*state, source, replays);
             if (!std::exchange(source.bTaken, true)) {
                 state->uLostPackets += source.statistics.Lost();

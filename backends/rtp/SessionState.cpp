@@ -170,10 +170,11 @@ void ChannelState::Keep(const ReceivedSource& source, Bytes bytes, uint64_t uNow
 std::vector<WeighedPacket> ChannelState::TakeKept(uint32_t uSsrc) {
     std::vector<WeighedPacket> taken;
     DropKeptIf([&](WeighedPacket& packet) {
-        if (packet.uSsrc == uSsrc) {
+        const bool bTaken = packet.uSsrc == uSsrc;
+        if (bTaken) {
             taken.push_back(std::move(packet));
         }
-        return packet.uSsrc == uSsrc;
+        return bTaken;
     });
     return taken;
 }

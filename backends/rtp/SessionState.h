@@ -227,6 +227,9 @@ struct ChannelState {
     /// Null before the first packet.
     const ReceivedSource* Followed() const;
     const ReceivedSource* Find(uint32_t uSsrc) const;
+    ReceivedSource* Find(uint32_t uSsrc) {
+        return const_cast<ReceivedSource*>(static_cast<const ChannelState*>(this)->Find(uSsrc));
+    }
     /// Drops the kept packets for which `drop` (taking a WeighedPacket&) says so.
     template <typename Predicate>
     void DropKeptIf(Predicate drop) {
