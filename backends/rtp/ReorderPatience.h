@@ -21,11 +21,11 @@ public:
 
     ReorderPatience(uint64_t uFloor, uint64_t uCeiling) : m_uFloor(uFloor), m_uCeiling(std::max(uFloor, uCeiling)) {}
 
+    /// A time that packets may exceed, by the room that their variation needs: a quarter more, and kLatenessMargin.
+    static constexpr uint64_t WithMargin(uint64_t uTime) { return uTime + uTime / 4 + kLatenessMargin; }
+
     /// How long a gap is waited for.
-    uint64_t Current() const {
-        const uint64_t uLateness = std::max(m_uLatest, m_uEarlier);
-        return std::clamp(uLateness + uLateness / 4 + kLatenessMargin, m_uFloor, m_uCeiling);
-    }
+    uint64_t Current() const { return std::clamp(WithMargin(std::max(m_uLatest, m_uEarlier)), m_uFloor, m_uCeiling); }
 
     /// The most that a gap is ever waited for.
     uint64_t Ceiling() const { return m_uCeiling; }

@@ -30,8 +30,7 @@ void PaceMeter::Note(uint64_t uGap, uint64_t uStep, uint64_t uNow) {
 }
 
 uint64_t PaceMeter::Overdue() const {
-    const uint64_t uPace = m_bStepped ? std::max(m_uLongest[0], m_uLongest[1]) : kStreamPacketGap;
-    return uPace + uPace / 4 + ReorderPatience::kLatenessMargin;
+    return ReorderPatience::WithMargin(m_bStepped ? std::max(m_uLongest[0], m_uLongest[1]) : kStreamPacketGap);
 }
 
 uint32_t RandomId() {

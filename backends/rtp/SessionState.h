@@ -70,8 +70,8 @@ public:
     /// Of a packet that came uGap after the one before it, whose number it follows, and whose timestamp lies uStep
     /// after that one's (0 when it does not lie after it).
     void Note(uint64_t uGap, uint64_t uStep, uint64_t uNow);
-    /// How long a silence after its last packet shows that it has missed its next: its pace and a quarter more,
-    /// plus ReorderPatience::kLatenessMargin.
+    /// How long a silence after its last packet shows that it has missed its next: its pace with
+    /// ReorderPatience::WithMargin.
     uint64_t Overdue() const;
 
 private:
