@@ -6,6 +6,13 @@
 
 namespace nasp {
 
+/// How long a received video packet waits for an earlier one, however many come after it, while its stream shows no
+/// late packets; the wait then follows their lateness up to kMaxReorderPatience. A source that has sent a single packet
+/// holds a channel for kReorderPatience against a stream of another SSRC, since its next packet may be as late: of
+/// such a source nothing shows how late its packets are. Packets of two senders may cross by as much.
+constexpr uint64_t kReorderPatience = 100'000;
+constexpr uint64_t kMaxReorderPatience = 1'000'000;
+
 /// The patience follows the lateness that the stream shows, as a jitter buffer's delay does. A packet's lateness is
 /// how long after the first of those that overtook it it came; the patience is the largest lateness of the last
 /// kLatenessMemory (of up to twice that, as the memory moves on in steps) and a quarter more, plus kLatenessMargin,

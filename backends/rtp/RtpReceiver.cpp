@@ -10,18 +10,21 @@ namespace {
 
 /// False for a duplicate.
 bool CountPacket(SessionState& state, ReceivedSource& source, const RtpHeader& header, size_t uSize,
-                 uint32_t uClockRate, uint64_t uNow) {
+                 const PayloadFormat& format, MediaKind eKind, uint64_t uNow) {
     const uint32_t uStreams = source.Streams();
-    const Arrivals arrivals = source.statistics.OnPacket(header.uSequence, header.uTimestamp, uClockRate, uNow);
+    const Arrivals arrivals = source.statistics.OnPacket(header.uSequence, header.uTimestamp, format.uClockRate, uNow);
     for (const std::optional<Arrival> eArrival : {std::optional(arrivals.eArrival), arrivals.eStray}) {
         state.uReorderedPackets += eArrival == Arrival::Reordered ? 1 : 0;
         state.uDuplicatePackets += eArrival == Arrival::Duplicate ? 1 : 0;
     }
     const bool bNew = arrivals.eArrival != Arrival::Duplicate;
     if (bNew) {
-        source.NoteArrival(header, uClockRate, uNow);
+        // A video stream pauses between its pictures, an audio stream only when it falls silent.
+        source.NoteArrival(
+            {header.uSequence, header.uTimestamp, format.uClockRate,
+             eKind == MediaKind::Video ? kMaxPictureInterval : kStreamPacketGap, source.Streams() != uStreams},
+            uNow);
     }
-    source.uStreamBegan = source.Streams() != uStreams ? uNow : source.uStreamBegan;
     state.receiving.Count(header, uSize, uNow);
     source.traffic.Add(uSize, uNow);
     source.uLastHeard = uNow;
@@ -156,21 +159,20 @@ std::optional<RtpReceiver::Admission> RtpReceiver::Admit(const std::optional<Rtp
     const uint64_t uNow = Now();
     ReceivedSource& source = channel.SourceFor(header.uSsrc, uNow);
     const uint32_t uLostBefore = source.statistics.Lost();
-    const bool bNew = CountPacket(*state, source, header, bytes.size(), format->uClockRate, uNow);
+    const bool bNew = CountPacket(*state, source, header, bytes.size(), *format, *eKind, uNow);
     // Application data may come from any number of sources, and each packet stands by itself.
-    using Choice = ChannelState::Choice;
     const Choice eChoice = bNew && eKind != MediaKind::Gamestate ? channel.Weigh(source, uNow) : Choice::Deliver;
     const bool bForeign = eChoice == Choice::Keep || eChoice == Choice::SetAside;
     if (bForeign) {
         state->setAside.Add(source, bytes.size());
     }
     if (eChoice == Choice::Keep) {
-        channel.Keep(source, bytes, uNow);
-        uTakeOverAt = channel.TakeOverAt(source);
+        channel.kept.Keep(source.uSsrc, source.Streams(), bytes, uNow);
+        uTakeOverAt = TakeOverTime(*channel.Followed(), source);
     } else if (eChoice == Choice::TakeOver) {
         CollectKept(*state, source, replays);
-    } else if (eChoice == Choice::Deliver && bNew) {
-        channel.DropStale();
+    } else if (bNew) {
+        channel.DropStale(uNow);
     }
     const bool bDelivered = bNew && !bForeign;
     state->uProcessedPackets += bDelivered ? 1 : 0;
@@ -192,11 +194,11 @@ std::optional<RtpReceiver::Admission> RtpReceiver::Admit(const std::optional<Rtp
 
 /// What the channel kept of a source that has just taken it over, to be played before the packet that made it.
 void RtpReceiver::CollectKept(SessionState& state, ReceivedSource& source, std::vector<Replay>& replays) {
-    for (WeighedPacket& kept : m_channel.TakeKept(source.uSsrc)) {
-        state.setAside.Remove(source, kept.bytes.size());
+    for (KeptPacket& kept : m_channel.kept.Take(source.uSsrc)) {
         const std::optional<RtpPacket> packet = ParseRtpPacket(kept.bytes);
         const auto format = state.receiving.payloadTypes.ByPayloadType(packet->header.uPayloadType);
-        if (format && KindOf(format->eCodecType)) {
+        if (format && KindOf(format->eCodecType)) {  // Else it stays set aside: its payload type is gone meanwhile.
+            state.setAside.Remove(source, kept.bytes.size());
             ++state.uProcessedPackets;
             const Admission admission = AdmissionOf(state, packet->header, *format, kept.uArrival, kept.uStream);
             replays.push_back({std::move(kept), admission});

@@ -58,7 +58,7 @@ private:
     /// A packet that the channel kept while it weighed its source, and its admission now that the source has taken
     /// over.
     struct Replay {
-        WeighedPacket packet;
+        KeptPacket packet;
         Admission admission;
     };
 

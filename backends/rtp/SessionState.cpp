@@ -11,60 +11,24 @@ namespace {
 
 /// Many extensions in a small packet must not leave the payload without room.
 constexpr size_t kMinPayloadSize = 16;
-/// A source that has sent fewer packets may be a stray, as in RFC 3550's probation: it holds a channel against no
-/// established one.
-constexpr uint32_t kEstablishedPackets = 2;
-
 }  // namespace
-
-void PaceMeter::Note(uint64_t uGap, uint64_t uStep, uint64_t uNow) {
-    m_bStepped = m_bStepped || uStep > 0;
-    const uint64_t uWindow = uNow / kWindow;
-    if (uWindow != m_uWindow) {
-        m_uLongest = {0, uWindow == m_uWindow + 1 ? m_uLongest[0] : 0};
-        m_uWindow = uWindow;
-    }
-    for (const uint64_t uLength : {uGap, uStep}) {
-        m_uLongest[0] = uLength <= kStreamPacketGap ? std::max(m_uLongest[0], uLength) : m_uLongest[0];
-    }
-}
-
-uint64_t PaceMeter::Overdue() const {
-    return ReorderPatience::WithMargin(m_bStepped ? std::max(m_uLongest[0], m_uLongest[1]) : kStreamPacketGap);
-}
 
 uint32_t RandomId() {
     std::random_device device;
     return std::uniform_int_distribution<uint32_t>(1)(device);
 }
 
-void ReceivedSource::NoteArrival(const RtpHeader& header, uint32_t uClockRate, uint64_t uNow) {
-    if (traffic.Packets() != 0) {
-        const bool bInARow = header.uSequence == static_cast<uint16_t>(uLastSequence + 1);
-        const auto iStep = static_cast<int32_t>(header.uTimestamp - uLastTimestamp);
-        const uint64_t uStep =
-            iStep > 0 && uClockRate != 0 ? static_cast<uint64_t>(iStep) * kMicrosecondsPerSecond / uClockRate : 0;
-        if (bInARow) {
-            pace.Note(uNow - uLastHeard, uStep, uNow);
-        }
-        uPairedAt = bInARow && uNow - uLastHeard <= kStreamPacketGap ? std::optional(uLastHeard) : uPairedAt;
-    }
-    uLastSequence = header.uSequence;
-    uLastTimestamp = header.uTimestamp;
-}
-
 ReceivedSource& ChannelState::SourceFor(uint32_t uSsrc, uint64_t uNow) {
-    const auto forget = [&](uint32_t uForgotten) {
-        DropKeptIf([&](const WeighedPacket& packet) { return packet.uSsrc == uForgotten; });
-    };
     for (ReceivedSource& source : sources) {
         if (source.uSsrc == uSsrc) {
             if (source.IsGone(uNow)) {
-                forget(uSsrc);
-                source = {.uSsrc = uSsrc,
-                          .uStreamsBefore = source.Streams(),
-                          .uSetAsidePackets = source.uSetAsidePackets,
-                          .uSetAsideBytes = source.uSetAsideBytes};
+                kept.DropSources([&](uint32_t uKept) { return uKept == uSsrc; });
+                ReceivedSource fresh;
+                fresh.uSsrc = uSsrc;
+                fresh.uStreamsBefore = source.Streams();
+                fresh.uSetAsidePackets = source.uSetAsidePackets;
+                fresh.uSetAsideBytes = source.uSetAsideBytes;
+                source = std::move(fresh);
             }
             return source;
         }
@@ -75,113 +39,64 @@ ReceivedSource& ChannelState::SourceFor(uint32_t uSsrc, uint64_t uNow) {
         };
         const auto forgotten = std::min_element(sources.begin(), sources.end(),
                                                 [&](const auto& a, const auto& b) { return keeps(a) < keeps(b); });
-        forget(forgotten->uSsrc);
+        kept.DropSources([&](uint32_t uKept) { return uKept == forgotten->uSsrc; });
         sources.erase(forgotten);
     }
-    sources.push_back({.uSsrc = uSsrc});
+    sources.emplace_back().uSsrc = uSsrc;
     return sources.back();
 }
-
-namespace {
-
-/// Whether a source that is not the followed one may still take over from it, so that its packets are worth keeping.
-bool MayTakeOver(const ReceivedSource& followed, const ReceivedSource& source) {
-    return !followed.ComesAsAStream() || source.uStreamBegan + kReorderPatience > followed.uLastHeard;
-}
-
-/// How long the followed source must have been silent for another to take over from it; none when it never does.
-std::optional<uint64_t> SilenceToTakeOver(const ReceivedSource& followed, const ReceivedSource& source) {
-    if (followed.uGoodbyeAt) {
-        return 0;
-    }
-    if (!source.ComesAsAStream()) {
-        return followed.ComesAsAStream() ? std::nullopt : std::optional(kSourceSilence);
-    }
-    if (followed.traffic.Packets() < kEstablishedPackets) {
-        return kReorderPatience;
-    }
-    if (!followed.ComesAsAStream()) {
-        return 0;
-    }
-    const bool bFollows = MayTakeOver(followed, source) && *source.uPairedAt > followed.uLastHeard;
-    return bFollows ? std::min(followed.pace.Overdue(), kSourceSilence) : kSourceSilence;
-}
-
-bool TakesOver(const ReceivedSource& followed, const ReceivedSource& source, uint64_t uNow) {
-    const std::optional<uint64_t> uSilence = SilenceToTakeOver(followed, source);
-    return uSilence && uNow - followed.uLastHeard >= *uSilence;
-}
-
-}  // namespace
 
 const ReceivedSource* ChannelState::Followed() const {
     return uFollowed ? Find(*uFollowed) : nullptr;
 }
 
-ChannelState::Choice ChannelState::Weigh(const ReceivedSource& source, uint64_t uNow) {
-    const ReceivedSource* pFollowed = Followed();
-    if (pFollowed == &source) {
-        return Choice::Deliver;
+Choice ChannelState::Weigh(ReceivedSource& source, uint64_t uNow) {
+    const Choice eChoice = ChooseFor(Followed(), source, uNow);
+    if (eChoice == Choice::TakeOver) {
+        Follow(source, uNow);
     }
-    if (pFollowed == nullptr || TakesOver(*pFollowed, source, uNow)) {
-        uFollowed = source.uSsrc;
-        return Choice::TakeOver;
-    }
-    return MayTakeOver(*pFollowed, source) ? Choice::Keep : Choice::SetAside;
+    return eChoice;
 }
 
-std::optional<uint64_t> ChannelState::TakeOverAt(const ReceivedSource& source) const {
-    const ReceivedSource* pFollowed = Followed();
-    const auto uSilence = pFollowed ? SilenceToTakeOver(*pFollowed, source) : std::nullopt;
-    return uSilence ? std::optional(pFollowed->uLastHeard + *uSilence) : std::nullopt;
+void ChannelState::Follow(ReceivedSource& source, uint64_t uNow) {
+    if (ReceivedSource* pReplaced = uFollowed ? Find(*uFollowed) : nullptr; pReplaced && !pReplaced->uGoodbyeAt) {
+        pReplaced->uDisplacedAt = uNow;
+    }
+    uFollowed = source.uSsrc;
 }
 
 std::optional<uint64_t> ChannelState::TakeOverAt() const {
+    const ReceivedSource* pFollowed = Followed();
     std::optional<uint64_t> uAt;
-    for (const WeighedPacket& packet : kept) {
-        if (const std::optional<uint64_t> uSourceAt = TakeOverAt(*Find(packet.uSsrc))) {
-            uAt = std::min(uAt.value_or(UINT64_MAX), *uSourceAt);
-        }
+    for (const ReceivedSource& source : sources) {
+        const auto uSourceAt = pFollowed && kept.Holds(source.uSsrc) ? TakeOverTime(*pFollowed, source) : std::nullopt;
+        uAt = uSourceAt ? std::min(uAt.value_or(UINT64_MAX), *uSourceAt) : uAt;
     }
     return uAt;
 }
 
 std::optional<uint32_t> ChannelState::TakeOverDue(uint64_t uNow) {
-    for (const WeighedPacket& packet : kept) {
-        const std::optional<uint64_t> uAt = TakeOverAt(*Find(packet.uSsrc));
-        if (uAt && *uAt <= uNow) {
-            uFollowed = packet.uSsrc;
-            return uFollowed;
-        }
-    }
-    return std::nullopt;
-}
-
-void ChannelState::Keep(const ReceivedSource& source, Bytes bytes, uint64_t uNow) {
-    kept.push_back({source.uSsrc, uNow, source.Streams(), {bytes.begin(), bytes.end()}});
-    uKeptBytes += bytes.size();
-    while (kept.size() > kMaxWeighedPackets || uKeptBytes > kMaxWeighedBytes) {
-        uKeptBytes -= kept.front().bytes.size();
-        kept.pop_front();
-    }
-}
-
-std::vector<WeighedPacket> ChannelState::TakeKept(uint32_t uSsrc) {
-    std::vector<WeighedPacket> taken;
-    DropKeptIf([&](WeighedPacket& packet) {
-        const bool bTaken = packet.uSsrc == uSsrc;
-        if (bTaken) {
-            taken.push_back(std::move(packet));
-        }
-        return bTaken;
-    });
-    return taken;
-}
-
-void ChannelState::DropStale() {
     const ReceivedSource* pFollowed = Followed();
-    if (!kept.empty() && pFollowed != nullptr) {
-        DropKeptIf([&](const WeighedPacket& packet) { return !MayTakeOver(*pFollowed, *Find(packet.uSsrc)); });
+    ReceivedSource* pDue = nullptr;
+    uint64_t uDueAt = uNow;
+    for (ReceivedSource& source : sources) {
+        const auto uAt = pFollowed && kept.Holds(source.uSsrc) ? TakeOverTime(*pFollowed, source) : std::nullopt;
+        if (uAt && *uAt <= uNow && (pDue == nullptr || *uAt < uDueAt)) {
+            pDue = &source;
+            uDueAt = *uAt;
+        }
+    }
+    if (pDue == nullptr) {
+        return std::nullopt;
+    }
+    Follow(*pDue, uNow);
+    return pDue->uSsrc;
+}
+
+void ChannelState::DropStale(uint64_t uNow) {
+    const ReceivedSource* pFollowed = Followed();
+    if (!kept.IsEmpty() && pFollowed != nullptr) {
+        kept.DropSources([&](uint32_t uSsrc) { return !MayTakeOver(*pFollowed, *Find(uSsrc), uNow); });
     }
 }
 

@@ -310,26 +310,205 @@ TEST_F(RtpChannel, ASourceWhosePacketsAreKeptTakesOverAtTheFollowedOnesGoodbye) 
     EXPECT_EQ(SourcesOf(b.media.Take()), (std::vector{c.uSsrc, c.uSsrc}));
 }
 
+/// A PCMU packet of `uPayload` bytes.
+Buffer AudioPacket(uint32_t uSsrc, uint16_t uSequence, uint32_t uTimestamp, size_t uPayload) {
+    Buffer packet = {0x80, 0};
+    for (const auto& [uValue, uBytes] : {std::pair<uint32_t, int>{uSequence, 2}, {uTimestamp, 4}, {uSsrc, 4}}) {
+        for (int i = uBytes - 1; i >= 0; --i) {
+            packet.push_back(static_cast<uint8_t>(uValue >> (8 * i)));
+        }
+    }
+    packet.resize(packet.size() + uPayload, 0x55);
+    return packet;
+}
+
 // While the followed source sends a packet a second, another sends every other number: it never shows itself a stream
 // until its numbers follow each other, and what it sent meanwhile is kept within the bound, the oldest giving way.
 TEST_F(RtpChannel, WhatIsKeptOfASourceThatIsWeighedIsBounded) {
-    RtpPeer c(3);
     for (uint32_t i = 0; i < 2; ++i) {
         SendAudioTo(a, b, i, KRO_S_OK);
         yqControl::AdvanceClock(1s);
     }
-    constexpr uint32_t kSent = nasp::kMaxWeighedPackets + 76;
+    constexpr size_t kPayload = 60'000;
+    constexpr size_t kFit = nasp::kMaxKeptBytes / (12 + kPayload + nasp::kKeptPacketOverhead);
+    constexpr uint32_t kSent = kFit + 76;
     for (uint32_t i = 0; i < kSent; ++i) {
-        ASSERT_OK(c.SendAudio(i));
-        ASSERT_OK(c.SendAudio(i));  // Every other number, so that no two follow each other.
-        const std::vector<Buffer> packets = c.rtp.Take();
-        EXPECT_EQ(b.Receive(packets[0]), KRO_E_FAIL);
+        EXPECT_EQ(b.Receive(AudioPacket(77, static_cast<uint16_t>(2 * i), 160 * i, kPayload)), KRO_E_FAIL);
     }
     b.media.Take();
-    SendAudioTo(c, b, kSent, KRO_E_FAIL);
-    SendAudioTo(c, b, kSent + 1, KRO_S_OK);  // The second in a row.
-    EXPECT_EQ(b.media.Count(), nasp::kMaxWeighedPackets + 1) << "the newest of those kept, then the one that took over";
-    EXPECT_EQ(b.Statistics().uLibraryValues[KroLibraryValue_SetAsidePackets], 77U) << "the oldest gave way";
+    EXPECT_EQ(b.Receive(AudioPacket(77, static_cast<uint16_t>(2 * kSent), 160 * kSent, 160)), KRO_E_FAIL);
+    EXPECT_OK(b.Receive(AudioPacket(77, static_cast<uint16_t>(2 * kSent + 1), 160 * kSent + 160, 160)));
+    EXPECT_EQ(b.media.Count(), kFit + 2) << "the newest of those kept, then the two in a row";
+    EXPECT_EQ(b.Statistics().uLibraryValues[KroLibraryValue_SetAsidePackets], 76U) << "the oldest gave way";
+}
+
+// A speaker that pauses loses the track to a stream that begins in the pause, and has it back with its first packet
+// after it, its numbers going on and its timestamps showing the pause; the other stream goes on beside it, set aside.
+TEST_F(RtpChannel, ASpeakerThatPausesHasTheTrackBackWithItsFirstPacketAfterThePause) {
+    RtpPeer c(3);
+    uint32_t uNext = 0;  // Of c.
+    const auto talk = [&](uint32_t uFrom, uint32_t uCount, KroResult eAnswer) {
+        for (uint32_t i = uFrom; i < uFrom + uCount; ++i) {
+            SendAudioTo(a, b, i, eAnswer);
+            if (uNext > 0) {
+                SendAudioTo(c, b, uNext++, KRO_E_FAIL);
+            }
+            yqControl::AdvanceClock(20ms);
+        }
+    };
+    talk(0, 50, KRO_S_OK);
+    yqControl::AdvanceClock(280ms);
+    SendAudioTo(c, b, uNext++, KRO_E_FAIL);
+    yqControl::AdvanceClock(20ms);
+    SendAudioTo(c, b, uNext++, KRO_S_OK);  // a has missed its next packet.
+    for (int i = 0; i < 34; ++i) {
+        yqControl::AdvanceClock(20ms);
+        SendAudioTo(c, b, uNext++, KRO_S_OK);
+    }
+    yqControl::AdvanceClock(20ms);
+    b.media.Take();
+    talk(100, 50, KRO_S_OK);
+    EXPECT_EQ(SourcesOf(b.media.Take()), std::vector<uint32_t>(50, a.uSsrc)) << "from its first packet back";
+    for (int i = 0; i < 50; ++i) {  // a keeps the track through a pause of 1 s.
+        SendAudioTo(c, b, uNext++, KRO_E_FAIL);
+        yqControl::AdvanceClock(20ms);
+    }
+    talk(200, 50, KRO_S_OK);
+    EXPECT_EQ(b.media.Count(), 50U);
+}
+
+// A call on hold: another source sends for 3 s from 20 ms after the speaker's last packet, then the speaker goes on
+// 20 ms after the other's last. Late packets of the speaker that come behind the other's first are no return.
+TEST_F(RtpChannel, ASpeakerPutOnHoldIsFollowedAgainWhenItGoesOnAndNotForItsLatePackets) {
+    RtpPeer music(3);
+    for (uint32_t i = 0; i < 100; ++i) {
+        ASSERT_OK(a.SendAudio(i));
+    }
+    const std::vector<Buffer> spoken = a.rtp.Take();
+    for (size_t i = 0; i < 97; ++i) {
+        ASSERT_OK(b.Receive(spoken[i]));
+        yqControl::AdvanceClock(20ms);
+    }
+    for (uint32_t i = 0; i < 150; ++i) {
+        SendAudioTo(music, b, i, i == 0 ? KRO_E_FAIL : KRO_S_OK);
+        if (i >= 3 && i < 6) {
+            EXPECT_EQ(b.Receive(spoken[94 + i]), KRO_E_FAIL) << "sent before the music's first, 40 to 80 ms late";
+        }
+        yqControl::AdvanceClock(20ms);
+    }
+    b.media.Take();
+    SendAudioTo(a, b, 100 + 152, KRO_S_OK);
+    SendAudioTo(music, b, 150, KRO_E_FAIL);
+    SendAudioTo(a, b, 100 + 153, KRO_S_OK);
+    EXPECT_EQ(SourcesOf(b.media.Take()), (std::vector{a.uSsrc, a.uSsrc}));
+    EXPECT_EQ(b.Statistics().uLibraryValues[KroLibraryValue_SetAsidePackets], 4U)
+        << "the 3 late ones of a, 1 of the music";
+}
+
+// A shared screen at one picture a second, or one every 1.5 s, keeps its track against a stream of 25 pictures a
+// second that begins between two of its pictures and goes on beside it.
+TEST_F(RtpChannel, VideoKeepsItsTrackBetweenItsPicturesAgainstAStreamThatBeginsThere) {
+    for (const auto interval : {1000ms, 1500ms}) {
+        RtpPeer screen(3);
+        RtpPeer other(4);
+        for (RtpPeer* pPeer : {&screen, &other}) {
+            ASSERT_OK(pPeer->pClient->SetPacketizationMode(KroPacketizationMode_Fragmented));
+        }
+        const auto show = [&](RtpPeer& peer, uint32_t uIndex, std::chrono::milliseconds apart, KroResult eAnswer) {
+            ASSERT_OK(SendPicture(peer, 3000, uIndex * static_cast<uint32_t>(apart.count()) * 90));
+            for (const Buffer& packet : peer.rtp.Take()) {
+                EXPECT_EQ(b.Receive(packet), eAnswer) << "picture " << uIndex << " of " << peer.uSsrc;
+            }
+        };
+        std::chrono::milliseconds elapsed{};
+        uint32_t uOther = 0;
+        for (uint32_t i = 0; i < 5; ++i) {
+            show(screen, i, interval, KRO_S_OK);
+            for (elapsed = 0ms; elapsed + 40ms < interval; elapsed += 40ms) {
+                yqControl::AdvanceClock(40ms);
+                if (i >= 2 && elapsed >= 300ms) {
+                    show(other, uOther++, 40ms, KRO_E_FAIL);
+                }
+            }
+            yqControl::AdvanceClock(interval - elapsed);
+        }
+        const std::vector<uint32_t> sources = SourcesOf(b.media.Take());
+        EXPECT_EQ(std::count(sources.begin(), sources.end(), screen.uSsrc), 5) << interval.count() << " ms";
+        EXPECT_EQ(std::count(sources.begin(), sources.end(), other.uSsrc), 0) << interval.count() << " ms";
+        EXPECT_OK(b.ReceiveRtcp(GoodbyeFor(screen.uSsrc)));
+        EXPECT_OK(b.ReceiveRtcp(GoodbyeFor(other.uSsrc)));
+        yqControl::AdvanceClock(3s);
+        b.media.Take();
+    }
+}
+
+// A successor's first picture is larger than a packet count or a megabyte: it is kept whole while the followed stream
+// may still send, and shown when that has missed its next picture.
+TEST_F(RtpChannel, ASuccessorsLargeFirstPictureIsKeptWhole) {
+    RtpPeer c(3);
+    for (RtpPeer* pPeer : {&a, &c}) {
+        ASSERT_OK(pPeer->pClient->SetPacketizationMode(KroPacketizationMode_Fragmented));
+    }
+    for (uint32_t i = 0; i < 25; ++i) {
+        ASSERT_OK(SendPicture(a, 3000, i * 3600));
+        a.PassRtpTo(b);
+        yqControl::AdvanceClock(40ms);
+    }
+    constexpr size_t kLarge = 5'000'000;
+    ASSERT_OK(SendPicture(c, kLarge, 0));
+    const std::vector<Buffer> packets = c.rtp.Take();
+    ASSERT_GT(packets.size(), 4000U);
+    for (const Buffer& packet : packets) {
+        EXPECT_EQ(b.Receive(packet), KRO_E_FAIL);
+    }
+    b.media.Take();
+    yqControl::AdvanceClock(30ms);
+    const std::vector<ReceivedMedia> got = b.media.Take();
+    ASSERT_EQ(got.size(), 1U);
+    EXPECT_EQ(got[0].record.uSSRC, c.uSsrc);
+    EXPECT_EQ(got[0].data, Picture(kLarge));
+    EXPECT_EQ(b.Statistics().uLibraryValues[KroLibraryValue_SetAsidePackets], 0U);
+}
+
+// Beside a stream, a source whose packets come a second apart can never take the track by silence: it is set aside, not
+// kept, so that nothing of it plays when the stream says goodbye.
+TEST_F(RtpChannel, ASourceThatNeverCameAsAStreamBesideOneIsNotKept) {
+    RtpPeer keepAlive(3);
+    for (uint32_t i = 0; i < 50; ++i) {
+        SendAudioTo(a, b, i, KRO_S_OK);
+        yqControl::AdvanceClock(20ms);
+    }
+    for (uint32_t i = 0; i < 3; ++i) {
+        SendAudioTo(keepAlive, b, i, KRO_E_FAIL);
+        yqControl::AdvanceClock(1s);
+    }
+    b.media.Take();
+    EXPECT_OK(b.ReceiveRtcp(GoodbyeFor(a.uSsrc)));
+    yqControl::Settle();
+    EXPECT_EQ(b.media.Count(), 0U);
+    SendAudioTo(keepAlive, b, 3, KRO_S_OK);
+    EXPECT_EQ(SourcesOf(b.media.Take()), std::vector{keepAlive.uSsrc});
+    EXPECT_EQ(b.Statistics().uLibraryValues[KroLibraryValue_SetAsidePackets], 3U);
+}
+
+// A packet that was kept while its payload type was known, and is not when its source takes over, stays set aside.
+TEST_F(RtpChannel, AKeptPacketIsCountedAsSetAsideOrAsPlayedWhateverItsPayloadTypeMeanwhile) {
+    RtpPeer c(3);
+    for (uint32_t i = 0; i < 50; ++i) {
+        yqControl::AdvanceClock(i == 0 ? 0ms : 20ms);
+        SendAudioTo(a, b, i, KRO_S_OK);
+    }
+    for (uint32_t i = 0; i < 2; ++i) {
+        yqControl::AdvanceClock(10ms);
+        SendAudioTo(c, b, i, KRO_E_FAIL);  // a's next packet is not overdue yet.
+    }
+    ASSERT_OK(b.pClient->SetCodecPayloadTypeMap(KroCodecType_G711_ULAW, 100, 8000, KroStreamDirection_Receive));
+    b.media.Take();
+    yqControl::AdvanceClock(20ms);
+    EXPECT_EQ(b.media.Count(), 0U) << "c takes over, but its packets are of no payload type now";
+    const KroSessionStatistics statistics = b.Statistics();
+    EXPECT_EQ(statistics.receive.uProcessedPackets, 50U);
+    EXPECT_EQ(statistics.uLibraryValues[KroLibraryValue_SetAsidePackets], 2U);
 }
 
 TEST_F(RtpChannel, TheLossOfASourceThatIsSetAsideIsNotTheSessions) {

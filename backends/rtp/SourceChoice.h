@@ -1,0 +1,174 @@
+// Which source a remote track follows when more than one sends on its channel, and what it keeps of the others while
+// it weighs them. Times are microseconds of the library's clock.
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <deque>
+#include <optional>
+#include <utility>
+#include <vector>
+
+#include "backends/rtp/ReorderPatience.h"
+#include "backends/rtp/WireBytes.h"
+#include "kro/KroVideoFormat.h"
+
+namespace nasp {
+
+/// How long the followed source may be silent before a stream of another SSRC that was already sending takes its
+/// place; no source waits longer to take over from a stream that has fallen silent.
+constexpr uint64_t kSourceSilence = 2'000'000;
+/// The longest that a media stream leaves between two packets in a row: audio in packets of up to half a second, and
+/// pictures in several packets each. A source whose packets come further apart, as a keep-alive's once a second do,
+/// does not show itself a stream; and an audio stream that is silent for longer pauses.
+constexpr uint64_t kStreamPacketGap = 500'000;
+/// The longest that a live video stream leaves between two pictures: a shared screen that changes little, or slides,
+/// at one picture every 1.5 s, keeps its track against a stream that begins between them.
+constexpr uint64_t kMaxPictureInterval = 1'500'000;
+/// What a channel keeps of the sources that it weighs, all of them together: a successor's first picture whole, up to
+/// the largest that the receiver takes in, and as much again for what it sends while it waits to take over (at most
+/// kSourceSilence). Each packet counts its bytes and kKeptPacketOverhead for its bookkeeping; beyond the bound the
+/// oldest give way.
+constexpr size_t kMaxKeptBytes = size_t{2} * kro::kKroMaxVideoFrameBytes;
+constexpr size_t kKeptPacketOverhead = 64;
+
+/// How long a source leaves between two packets while it sends: the longest gap between the arrivals of two in a row
+/// (the second one number on), or between their timestamps, up to a ceiling (a longer one is a pause), in the last one
+/// to two seconds. Until two packets in a row have shown a step of the timestamps, nothing shows how long it leaves
+/// between two of its pictures, and the pace may be as long as the ceiling. Plain data.
+class PaceMeter {
+public:
+    /// Of a packet that came uGap after the one before it, whose number it follows, and whose timestamp lies uStep
+    /// after that one's (0 when it does not lie after it). uCeiling is the longest gap that is no pause:
+    /// kStreamPacketGap for audio, kMaxPictureInterval for video.
+    void Note(uint64_t uGap, uint64_t uStep, uint64_t uCeiling, uint64_t uNow);
+    /// How long a silence after its last packet shows that it has missed its next: its pace with
+    /// ReorderPatience::WithMargin.
+    uint64_t Overdue() const;
+
+private:
+    static constexpr uint64_t kWindow = 1'000'000;
+
+    bool m_bStepped = false;
+    uint64_t m_uCeiling = kStreamPacketGap;
+    uint64_t m_uWindow = 0;                ///< The number of the window that uLongest[0] is of.
+    std::array<uint64_t, 2> m_uLongest{};  ///< Of that window and of the one before it.
+};
+
+/// What the choice knows of one source: how its packets came. Plain data.
+struct SourceTiming {
+    /// The facts of a packet of the source that is not a duplicate.
+    struct Packet {
+        uint16_t uSequence = 0;
+        uint32_t uTimestamp = 0;
+        uint32_t uClockRate = 0;               ///< 0 when the payload type names none.
+        uint64_t uCeiling = kStreamPacketGap;  ///< As for PaceMeter::Note.
+        bool bBeginsStream = false;            ///< Its sender has begun afresh with it, or it is the source's first.
+    };
+
+    /// Before uLastHeard is set to the packet's arrival.
+    void NoteArrival(const Packet& packet, uint64_t uNow);
+    /// Two of its packets in a row have come as a media stream's do: the second one number on, and within
+    /// kStreamPacketGap.
+    bool ComesAsAStream() const { return uPairedAt.has_value(); }
+
+    uint64_t uLastHeard = 0;     ///< Of any packet of it, duplicates too.
+    uint32_t uPackets = 0;       ///< That were no duplicates.
+    uint16_t uLastSequence = 0;  ///< Of the packet that came last, duplicates aside.
+    uint32_t uLastTimestamp = 0;
+    uint64_t uStreamBegan = 0;  ///< When the stream that goes on began: its first packet, or the one that told of it.
+    std::optional<uint64_t> uPairedAt;  ///< When the first of the latest two packets in a row within the gap came.
+    PaceMeter pace;
+    std::optional<uint64_t> uGoodbyeAt;
+    /// When another source took the track from it, which had not said goodbye; until it goes on with its numbers
+    /// after the pause, or shows that it goes on beside the other: a packet in its stream that shows no pause, more
+    /// than kReorderPatience later, is no late one that was sent before it lost the track.
+    std::optional<uint64_t> uDisplacedAt;
+    /// Its latest packet ends the pause in which it lost the track: it goes on with its numbers (no more than
+    /// kYqMaxResumeGap ahead), and its timestamp lies further after that of the packet before than its next was
+    /// due, and than packets of two senders may cross (kReorderPatience). A late packet of a stream that has stopped
+    /// lies closer.
+    bool bReturns = false;
+};
+
+/// What becomes of a packet of audio or video that is not a duplicate.
+enum class Choice {
+    Deliver,   ///< Of the followed source.
+    TakeOver,  ///< Its source is followed from here on: what the channel kept of it plays first, then this packet.
+    Keep,      ///< Set aside, and kept while its source may still take over.
+    SetAside,  ///< Counted and set aside, not copied: its source cannot take over now.
+};
+
+/// A track plays one stream of audio or video at a time, and which source it follows changes only thus (`source` is
+/// the one whose packet has just come, after NoteArrival; F is the followed one):
+///
+/// | the source and F                                                 | it takes the track                       |
+/// |------------------------------------------------------------------|------------------------------------------|
+/// | F is none, or said goodbye                                       | at once                                  |
+/// | it lost the track in a pause, and comes back (bReturns) a stream | at once, whether F goes on or not        |
+/// | it is no stream yet, and F is one                                | never: kept while it may still show      |
+/// |                                                                  | itself one, within kStreamPacketGap of   |
+/// |                                                                  | its first packet, then set aside         |
+/// | it is no stream, nor is F                                        | once F has been silent kSourceSilence    |
+/// | it is a stream, and F has sent a single packet                   | once F has been silent kReorderPatience  |
+/// | it is a stream, and F (of two packets or more) is none           | at once                                  |
+/// | it is a stream that began after F's last packet, or no more than | once F has missed its next packet        |
+/// | kReorderPatience before it, and two of its packets in a row have | (PaceMeter::Overdue), or kSourceSilence  |
+/// | come since F's last: a sender that follows F without a goodbye   | if that is sooner                        |
+/// | it is a stream that was already sending                          | once F has been silent kSourceSilence    |
+///
+/// F's pace counts gaps up to kStreamPacketGap for audio and kMaxPictureInterval for video, so a live stream keeps its
+/// track through the interval between its pictures; a speaker that pauses and has lost the track to a stream that
+/// began in the pause has it back with its first packet after it. What it cannot take over from now is set aside; its
+/// packets are kept only while it may (MayTakeOver), and a timer lets a kept source take over at TakeOverTime.
+Choice ChooseFor(const SourceTiming* pFollowed, const SourceTiming& source, uint64_t uNow);
+/// When `source` takes the track from `followed` by the other's silence alone, should no packet come first; none when
+/// it never does so.
+std::optional<uint64_t> TakeOverTime(const SourceTiming& followed, const SourceTiming& source);
+/// Whether `source` may still take the track from `followed`, so that its packets are worth keeping.
+bool MayTakeOver(const SourceTiming& followed, const SourceTiming& source, uint64_t uNow);
+
+/// A packet of a source that a channel weighs, as it came.
+struct KeptPacket {
+    uint32_t uSsrc = 0;
+    uint64_t uArrival = 0;
+    uint32_t uStream = 0;  ///< The number of the source's stream when it came.
+    std::vector<uint8_t> bytes;
+};
+
+/// The packets that a channel keeps of the sources that it weighs, oldest first, within kMaxKeptBytes. Plain data.
+class KeptPackets {
+public:
+    /// Keeps a copy of the packet; the oldest of all give way as the bound says.
+    void Keep(uint32_t uSsrc, uint32_t uStream, Bytes bytes, uint64_t uNow);
+    /// Hands over, in the order in which they came, the packets kept of a source.
+    std::vector<KeptPacket> Take(uint32_t uSsrc);
+    /// Drops the packets of the sources for which `drop` (taking an SSRC) says so, in one pass.
+    template <typename Predicate>
+    void DropSources(Predicate drop) {
+        std::vector<uint32_t> dropped;
+        for (const auto& [uSsrc, uCount] : m_counts) {
+            if (drop(uSsrc)) {
+                dropped.push_back(uSsrc);
+            }
+        }
+        Extract(dropped);
+    }
+    /// Whether a packet of the source is kept.
+    bool Holds(uint32_t uSsrc) const;
+    bool IsEmpty() const { return m_packets.empty(); }
+    /// What the packets take, by the bound's reckoning.
+    size_t Cost() const { return m_uCost; }
+
+private:
+    /// Takes out the packets of these sources, in the order in which they came.
+    std::vector<KeptPacket> Extract(const std::vector<uint32_t>& ssrcs);
+    void Uncount(const KeptPacket& packet);
+
+    std::deque<KeptPacket> m_packets;
+    size_t m_uCost = 0;
+    std::vector<std::pair<uint32_t, uint32_t>> m_counts;  ///< How many packets of each source are kept.
+};
+
+}  // namespace nasp

@@ -1,0 +1,213 @@
+#include <functional>
+#include <optional>
+
+#include <gtest/gtest.h>
+
+#include "backends/rtp/SourceChoice.h"
+
+namespace nasp {
+namespace {
+
+constexpr uint64_t kMs = 1'000;
+constexpr uint32_t kAudioRate = 8'000;
+constexpr uint32_t kVideoRate = 90'000;
+
+/// A source whose packets the test makes come, in order unless it says otherwise.
+class Source {
+public:
+    explicit Source(bool bVideo = false) : m_bVideo(bVideo) {}
+
+    /// A packet at `uAt`, `uNumbers` on from the last and `uAfter` after its timestamp.
+    Source& Packet(uint64_t uAt, uint64_t uAfter, uint16_t uNumbers = 1) {
+        const uint32_t uRate = m_bVideo ? kVideoRate : kAudioRate;
+        m_uSequence = static_cast<uint16_t>(m_uSequence + uNumbers);
+        m_uTimestamp += static_cast<uint32_t>(uAfter * uRate / 1'000'000);
+        timing.NoteArrival(
+            {m_uSequence, m_uTimestamp, uRate, m_bVideo ? kMaxPictureInterval : kStreamPacketGap, timing.uPackets == 0},
+            uAt);
+        timing.uLastHeard = uAt;
+        m_uLastAt = uAt;
+        return *this;
+    }
+    /// `uCount` packets of 20 ms audio, the first `uFirstAfter` after the last one's.
+    Source& Talk(uint64_t uFrom, uint32_t uCount, uint64_t uFirstAfter = 20 * kMs) {
+        for (uint32_t i = 0; i < uCount; ++i) {
+            Packet(uFrom + i * 20 * kMs, i == 0 ? uFirstAfter : 20 * kMs);
+        }
+        return *this;
+    }
+    /// `uCount` pictures of five packets, 2 ms apart, `uInterval` apart.
+    Source& Show(uint64_t uFrom, uint32_t uCount, uint64_t uInterval) {
+        for (uint32_t i = 0; i < uCount; ++i) {
+            for (uint64_t j = 0; j < 5; ++j) {
+                Packet(uFrom + i * uInterval + j * 2 * kMs, j == 0 ? uInterval : 0);
+            }
+        }
+        return *this;
+    }
+    uint64_t LastAt() const { return m_uLastAt; }
+
+    SourceTiming timing;
+
+private:
+    bool m_bVideo;
+    uint16_t m_uSequence = 1000;
+    uint32_t m_uTimestamp = 0;
+    uint64_t m_uLastAt = 0;
+};
+
+// Each row: how the followed source and another have sent, what becomes of the other's latest packet, and when the
+// other would take the track by the followed one's silence alone. Times are counted from 10 s on.
+TEST(SourceChoice, FollowsTheRulesOfItsTable) {
+    constexpr uint64_t t = 10'000 * kMs;
+    const struct {
+        const char* sName;
+        std::function<void(Source& followed, Source& source)> send;
+        Choice eChoice;
+        std::optional<uint64_t> uTakeOverAfter;  ///< After the followed one's last packet.
+    } kRows[] = {
+        {"the followed one said goodbye",
+         [](Source& f, Source& s) {
+             f.Talk(t, 50);
+             f.timing.uGoodbyeAt = f.LastAt();
+             s.Talk(f.LastAt() + 5 * kMs, 1);
+         },
+         Choice::TakeOver, 0},
+        {"a speaker that lost the track in its pause comes back, its timestamps showing the pause",
+         [](Source& f, Source& s) {
+             s.Talk(t, 50);
+             f.Talk(s.LastAt() + 300 * kMs, 30);
+             s.timing.uDisplacedAt = f.LastAt();
+             s.Talk(s.LastAt() + 1000 * kMs, 1, 1000 * kMs);
+         },
+         Choice::TakeOver, kSourceSilence},
+        {"a late packet of a stream that has lost the track is no return",
+         [](Source& f, Source& s) {
+             s.Talk(t, 50);
+             f.Talk(s.LastAt() + 20 * kMs, 5);
+             s.timing.uDisplacedAt = f.LastAt();
+             s.Packet(s.LastAt() + 110 * kMs, 40 * kMs, 2);
+         },
+         Choice::SetAside, kSourceSilence},
+        {"a stream that went on beside the one that took its track does not come back after its next pause",
+         [](Source& f, Source& s) {
+             s.Talk(t, 50);
+             f.Talk(s.LastAt() + 20 * kMs, 5);
+             s.timing.uDisplacedAt = f.LastAt();
+             s.Talk(f.LastAt() + 200 * kMs, 10);
+             f.Talk(f.LastAt() + 20 * kMs, 20);
+             s.Talk(s.LastAt() + 1000 * kMs, 1, 1000 * kMs);
+         },
+         Choice::SetAside, kSourceSilence},
+        {"a picture after a pause of 2 s comes back",
+         [](Source& f, Source& s) {
+             s = Source(true);
+             f = Source(true);
+             s.Show(t, 3, 2000 * kMs);
+             f.Show(s.LastAt() + 300 * kMs, 10, 40 * kMs);
+             s.timing.uDisplacedAt = f.LastAt();
+             s.Packet(s.LastAt() + 2000 * kMs, 2000 * kMs);
+         },
+         Choice::TakeOver, kSourceSilence},
+        {"the first packet of a source beside a stream is kept",
+         [](Source& f, Source& s) {
+             f.Talk(t, 50);
+             s.Talk(f.LastAt() + 5 * kMs, 1);
+         },
+         Choice::Keep, std::nullopt},
+        {"a packet a second beside a stream is set aside",
+         [](Source& f, Source& s) {
+             f.Talk(t, 50);
+             s.Packet(f.LastAt() + 5 * kMs, 0).Packet(f.LastAt() + 1005 * kMs, 1000 * kMs);
+         },
+         Choice::SetAside, std::nullopt},
+        {"no stream beside no stream",
+         [](Source& f, Source& s) {
+             f.Packet(t, 0).Packet(t + 1000 * kMs, 1000 * kMs);
+             s.Packet(f.LastAt() + 5 * kMs, 0).Packet(f.LastAt() + 1005 * kMs, 1000 * kMs);
+         },
+         Choice::Keep, kSourceSilence},
+        {"a stream against a single packet",
+         [](Source& f, Source& s) {
+             f.Packet(t, 0);
+             s.Talk(t + 5 * kMs, 2);
+         },
+         Choice::Keep, kReorderPatience},
+        {"a stream against a source that is none",
+         [](Source& f, Source& s) {
+             f.Packet(t, 0).Packet(t + 1000 * kMs, 1000 * kMs);
+             s.Talk(f.LastAt() + 5 * kMs, 2);
+         },
+         Choice::TakeOver, 0},
+        {"a stream that follows audio in 20 ms packets, before that is overdue",
+         [](Source& f, Source& s) {
+             f.Talk(t, 50);
+             s.Packet(f.LastAt() + 10 * kMs, 0).Packet(f.LastAt() + 30 * kMs, 20 * kMs);
+         },
+         Choice::Keep, ReorderPatience::WithMargin(20 * kMs)},
+        {"a stream that follows audio in 20 ms packets, once that is overdue",
+         [](Source& f, Source& s) {
+             f.Talk(t, 50);
+             s.Talk(f.LastAt() + 20 * kMs, 2);
+         },
+         Choice::TakeOver, ReorderPatience::WithMargin(20 * kMs)},
+        {"a stream that begins between pictures at 1 fps",
+         [](Source& f, Source& s) {
+             f = Source(true);
+             s = Source(true);
+             f.Show(t, 3, 1000 * kMs);
+             s.Show(f.LastAt() + 300 * kMs, 2, 40 * kMs);
+         },
+         Choice::Keep, ReorderPatience::WithMargin(1000 * kMs)},
+        {"a stream that begins between pictures every 1.5 s",
+         [](Source& f, Source& s) {
+             f = Source(true);
+             s = Source(true);
+             f.Show(t, 3, 1500 * kMs);
+             s.Show(f.LastAt() + 300 * kMs, 2, 40 * kMs);
+         },
+         Choice::Keep, ReorderPatience::WithMargin(1500 * kMs)},
+        {"a stream that was already sending",
+         [](Source& f, Source& s) {
+             s.Talk(t, 10);
+             f.Talk(t + 10 * kMs, 50);
+             s.Talk(f.LastAt() + 10 * kMs, 1);
+         },
+         Choice::SetAside, kSourceSilence},
+    };
+    for (const auto& row : kRows) {
+        Source followed;
+        Source source;
+        row.send(followed, source);
+        const uint64_t uNow = std::max(followed.LastAt(), source.LastAt());
+        EXPECT_EQ(ChooseFor(&followed.timing, source.timing, uNow), row.eChoice) << row.sName;
+        const std::optional<uint64_t> uAt = TakeOverTime(followed.timing, source.timing);
+        EXPECT_EQ(uAt ? std::optional(*uAt - followed.LastAt()) : std::nullopt, row.uTakeOverAfter) << row.sName;
+    }
+    Source first;
+    first.Talk(0, 1);
+    EXPECT_EQ(ChooseFor(nullptr, first.timing, 0), Choice::TakeOver) << "a source takes a track that follows none";
+}
+
+TEST(SourceChoice, KeepsWithinItsBoundTheOldestGivingWay) {
+    KeptPackets kept;
+    const std::vector<uint8_t> packet(60'000, 7);
+    constexpr size_t kCost = 60'000 + kKeptPacketOverhead;
+    constexpr size_t kFit = kMaxKeptBytes / kCost;
+    for (uint32_t i = 0; i < kFit + 3; ++i) {
+        kept.Keep(i % 2 == 0 ? 1 : 2, 0, packet, i);
+    }
+    EXPECT_EQ(kept.Cost(), kFit * kCost);
+    const std::vector<KeptPacket> odd = kept.Take(2);
+    ASSERT_FALSE(odd.empty());
+    EXPECT_EQ(odd.front().uArrival, 3U) << "the oldest three gave way";
+    EXPECT_EQ(odd.back().uArrival, (kFit + 2) % 2 == 1 ? kFit + 2 : kFit + 1) << "the newest stayed";
+    EXPECT_EQ(odd.size(), (odd.back().uArrival - 3) / 2 + 1) << "in the order in which they came";
+    EXPECT_FALSE(kept.Holds(2));
+    kept.DropSources([](uint32_t uSsrc) { return uSsrc == 1; });
+    EXPECT_TRUE(kept.IsEmpty());
+    EXPECT_EQ(kept.Cost(), 0U);
+}
+
+}  // namespace
+}  // namespace nasp
