@@ -23,6 +23,9 @@ enum class Break {
     Handover,
     /// As a handover, but the new numbers lie 20,000 ahead, and the timestamps 100 s ahead.
     HandoverAhead,
+    /// The sender before the last handover goes on, with its own numbers, and timestamps that count on through the
+    /// time that the other one sent: a call taken off hold.
+    Return,
 };
 
 struct Talkspurt {
@@ -84,6 +87,11 @@ protected:
         uint16_t uSequence = 0;
         uint32_t uSsrc = kSSRC;
         uint32_t uStream = 0;
+        struct {
+            uint32_t uSsrc, uTimestamp;
+            uint16_t uSequence;
+            int64_t iSentMs;
+        } handedOver{};
         for (const Talkspurt& spurt : talk) {
             if (spurt.eBreak == Break::RestartAfterBye) {
                 nasp::RTPMediaData goodbye{};
@@ -94,6 +102,14 @@ protected:
             uTimestamp +=
                 spurt.eBreak == Break::Leap ? kLeapTicks : static_cast<uint32_t>(spurt.iBreakMs) * kTicksPerMs;
             uSequence += static_cast<uint16_t>(spurt.eBreak == Break::Outage ? spurt.iBreakMs / kPacketMs : 0);
+            if (spurt.eBreak == Break::Handover || spurt.eBreak == Break::HandoverAhead) {
+                handedOver = {uSsrc, uTimestamp, uSequence, iSentMs};
+            }
+            if (spurt.eBreak == Break::Return) {
+                uTimestamp = handedOver.uTimestamp + static_cast<uint32_t>(iSentMs - handedOver.iSentMs) * kTicksPerMs;
+                uSequence = handedOver.uSequence;
+                uSsrc = handedOver.uSsrc;
+            }
             if (spurt.eBreak == Break::Restart || spurt.eBreak == Break::RestartAfterBye ||
                 spurt.eBreak == Break::Handover) {
                 uTimestamp -= kRestartTicks;
@@ -336,6 +352,22 @@ TEST_F(RemoteAudioPlayoutTest, TheSpeakerPlaysWhatWaitsOfAStreamBeforeTheOneThat
 TEST_F(RemoteAudioPlayoutTest, AHostThatPullsPlaysWhatWaitsOfAStreamBeforeTheOneThatFollowsIt) {
     ThroughASession();
     ExpectTheFirstDelayThroughout(Play(kRestartedTalk, false), kHostLeadMs - kJitterMs);
+    ExpectNothingLostAndOnlyTheKeepAliveSetAside();
+}
+
+// A call on hold: music of another SSRC from 20 ms after the speaker's last packet for 3 s, then the speaker goes on
+// 20 ms after the music's last. The speaker is followed again from its first packet back.
+const std::vector<Talkspurt> kHeldTalk = {{Break::Pause, 0, 50}, {Break::Handover, 0, 150}, {Break::Return, 0, 100}};
+
+TEST_F(RemoteAudioPlayoutTest, TheSpeakerPlaysACallTakenOffHoldWhole) {
+    ThroughASession();
+    ExpectTheFirstDelayThroughout(Play(kHeldTalk, true), 40);
+    ExpectNothingLostAndOnlyTheKeepAliveSetAside();
+}
+
+TEST_F(RemoteAudioPlayoutTest, AHostThatPullsPlaysACallTakenOffHoldWhole) {
+    ThroughASession();
+    ExpectTheFirstDelayThroughout(Play(kHeldTalk, false), kHostLeadMs - kJitterMs);
     ExpectNothingLostAndOnlyTheKeepAliveSetAside();
 }
 
