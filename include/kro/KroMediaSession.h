@@ -105,12 +105,15 @@ public:
     /// takes the track after its source's BYE; or, when it begins after that source's last packet (or up to 100 ms
     /// before it) and that sends nothing more, as soon as two of its packets in a row, the second within 500 ms of the
     /// first, have come since and that source has missed its next packet, whether or not more comes then: it has been
-    /// silent for longer than the longest gap of up to 500 ms between two of its packets in a row, by arrivals or
-    /// timestamps, in the last 1 to 2 s (500 ms until its timestamps move on), a quarter more and 10 ms. What it sent
-    /// meanwhile is kept, up to 1,024 packets and 1 MiB, and plays from its first packet; a packet that was kept
-    /// answered KRO_E_FAIL when it came. Another stream takes it after 2 s of silence. A source that never sends two
-    /// packets in a row within 500 ms never takes the track from a stream, however long that pauses; a stream takes it
-    /// from such a source at once, and from one that has sent a single packet after 100 ms. Packets that a BYE overtook
+    /// silent for longer than the longest gap between two of its packets in a row, by arrivals or timestamps, in the
+    /// last 1 to 2 s (of audio up to 500 ms, of video up to 1.5 s, and as much until its timestamps move on), a quarter
+    /// more and 10 ms. What it sent meanwhile is kept, up to 178 MB (the largest picture that a receiver takes, and as
+    /// much again), and plays from its first packet; a packet that was kept answered KRO_E_FAIL when it came. A stream
+    /// that lost the track while it paused has it back with its first packet after the pause, its numbers going on
+    /// (up to 100 ahead) and its timestamp further on than its next packet was due plus 100 ms. Another stream takes it
+    /// after 2 s of silence. A source that never sends two packets in a row within 500 ms never takes the track from a
+    /// stream, however long that pauses, and beside one is set aside without being kept once it has sent for 500 ms; a
+    /// stream takes the track from such a source at once, and from one that has sent a single packet after 100 ms. Packets that a BYE overtook
     /// on the network still count as received for 2 s after it. A source whose sender begins afresh on the same SSRC,
     /// with new sequence numbers (as often behind its old ones as ahead) is taken up from its first packet, in its
     /// statistics, its audio and its video alike. A packet is the flowing stream's, late, reordered or duplicated, when
