@@ -28,7 +28,7 @@ ReceivedSource& ChannelState::SourceFor(uint32_t uSsrc, uint64_t uNow) {
                 fresh.uStreamsBefore = source.Streams();
                 fresh.uSetAsidePackets = source.uSetAsidePackets;
                 fresh.uSetAsideBytes = source.uSetAsideBytes;
-                source = std::move(fresh);
+                source = fresh;
             }
             return source;
         }
@@ -62,6 +62,7 @@ void ChannelState::Follow(ReceivedSource& source, uint64_t uNow) {
     if (ReceivedSource* pReplaced = uFollowed ? Find(*uFollowed) : nullptr; pReplaced && !pReplaced->uGoodbyeAt) {
         pReplaced->uDisplacedAt = uNow;
     }
+    source.uDisplacedAt.reset();
     uFollowed = source.uSsrc;
 }
 

@@ -113,31 +113,32 @@ public:
     /// (up to 100 ahead) and its timestamp further on than its next packet was due plus 100 ms. Another stream takes it
     /// after 2 s of silence. A source that never sends two packets in a row within 500 ms never takes the track from a
     /// stream, however long that pauses, and beside one is set aside without being kept once it has sent for 500 ms; a
-    /// stream takes the track from such a source at once, and from one that has sent a single packet after 100 ms. Packets that a BYE overtook
-    /// on the network still count as received for 2 s after it. A source whose sender begins afresh on the same SSRC,
-    /// with new sequence numbers (as often behind its old ones as ahead) is taken up from its first packet, in its
-    /// statistics, its audio and its video alike. A packet is the flowing stream's, late, reordered or duplicated, when
-    /// its number is missing between two that have come (within the last 1,024), whatever its timestamp, within 2 s; or
-    /// when its number lies up to 3,000 ahead of the newest, or up to 31,744 behind it, no more than 2 s later than it
-    /// would have come beside the newest, with an RTP timestamp no more than 200 ms beyond the stream's furthest, on
-    /// top of how far the stream's own order has shown its timestamps to go back (as B-frames do, by seconds at a low
-    /// rate). After 2 s of silence a packet begins a new stream at once; so does a packet after a BYE, unless it is one
-    /// that the BYE overtook (missing, sent before it, within 2 s) or one with which the sender goes on where it
-    /// stopped, each no more than 100 numbers ahead of the newest. Any other packet is held until the next one shows
-    /// what it is: when the next number follows it (and is not the stream's), a new stream begins with it; when the
-    /// stream goes on instead, it is a late packet of the stream if all but its timestamp fit, and is set aside
-    /// otherwise. So one packet alone never begins a stream. Loss counts each stream from its own first packet, and
-    /// keeps what the streams before it lacked (RFC 3550, A.1): numbers that a stream skips ahead count as lost, those
-    /// between one stream and the next do not. A remote video track waits for a packet that later ones have overtaken
-    /// for its patience: 100 ms while the stream shows no late packet. One that closes its gap late, or comes after the
-    /// gap was given up, raises it at once to that lateness and a quarter more, plus 10 ms, up to 1 s; after 4 to 8 s
-    /// without a late packet it is 100 ms again. Once the patience in force has passed, the track reports the missing
-    /// key frame, but keeps the pictures behind the gap for up to 1 s from its start: if the packet comes meanwhile,
-    /// they are all shown, later, in order. Each gap is reported at its own patience, however long older ones are kept.
-    /// A packet lost for good costs the pictures behind it up to the key frame, with which they go on once it has come
-    /// whole, whatever gaps lie before it (or, without one, 1 s after the gap began); one that comes after its gap was
-    /// given up counts in uLatePackets. A stream whose markers do not end its pictures has its last one delivered once
-    /// it has been silent for the patience, the patience after its BYE, or when the track leaves the session.
+    /// stream takes the track from such a source at once, and from one that has sent a single packet after 100 ms.
+    /// Packets that a BYE overtook on the network still count as received for 2 s after it. A source whose sender
+    /// begins afresh on the same SSRC, with new sequence numbers (as often behind its old ones as ahead) is taken up
+    /// from its first packet, in its statistics, its audio and its video alike. A packet is the flowing stream's, late,
+    /// reordered or duplicated, when its number is missing between two that have come (within the last 1,024), whatever
+    /// its timestamp, within 2 s; or when its number lies up to 3,000 ahead of the newest, or up to 31,744 behind it,
+    /// no more than 2 s later than it would have come beside the newest, with an RTP timestamp no more than 200 ms
+    /// beyond the stream's furthest, on top of how far the stream's own order has shown its timestamps to go back (as
+    /// B-frames do, by seconds at a low rate). After 2 s of silence a packet begins a new stream at once; so does a
+    /// packet after a BYE, unless it is one that the BYE overtook (missing, sent before it, within 2 s) or one with
+    /// which the sender goes on where it stopped, each no more than 100 numbers ahead of the newest. Any other packet
+    /// is held until the next one shows what it is: when the next number follows it (and is not the stream's), a new
+    /// stream begins with it; when the stream goes on instead, it is a late packet of the stream if all but its
+    /// timestamp fit, and is set aside otherwise. So one packet alone never begins a stream. Loss counts each stream
+    /// from its own first packet, and keeps what the streams before it lacked (RFC 3550, A.1): numbers that a stream
+    /// skips ahead count as lost, those between one stream and the next do not. A remote video track waits for a packet
+    /// that later ones have overtaken for its patience: 100 ms while the stream shows no late packet. One that closes
+    /// its gap late, or comes after the gap was given up, raises it at once to that lateness and a quarter more, plus
+    /// 10 ms, up to 1 s; after 4 to 8 s without a late packet it is 100 ms again. Once the patience in force has
+    /// passed, the track reports the missing key frame, but keeps the pictures behind the gap for up to 1 s from its
+    /// start: if the packet comes meanwhile, they are all shown, later, in order. Each gap is reported at its own
+    /// patience, however long older ones are kept. A packet lost for good costs the pictures behind it up to the key
+    /// frame, with which they go on once it has come whole, whatever gaps lie before it (or, without one, 1 s after the
+    /// gap began); one that comes after its gap was given up counts in uLatePackets. A stream whose markers do not end
+    /// its pictures has its last one delivered once it has been silent for the patience, the patience after its BYE, or
+    /// when the track leaves the session.
     virtual KroResult ReceiveRTPPacket(IKroMediaTrack* pTrack, const uint8_t* pRTPData, uint32_t uRTPSize,
                                        uint8_t uFlag) = 0;
     virtual KroResult ReceiveRTPPacket(IKroMediaTrack* pTrack, IKroMediaPackage* pRTPPackage) = 0;
