@@ -55,12 +55,14 @@ kro::KroResult RtpReceiver::Receive(Bytes bytes) {
     if (!admission || admission->bForeign) {
         return kro::KRO_E_FAIL;  // The track takes nothing of it, which its host may want to know.
     }
-    if (admission->bDuplicate) {
-        return kro::KRO_S_OK;
+    if (admission->bDuplicate || admission->bWaits) {
+        return kro::KRO_S_OK;  // One that waits is passed by the thread that has the turn.
     }
     // What the channel kept of a source that has taken over comes first, as it came.
-    PassAll(m_channel.uLabel, replays);
-    Pass(m_channel.uLabel, *packet, bytes, *admission);
+    const uint32_t uLabel = m_channel.uLabel;
+    PassAll(uLabel, replays);
+    Pass(uLabel, *packet, bytes, *admission);
+    PassWaiting(uLabel);
     return kro::KRO_S_OK;
 }
 
@@ -68,6 +70,36 @@ void RtpReceiver::PassAll(uint32_t uLabel, const std::vector<Replay>& replays) {
     for (const Replay& replay : replays) {
         Pass(uLabel, *ParseRtpPacket(replay.packet.bytes), replay.packet.bytes, replay.admission);
     }
+}
+
+bool RtpReceiver::TakeTurn(std::vector<Replay>& replays, Bytes bytes, const Admission* pAdmission) {
+    if (replays.empty() && !pAdmission) {
+        return false;
+    }
+    const std::lock_guard lock(m_turnMutex);
+    if (!std::exchange(m_bPassing, true)) {
+        return true;  // The host's bytes are valid while it passes them itself.
+    }
+    for (Replay& replay : replays) {
+        m_waiting.push_back({std::move(replay.packet.bytes), replay.admission});
+    }
+    replays.clear();
+    if (pAdmission) {
+        m_waiting.push_back({{bytes.begin(), bytes.end()}, *pAdmission});
+    }
+    return false;
+}
+
+void RtpReceiver::PassWaiting(uint32_t uLabel) {
+    std::unique_lock lock(m_turnMutex);
+    while (!m_waiting.empty()) {
+        const Waiting next = std::move(m_waiting.front());
+        m_waiting.pop_front();
+        lock.unlock();
+        Pass(uLabel, *ParseRtpPacket(next.bytes), next.bytes, next.admission);
+        lock.lock();
+    }
+    m_bPassing = false;
 }
 
 void RtpReceiver::ScheduleTakeOver(std::optional<uint64_t> uAt) {
@@ -99,6 +131,7 @@ void RtpReceiver::OnTakeOverTimer() {
     const uint32_t uLabel = m_channel.uLabel;
     std::vector<Replay> replays;
     std::optional<uint64_t> uNext;
+    bool bTurn = false;
     {
         auto state = m_pSession->Lock();
         const uint64_t uNow = Now();
@@ -109,10 +142,15 @@ void RtpReceiver::OnTakeOverTimer() {
                 state->uLostPackets += source.statistics.Lost();
             }
         }
+        // Before the lock admits the next packet of the source that is followed now.
+        bTurn = TakeTurn(replays);
         uNext = m_channel.TakeOverAt();
     }
     ScheduleTakeOver(uNext);
-    PassAll(uLabel, replays);  // A sink may release the channel meanwhile, so its label was read before.
+    if (bTurn) {
+        PassAll(uLabel, replays);  // A sink may release the channel meanwhile, so its label was read before.
+        PassWaiting(uLabel);
+    }
 }
 
 void RtpReceiver::Pass(uint32_t uLabel, const RtpPacket& packet, Bytes bytes, const Admission& admission) {
@@ -189,6 +227,8 @@ std::optional<RtpReceiver::Admission> RtpReceiver::Admit(const std::optional<Rtp
     Admission admission = AdmissionOf(*state, header, *format, uNow, source.Streams());
     admission.bDuplicate = !bNew;
     admission.bForeign = bForeign;
+    // Packets are passed in the order in which this lock admits them.
+    admission.bWaits = bDelivered && !TakeTurn(replays, bytes, &admission);
     return admission;
 }
 

@@ -1,8 +1,10 @@
 #pragma once
 
 #include <atomic>
+#include <deque>
 #include <memory>
 #include <mutex>
+#include <vector>
 
 #include "backends/rtp/H264Assembler.h"
 #include "backends/rtp/RtpSession.h"
@@ -13,9 +15,18 @@ namespace nasp {
 
 /// The receiving half of a channel. Packets come on the host's threads, and the timer's thread gives up a gap in a
 /// video stream that no further packet closes, ends a stream whose source has said goodbye, and hands the channel to a
-/// source whose packets it kept once the followed one has fallen silent. The session's lock guards the channel's
-/// state, m_takeOverMutex the two members after it, and m_videoMutex the members after that; no two are held
-/// together, and none while a sink or a renderer is called.
+/// source whose packets it kept once the followed one has fallen silent.
+///
+/// What the channel takes of a packet goes to the hook, the host's extension parsers and on to the sink in one turn at
+/// a time, in the order in which the session's lock admitted the packets: a thread whose packets are admitted while no
+/// other passes takes the turn, passes its own and then what waits, and lets the turn go once nothing waits; one that
+/// finds another passing leaves copies of its packets in the queue and returns. So the host's packet is passed inside
+/// its own Receive, unless the timer's thread is handing kept packets on meanwhile, which then passes it right after
+/// them; and a sink that hands the channel a packet from inside its call finds it passed after its own.
+///
+/// The session's lock guards the channel's state. m_turnMutex guards the turn and its queue, and is taken only under
+/// the session's lock or alone; m_takeOverMutex guards the two members after it, and m_videoMutex the members after
+/// that, each taken alone. None is held while a sink, a hook, a parser or a renderer is called.
 class RtpReceiver final : public CYqTimerWrapperIDSink, public std::enable_shared_from_this<RtpReceiver> {
 public:
     /// The channel's state outlives the receiver's use of it: Close comes first.
@@ -53,12 +64,19 @@ private:
         std::optional<uint32_t> uCaptureTimeMs;
         uint32_t uStream = 0;  ///< The number of the source's stream.
         std::shared_ptr<const ActiveExtensions> pExtensions;
+        bool bWaits = false;  ///< Another thread has the turn, and passes the packet after what it passes now.
     };
 
     /// A packet that the channel kept while it weighed its source, and its admission now that the source has taken
     /// over.
     struct Replay {
         KeptPacket packet;
+        Admission admission;
+    };
+
+    /// A packet that waits for its turn to be passed: a copy of it, and its admission.
+    struct Waiting {
+        std::vector<uint8_t> bytes;
         Admission admission;
     };
 
@@ -76,6 +94,12 @@ private:
     void ScheduleTakeOver(std::optional<uint64_t> uAt);
     void OnTakeOverTimer();
     void PassAll(uint32_t uLabel, const std::vector<Replay>& replays);
+    /// Under the session's lock, with what the calling thread has to pass, in the order of admission: the replays, then
+    /// the host's packet if there is one. True when the thread takes the turn and passes them itself, and then
+    /// PassWaiting; false when there is nothing, or when they wait, copied, for the thread that has the turn.
+    bool TakeTurn(std::vector<Replay>& replays, Bytes bytes = {}, const Admission* pAdmission = nullptr);
+    /// The end of a turn: passes what waits, one at a time, until nothing does.
+    void PassWaiting(uint32_t uLabel);
     static Admission AdmissionOf(const SessionState& state, const RtpHeader& header, const PayloadFormat& format,
                                  uint64_t uArrival, uint32_t uStream);
     /// Hands a packet that the channel takes to the hook and on to the sink.
@@ -93,6 +117,10 @@ private:
     CYqSinkSlot<IMediaDataRecvSink*> m_sink;
     CYqSinkSlot<kro::IKroExternalRenderer*> m_hook;
     std::atomic<Hook> m_eHook = Hook::None;
+
+    CYqMutexThread m_turnMutex;
+    bool m_bPassing = false;        ///< A thread has the turn. Nothing waits while none has.
+    std::deque<Waiting> m_waiting;  ///< Oldest first.
 
     CYqMutexThread m_takeOverMutex;
     std::optional<uint64_t> m_uTakeOverAt;  ///< When the takeover timer fires next, if it is set.

@@ -13,7 +13,9 @@ class KRO_INTERFACE IKroRemoteGamestateTrackObserver {
 public:
     /// One buffer as it was sent, valid during the call; `uSize` is 0 for an empty one. `uVid` is the first of the
     /// sender's VIDs, 0 when it has none.
-    /// Called inside the session's ReceiveRTPPacket, whether or not the track is started; the result is ignored.
+    /// Called inside the session's ReceiveRTPPacket, one call at a time, whether or not the track is started; the
+    /// result is ignored. Should the peer send audio or video to the track too, a call may come on the RTP library's
+    /// timer thread instead, as IKroMediaSession::ReceiveRTPPacket says.
     virtual KroResult OnRecvMediaData(const uint8_t* pData, uint32_t uSize, uint32_t uTimestamp, uint32_t uVid) = 0;
     virtual ~IKroRemoteGamestateTrackObserver() = default;
 };

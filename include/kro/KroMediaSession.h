@@ -139,6 +139,10 @@ public:
     /// gap began); one that comes after its gap was given up counts in uLatePackets. A stream whose markers do not end
     /// its pictures has its last one delivered once it has been silent for the patience, the patience after its BYE, or
     /// when the track leaves the session.
+    /// What a source sent before it took the track, at the BYE or once the followed source missed its next packet with
+    /// nothing more coming, the RTP library's timer thread hands on, and a packet of the track that comes meanwhile
+    /// after it (that packet's call answers at once): the track's observers, its RTP-data renderer and the host's
+    /// extension parsers see the packets one at a time, in the order in which they came.
     virtual KroResult ReceiveRTPPacket(IKroMediaTrack* pTrack, const uint8_t* pRTPData, uint32_t uRTPSize,
                                        uint8_t uFlag) = 0;
     virtual KroResult ReceiveRTPPacket(IKroMediaTrack* pTrack, IKroMediaPackage* pRTPPackage) = 0;

@@ -67,7 +67,10 @@ protected:
     virtual ~IKroRTPExtensionBuilder() = default;
 };
 
-/// Reads the value of a header extension of the host's own. Called inside IKroMediaSession::ReceiveRTPPacket.
+/// Reads the value of a header extension of the host's own. Called one packet at a time, in the order in which the
+/// packets came, inside IKroMediaSession::ReceiveRTPPacket; or on the RTP library's timer thread for the packets that a
+/// source sent before it took its track (once the track's source has fallen silent or said goodbye), and for those of
+/// the track that come while they are handed on.
 class KRO_INTERFACE IKroRTPExtensionParser {
 public:
     /// `pValue` comes from the network, unchecked, and is valid during the call.

@@ -14,8 +14,11 @@ class IKroMediaPackage;
 
 namespace nasp {
 
-/// Takes the media that a channel receives. Called inside IRTPChannel::ReceiveRTPPacket with no lock of the library
-/// held; its answer does not become the channel's. The peer picks the payload type, so check the record's kind.
+/// Takes the media that a channel receives, with no lock of the library held; its answer does not become the
+/// channel's. The peer picks the payload type, so check the record's kind. Called one packet at a time, in the order in
+/// which the packets came: inside IRTPChannel::ReceiveRTPPacket, or on the library's timer thread for what a source
+/// sent before it took the channel (once the followed one has fallen silent or said goodbye), and for what comes while
+/// that is handed on, whose ReceiveRTPPacket returns before it is.
 ///
 /// Video comes as whole access units (Annex B, four-byte start codes), in order and one at a time; also on the
 /// library's timer thread, when it stops waiting for a packet. A record of length 0 stands for pictures that are lost,
@@ -51,7 +54,7 @@ public:
     virtual kro::KroResult Configure(const kro::KroRTPChannelConfig* pConfig) = 0;
 
     /// Gives each valid received packet, whole, to the renderer; with `bDataTerminated` it goes no further. A channel
-    /// has one such hook and holds no reference on it.
+    /// has one such hook and holds no reference on it. It is called as the sink is, just before it.
     virtual kro::KroResult AddExternalRenderer(kro::IKroExternalRenderer* pRenderer, bool bDataTerminated,
                                                bool bAlternateKind) = 0;
     /// Fails when there is no hook. Returns only when no call into it is in flight on another thread.

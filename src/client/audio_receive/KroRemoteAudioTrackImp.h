@@ -17,8 +17,10 @@ namespace kro {
 /// Feeds the packets of its RTP channel to a playback channel of the audio engine, which the first packet after Start
 /// creates, and which Stop or 30 silent seconds release.
 ///
-/// Threads: the host's control calls, one at a time; OnRecvMediaData, under the track lock; OnTimer, on the statistics
-/// thread; OnRequestData, on a renderer's thread; the RTP library's queries and the sync box, on any.
+/// Threads: the host's control calls, one at a time; OnRecvMediaData, one call at a time, each after the last has
+/// returned: under the track lock, or on the RTP library's timer thread for what a new source sent before it took the
+/// track and for what comes while that is handed on; OnTimer, on the statistics thread; OnRequestData, on a renderer's
+/// thread; the RTP library's queries and the sync box, on any.
 /// Locks: m_channelLock guards the making and releasing of the playback channel, what is applied to it, and the
 /// carry-over; a packet only reads the atomic id. m_platformLock guards the platform and is held during a pull. They
 /// and the lock of m_sync come after the track lock and are never held together.
@@ -174,7 +176,7 @@ private:
     /// When a packet last went to the engine, in microseconds; 0 for never.
     std::atomic<int64_t> m_iLastDataTime{0};
 
-    // The receiving thread's own.
+    // OnRecvMediaData's own.
     CountWindow m_countWindow;
     SyncPoint m_lastSyncPoint;
     /// What the engine plays; known only to a sync source.

@@ -7,6 +7,7 @@
 #include "kro/KroExternalMedia.h"
 #include "kro/KroSessionOptions.h"
 #include "kro/KroVideoFormat.h"
+#include "support/HeldCall.h"
 
 namespace kro::test {
 namespace {
@@ -320,6 +321,126 @@ Buffer AudioPacket(uint32_t uSsrc, uint16_t uSequence, uint32_t uTimestamp, size
     }
     packet.resize(packet.size() + uPayload, 0x55);
     return packet;
+}
+
+/// Lets time pass on a thread of its own, so that the takeover's timer hands the kept packets on, and hands `next` to
+/// the receiver once the first call on the timer's thread is held: then lets that go, or, unless `bHeld`, lets it go
+/// first, so that the two run at the same time.
+void TakeOverByTheTimerBeside(const RtpPeer& receiver, std::chrono::milliseconds silence,
+                              const std::vector<Buffer>& next, HeldCall& hold, bool bHeld) {
+    std::jthread clock([&] { yqControl::AdvanceClock(silence); });
+    EXPECT_TRUE(hold.Holds()) << "the timer hands nothing on";
+    if (!bHeld) {
+        hold.LetGo();
+    }
+    for (const Buffer& packet : next) {
+        EXPECT_OK(receiver.Receive(packet));
+    }
+    hold.LetGo();
+}
+
+std::vector<uint32_t> RtpTimesOf(const std::vector<ReceivedMedia>& media) {
+    std::vector<uint32_t> times;
+    for (const ReceivedMedia& got : media) {
+        times.push_back(got.record.uRTPTimestamp);
+    }
+    return times;
+}
+
+// The followed source sends every 20 ms and stops; another one's first two packets are kept, and the timer hands them
+// on once the followed one has missed its next, while the next packets of the new source come: with the sink held on
+// the timer's thread until their calls have returned, and with the two at the same time.
+TEST_F(RtpChannel, KeptPacketsThatTheTimerHandsOnAndThoseAfterThemReachTheSinkInOrderOneAtATime) {
+    for (const bool bHeld : {true, false}) {
+        RtpPeer sender(3);
+        RtpPeer receiver(4);
+        RtpPeer c(5);
+        for (uint32_t i = 0; i < 60; ++i) {
+            SendAudioTo(sender, receiver, i, KRO_S_OK);
+            yqControl::AdvanceClock(20ms);
+        }
+        SendAudioTo(c, receiver, 0, KRO_E_FAIL);
+        SendAudioTo(c, receiver, 1, KRO_E_FAIL);
+        for (uint32_t i = 2; i < 5; ++i) {
+            ASSERT_OK(c.SendAudio(i));
+        }
+        receiver.media.Take();
+        HeldCall hold("rtp-timer");
+        receiver.onMedia = [&] {
+            hold.Enter();
+            hold.Leave();
+        };
+        TakeOverByTheTimerBeside(receiver, 20ms, c.rtp.Take(), hold, bHeld);
+        const std::vector<ReceivedMedia> got = receiver.media.Take();
+        EXPECT_EQ(SourcesOf(got), std::vector<uint32_t>(5, c.uSsrc)) << bHeld;
+        EXPECT_EQ(RtpTimesOf(got), (std::vector<uint32_t>{1000, 1160, 1320, 1480, 1640})) << bHeld;
+        EXPECT_FALSE(hold.Overlapped()) << bHeld;
+        receiver.onMedia = nullptr;
+    }
+}
+
+TEST_F(RtpChannel, APacketThatTheSinkHandsInFromInsideItsCallReachesItAfterThatCall) {
+    ASSERT_OK(a.SendAudio(0));
+    ASSERT_OK(a.SendAudio(1));
+    const std::vector<Buffer> packets = a.rtp.Take();
+    bool bFirst = true;
+    b.onMedia = [&] {
+        if (std::exchange(bFirst, false)) {
+            EXPECT_OK(b.Receive(packets[1]));
+        }
+    };
+    EXPECT_OK(b.Receive(packets[0]));
+    EXPECT_EQ(RtpTimesOf(b.media.Take()), (std::vector<uint32_t>{1000, 1160}));
+    b.onMedia = nullptr;
+}
+
+/// An access unit delimiter, as many senders begin each picture with, and a slice that is not a key frame's.
+Buffer DeltaPicture(size_t uSliceSize) {
+    Buffer picture = {0, 0, 0, 1, 0x09, 0xF0, 0, 0, 0, 1, 0x41};
+    for (size_t i = 1; i < uSliceSize; ++i) {
+        picture.push_back(static_cast<uint8_t>(0x80 | i % 89));
+    }
+    return picture;
+}
+
+struct HeldHook : IKroExternalRenderer {
+    using IKroExternalRenderer::RenderMediaData;
+    KroResult RenderMediaData(uint32_t, KroMediaFormatType, const void*, const uint8_t*, uint32_t) override {
+        hold.Enter();
+        hold.Leave();
+        return KRO_S_OK;
+    }
+    HeldCall hold{"rtp-timer"};
+};
+
+// The same for video: the new source's key frame is kept, and its next picture comes while the timer hands that on,
+// held in the hook, before the packets reach the reassembler.
+TEST_F(RtpChannel, AKeptKeyFrameThatTheTimerHandsOnIsWholeAndNotLateForThePictureThatCameAfterIt) {
+    RtpPeer c(3);
+    for (uint32_t i = 0; i < 25; ++i) {
+        ASSERT_OK(SendPicture(a, 10, i * 3600));
+        a.PassRtpTo(b);
+        yqControl::AdvanceClock(40ms);
+    }
+    ASSERT_OK(c.pClient->SetPacketizationMode(KroPacketizationMode_Fragmented));
+    ASSERT_OK(SendPicture(c, 3000, 90'000));
+    ASSERT_GE(c.rtp.Count(), 3U);
+    c.PassRtpTo(b, KRO_E_FAIL);
+    ASSERT_OK(c.Send(MediaKind::Video, KroCodecType_SVC, DeltaPicture(2000), 93'600, 1040));
+    b.media.Take();
+    HeldHook hook;
+    ASSERT_OK(b.pChannel->AddExternalRenderer(&hook, false, false));
+    TakeOverByTheTimerBeside(b, 100ms, c.rtp.Take(), hook.hold, true);
+    yqControl::AdvanceClock(100ms);
+    const std::vector<ReceivedMedia> got = b.media.Take();
+    EXPECT_EQ(RtpTimesOf(got), (std::vector<uint32_t>{90'000, 93'600}));
+    if (got.size() == 2) {
+        EXPECT_TRUE(got[0].data == Picture(3000));
+        EXPECT_TRUE(got[1].data == DeltaPicture(2000));
+    }
+    EXPECT_EQ(b.Statistics().receive.uLatePackets, 0U);
+    EXPECT_FALSE(hook.hold.Overlapped());
+    EXPECT_OK(b.pChannel->RemoveExternalRenderer());
 }
 
 // While the followed source sends a packet a second, another sends every other number: it never shows itself a stream

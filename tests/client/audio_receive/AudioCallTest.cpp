@@ -15,6 +15,8 @@
 #include "platform/audio/ZubAudioEngine.h"
 #include "platform/audio/ZubRecords.h"
 #include "support/Endpoints.h"
+#include "support/HeldCall.h"
+#include "support/Recorder.h"
 
 namespace kro::test {
 namespace {
@@ -340,6 +342,77 @@ TEST_F(AudioNetworkTest, ASenderThatStartsAgainWithAnotherSsrcIsFollowed) {
     EXPECT_EQ(session.receive.uLostPackets, 0u);
     EXPECT_EQ(Counter(ZubJitterStatistics::Lost), 0u);
     EXPECT_THAT(m_call.wire.b.SetAside(), ElementsAre(0, 0, 0));
+}
+
+/// The track's RTP-data renderer, which notes the source and number of each packet, after holding its call as `hold`
+/// says.
+struct PacketNotes : IKroExternalRenderer {
+    KroRenderKind GetRenderKind() override { return KroRenderKind_RtpData; }
+    using IKroExternalRenderer::RenderMediaData;
+    KroResult RenderMediaData(uint32_t, KroMediaFormatType, const void*, const uint8_t* pData,
+                              uint32_t uLength) override {
+        hold.Enter();
+        const Packet packet{false, 0, {pData, pData + uLength}};
+        packets.Add({packet.Ssrc(), packet.Sequence()});
+        hold.Leave();
+        return KRO_S_OK;
+    }
+    HeldCall hold{"rtp-timer"};
+    Recorder<std::pair<uint32_t, uint16_t>> packets;
+};
+
+// A sender hands the call to another without a goodbye. The new one's first two packets are kept, and the timer hands
+// them on once the old one has missed its next, while the new one's next packets come: with the renderer held on the
+// timer's thread until their calls have returned, and with the two at the same time.
+TEST_F(AudioNetworkTest, WhatTheTimerHandsOnOfANewSenderAndWhatComesMeanwhileReachTheTrackInOrderOneAtATime) {
+    // Each SSRC gives the packets numbers and timestamps of its own.
+    const auto as = [](Packet packet, uint32_t uSsrc) {
+        WriteBigEndian(std::span(packet.bytes).subspan(2, 2), packet.Sequence() + uSsrc * 1000);
+        WriteBigEndian(std::span(packet.bytes).subspan(4, 4), packet.Timestamp() + uSsrc * 100'000);
+        WriteBigEndian(std::span(packet.bytes).subspan(8, 4), uSsrc);
+        return packet;
+    };
+    for (const bool bHeld : {true, false}) {
+        const uint32_t uOld = bHeld ? 0xA1 : 0xA2;
+        const uint32_t uNew = uOld + 1;
+        const Samples speech = Speech(25);
+        for (const Packet& packet : Send(speech)) {
+            m_call.wire.b.Receive(as(packet, uOld));  // The first one's first packet may wait for its next.
+            yqControl::AdvanceClock(20ms);
+        }
+        m_pulled.Pull(speech.size());
+
+        const Samples next = Speech(5);
+        std::vector<Packet> packets = Send(next);
+        std::vector<std::pair<uint32_t, uint16_t>> expected;
+        for (Packet& packet : packets) {
+            packet = as(packet, uNew);
+            expected.emplace_back(uNew, packet.Sequence());
+        }
+        EXPECT_EQ(m_call.wire.b.Receive(packets[0]), KRO_E_FAIL);
+        EXPECT_EQ(m_call.wire.b.Receive(packets[1]), KRO_E_FAIL) << "kept, as the old one's next may still come";
+        PacketNotes notes;
+        ASSERT_OK(m_call.bob.pReceiver->AddExternalRenderer(&notes, nullptr));
+        {
+            std::jthread clock([] { yqControl::AdvanceClock(20ms); });
+            EXPECT_TRUE(notes.hold.Holds()) << "the timer hands nothing on";
+            if (!bHeld) {
+                notes.hold.LetGo();
+            }
+            for (size_t i = 2; i < packets.size(); ++i) {
+                EXPECT_OK(m_call.wire.b.Receive(packets[i]));
+            }
+            notes.hold.LetGo();
+        }
+        EXPECT_EQ(notes.packets.Items(), expected) << bHeld;
+        EXPECT_FALSE(notes.hold.Overlapped()) << bHeld;
+        EXPECT_OK(m_call.bob.pReceiver->RemoveExternalRenderer(&notes));
+        m_pulled.Pull(next.size());
+    }
+    EXPECT_EQ(Counter(ZubJitterStatistics::Received), 60u) << "all that both senders sent";
+    for (const auto eCounter : {ZubJitterStatistics::Reordered, ZubJitterStatistics::Late, ZubJitterStatistics::Lost}) {
+        EXPECT_EQ(Counter(eCounter), 0u) << eCounter;
+    }
 }
 
 TEST_F(AudioNetworkTest, ASparseSourceThatTookTheTrackAfterAByeGivesItAtOnceToANewStream) {
