@@ -3,8 +3,10 @@
 #include <atomic>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <list>
 #include <optional>
+#include <sstream>
 
 #include <gmock/gmock.h>
 
@@ -81,6 +83,22 @@ uint16_t PortOf(const std::string& address) {
     return static_cast<uint16_t>(std::stoi(address.substr(address.find(':') + 1)));
 }
 
+/// The options of ffmpeg's input in the README's command for reading kro-call's SDP, such as
+/// "-protocol_whitelist file,udp,rtp". Every test that has ffmpeg read an SDP file gives them, so the README's command
+/// is the one tried.
+std::string ReadmeSdpInput() {
+    std::ostringstream readme;
+    readme << std::ifstream(KRO_README_PATH).rdbuf();
+    const std::string text = readme.str();
+    const std::string lead = "`ffmpeg ";
+    const size_t uEnd = text.find(" -i in.sdp");
+    const size_t uLead = text.rfind(lead, uEnd);
+    if (uEnd == std::string::npos || uLead == std::string::npos) {
+        throw std::runtime_error(KRO_README_PATH " has no `ffmpeg ... -i in.sdp` command");
+    }
+    return text.substr(uLead + lead.size(), uEnd - uLead - lead.size());
+}
+
 /// A receiver report with its CNAME, from a source of no media.
 const std::string kStrayReport = BigEndian(0x80C90001, 4) + BigEndian(0xBAD, 4) + BigEndian(0x81CA0004, 4) +
                                  BigEndian(0xBAD, 4) + std::string("\x01\x08intruder\0\0", 12);
@@ -125,15 +143,16 @@ protected:
 
     static void ExpectSuccess(Program&& program) { EXPECT_EQ(program.Finish(), 0) << program.Output(); }
 
-    /// Has `kro-call send` play to ffmpeg, which ends by itself when the stream says goodbye, and answers ffmpeg's
-    /// warnings. `input` holds further options of ffmpeg's input.
+    /// Has `kro-call send` play to ffmpeg, which reads the SDP as the README says and ends by itself when the stream
+    /// says goodbye, and answers ffmpeg's warnings. `input` holds further options of ffmpeg's input, which override the
+    /// README's.
     std::string SendToFfmpeg(const std::string& source, std::string media, const std::string& output,
                              const std::string& input = "") {
         const uint16_t uPort = FreePortPair();
         media.replace(media.find('%'), 1, std::to_string(uPort));
         m_folder.Write("in.sdp", "v=0\no=- 0 0 IN IP4 127.0.0.1\ns=-\nc=IN IP4 127.0.0.1\nt=0 0\n" + media);
-        Program ffmpeg = StartFfmpeg("-protocol_whitelist file,udp,rtp -listen_timeout 60 -guess_layout_max 0 " +
-                                     input + " -i in.sdp " + output);
+        Program ffmpeg =
+            StartFfmpeg(ReadmeSdpInput() + " -listen_timeout 60 -guess_layout_max 0 " + input + " -i in.sdp " + output);
         EXPECT_TRUE(WaitFor([&] { return IsBound(uPort) && IsBound(uPort + 1); })) << ffmpeg.Output();
         ExpectSuccess(StartCall("send --to 127.0.0.1:" + std::to_string(uPort) + " " + source));
         ExpectSuccess(std::move(ffmpeg));
@@ -381,6 +400,18 @@ TEST_F(Interop, APicturesPacketsAreSpacedOutSoThatASmallSocketTakesThemAll) {
                            "-buffer_size 32768"),
               "");
     ExpectContent(m_folder.Read("out.yuv"), clip);
+}
+
+TEST_F(Interop, FfmpegStoresEachPictureOf1080pAt30FpsReadingTheSdpAsTheReadmeSays) {
+    // The lossless key frame of 3.2 MB leaves within 25 ms and some 14 MB/s follow: more than ffmpeg's own socket
+    // takes.
+    ExpectSuccess(StartFfmpeg("-f lavfi -i testsrc=s=1920x1080:r=30 -frames:v " + std::to_string(kPictures) +
+                              " -pix_fmt yuv420p -f rawvideo in.yuv"));
+    const std::string clip = m_folder.Read("in.yuv");
+    ASSERT_EQ(clip.size(), kPictures * 1920 * 1080 * 3 / 2);
+    EXPECT_THAT(SendToFfmpeg("--yuv in.yuv --size 1920x1080 --fps 30", kH264Media, "-c copy out.h264"),
+                testing::Not(HasSubstr("missed")));
+    ExpectContent(Decode("out.h264"), clip);
 }
 
 TEST_F(Interop, FfmpegDecodesAHighProfileStreamThatIsPassedThrough) {
