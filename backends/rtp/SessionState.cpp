@@ -66,32 +66,30 @@ void ChannelState::Follow(ReceivedSource& source, uint64_t uNow) {
     uFollowed = source.uSsrc;
 }
 
-std::optional<uint64_t> ChannelState::TakeOverAt() const {
+std::optional<std::pair<uint32_t, uint64_t>> ChannelState::SoonestToTakeOver() const {
     const ReceivedSource* pFollowed = Followed();
-    std::optional<uint64_t> uAt;
+    std::optional<std::pair<uint32_t, uint64_t>> soonest;
     for (const ReceivedSource& source : sources) {
-        const auto uSourceAt = pFollowed && kept.Holds(source.uSsrc) ? TakeOverTime(*pFollowed, source) : std::nullopt;
-        uAt = uSourceAt ? std::min(uAt.value_or(UINT64_MAX), *uSourceAt) : uAt;
+        const auto uAt = pFollowed && kept.Holds(source.uSsrc) ? TakeOverTime(*pFollowed, source) : std::nullopt;
+        if (uAt && (!soonest || *uAt < soonest->second)) {
+            soonest = {source.uSsrc, *uAt};
+        }
     }
-    return uAt;
+    return soonest;
+}
+
+std::optional<uint64_t> ChannelState::TakeOverAt() const {
+    const auto soonest = SoonestToTakeOver();
+    return soonest ? std::optional(soonest->second) : std::nullopt;
 }
 
 std::optional<uint32_t> ChannelState::TakeOverDue(uint64_t uNow) {
-    const ReceivedSource* pFollowed = Followed();
-    ReceivedSource* pDue = nullptr;
-    uint64_t uDueAt = uNow;
-    for (ReceivedSource& source : sources) {
-        const auto uAt = pFollowed && kept.Holds(source.uSsrc) ? TakeOverTime(*pFollowed, source) : std::nullopt;
-        if (uAt && *uAt <= uNow && (pDue == nullptr || *uAt < uDueAt)) {
-            pDue = &source;
-            uDueAt = *uAt;
-        }
-    }
-    if (pDue == nullptr) {
+    const auto soonest = SoonestToTakeOver();
+    if (!soonest || soonest->second > uNow) {
         return std::nullopt;
     }
-    Follow(*pDue, uNow);
-    return pDue->uSsrc;
+    Follow(*Find(soonest->first), uNow);
+    return soonest->first;
 }
 
 void ChannelState::DropStale(uint64_t uNow) {

@@ -8,6 +8,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "backends/rtp/HeaderExtensions.h"
@@ -157,6 +158,8 @@ struct ChannelState {
 private:
     /// The source is followed from here on; the one that it replaces, unless that said goodbye, is displaced.
     void Follow(ReceivedSource& source, uint64_t uNow);
+    /// The source whose packets the channel keeps that would take over first, should nothing more come, and when.
+    std::optional<std::pair<uint32_t, uint64_t>> SoonestToTakeOver() const;
 };
 
 /// Sending or receiving.

@@ -106,7 +106,7 @@ bool MayTakeOver(const SourceTiming& followed, const SourceTiming& source, uint6
 void KeptPackets::Keep(uint32_t uSsrc, uint32_t uStream, Bytes bytes, uint64_t uNow) {
     m_packets.push_back({uSsrc, uNow, uStream, {bytes.begin(), bytes.end()}});
     m_uCost += bytes.size() + kKeptPacketOverhead;
-    const auto count = std::find_if(m_counts.begin(), m_counts.end(), [&](const auto& c) { return c.first == uSsrc; });
+    const auto count = CountOf(uSsrc);
     if (count == m_counts.end()) {
         m_counts.emplace_back(uSsrc, 1);
     } else {
@@ -142,10 +142,13 @@ std::vector<KeptPacket> KeptPackets::Extract(const std::vector<uint32_t>& ssrcs)
     return taken;
 }
 
+std::vector<std::pair<uint32_t, uint32_t>>::iterator KeptPackets::CountOf(uint32_t uSsrc) {
+    return std::find_if(m_counts.begin(), m_counts.end(), [&](const auto& count) { return count.first == uSsrc; });
+}
+
 void KeptPackets::Uncount(const KeptPacket& packet) {
     m_uCost -= packet.bytes.size() + kKeptPacketOverhead;
-    const auto count =
-        std::find_if(m_counts.begin(), m_counts.end(), [&](const auto& c) { return c.first == packet.uSsrc; });
+    const auto count = CountOf(packet.uSsrc);
     if (--count->second == 0) {
         m_counts.erase(count);
     }

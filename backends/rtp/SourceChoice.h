@@ -165,6 +165,7 @@ private:
     /// Takes out the packets of these sources, in the order in which they came.
     std::vector<KeptPacket> Extract(const std::vector<uint32_t>& ssrcs);
     void Uncount(const KeptPacket& packet);
+    std::vector<std::pair<uint32_t, uint32_t>>::iterator CountOf(uint32_t uSsrc);
 
     std::deque<KeptPacket> m_packets;
     size_t m_uCost = 0;

@@ -191,8 +191,9 @@ TEST(SourceChoice, FollowsTheRulesOfItsTable) {
 
 TEST(SourceChoice, KeepsWithinItsBoundTheOldestGivingWay) {
     KeptPackets kept;
-    const std::vector<uint8_t> packet(60'000, 7);
-    constexpr size_t kCost = 60'000 + kKeptPacketOverhead;
+    constexpr size_t kPacketBytes = 60'000;
+    const std::vector<uint8_t> packet(kPacketBytes, 7);
+    constexpr size_t kCost = kPacketBytes + kKeptPacketOverhead;
     constexpr size_t kFit = kMaxKeptBytes / kCost;
     for (uint32_t i = 0; i < kFit + 3; ++i) {
         kept.Keep(i % 2 == 0 ? 1 : 2, 0, packet, i);
