@@ -111,7 +111,7 @@ void KeptPackets::Keep(uint32_t uSsrc, uint32_t uStream, Bytes bytes, MediaKind 
     }
     const size_t uKind = IndexOf(eKind);
     Source& source = *found;
-    source.kinds[uKind].push_back({uSsrc, uNow, uStream, m_uNextOrder++, {bytes.begin(), bytes.end()}});
+    source.kinds[uKind].push_back({uSsrc, uStream, uNow, m_uNextOrder++, {bytes.begin(), bytes.end()}});
     m_uCosts[uKind] += CostOf(source.kinds[uKind].back());
     if (!bStream && source.Count() > kMaxKeptOfNoStream) {
         PopFront(source, OldestKindOf(source));  // It holds more than one, so it stays.

@@ -159,9 +159,9 @@ bool MayTakeOver(const SourceTiming& followed, const SourceTiming& source, uint6
 /// A packet of a source that a channel weighs, as it came.
 struct KeptPacket {
     uint32_t uSsrc = 0;
-    uint64_t uArrival = 0;
     uint32_t uStream = 0;  ///< The number of the source's stream when it came.
-    uint64_t uOrder = 0;   ///< Of all that the channel kept: a later packet has a higher one.
+    uint64_t uArrival = 0;
+    uint64_t uOrder = 0;  ///< Of all that the channel kept: a later packet has a higher one.
     std::vector<uint8_t> bytes;
 };
 
