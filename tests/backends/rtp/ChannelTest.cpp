@@ -478,7 +478,8 @@ TEST_F(RtpChannel, WhatIsKeptOfAnAudioStreamThatMayTakeOverIsBoundedByWhatOneNee
         yqControl::AdvanceClock(i == 49 ? 10ms : 20ms);
     }
     constexpr size_t kPayload = 1000;
-    constexpr size_t kFit = nasp::kMaxKeptAudioBytes / (12 + kPayload + nasp::kKeptPacketOverhead);
+    constexpr size_t kFit =
+        nasp::kMaxKeptAudioBytes / (nasp::kRtpFixedHeaderSize + kPayload + nasp::kKeptPacketOverhead);
     constexpr uint32_t kSent = kFit + 10;
     for (uint32_t i = 0; i < kSent; ++i) {
         EXPECT_EQ(b.Receive(AudioPacket(77, static_cast<uint16_t>(i), 1000 * i, kPayload)), KRO_E_FAIL);
