@@ -33,9 +33,9 @@ class CJitterBuffer {
 public:
     /// The largest payload: no packet is larger than a datagram.
     static constexpr uint32_t kMaxPayloadBytes = kro::kKroMaxPacketSize;
-    /// The most packets that wait at once: two seconds of packets of one sample at 8000 Hz. Fewer than half of what
-    /// 16-bit sequence numbers count, so that no distance between them is ambiguous.
-    static constexpr int32_t kSlots = 16384;
+    /// The most packets that wait at once. Fewer than half of what 16-bit sequence numbers count, so that no distance
+    /// between them is ambiguous.
+    static constexpr int32_t kSlots = kZubMaxWaitingPackets;
     /// As long as the largest payload lasts at the slowest clock of a codec, one byte a sample.
     static constexpr uint32_t kSpanMs = 8189;
 

@@ -36,6 +36,18 @@ bool CountPacket(SessionState& state, ReceivedSource& source, const RtpHeader& h
     return bNew;
 }
 
+/// The format of a packet that passes the checks of one that is admitted: its payload type names a codec that a track
+/// takes, and its payload suits that codec. None for a malformed one.
+std::optional<std::pair<PayloadFormat, MediaKind>> AdmissibleFormat(const Direction& receiving,
+                                                                    const RtpPacket& packet) {
+    const auto format = receiving.payloadTypes.ByPayloadType(packet.header.uPayloadType);
+    const auto eKind = format ? KindOf(format->eCodecType) : std::nullopt;
+    if (!eKind || (eKind == MediaKind::Video && !packet.payload.empty() && !IsValidH264Payload(packet.payload))) {
+        return std::nullopt;
+    }
+    return std::pair(*format, *eKind);
+}
+
 void NoteSpeakers(RtpSession::Locked& state, ChannelState& channel, const CsrcList& speakers) {
     if (std::exchange(channel.speakers, speakers) != speakers) {
         kro::KroActiveSpeakerIndication indication{channel.uLabel, speakers.uCount, {}};
@@ -186,18 +198,17 @@ std::optional<RtpReceiver::Admission> RtpReceiver::Admit(const std::optional<Rtp
     if (state->receiving.IsBlocked()) {
         return std::nullopt;
     }
-    const auto format =
-        packet ? state->receiving.payloadTypes.ByPayloadType(packet->header.uPayloadType) : std::nullopt;
-    const auto eKind = format ? KindOf(format->eCodecType) : std::nullopt;
-    if (!eKind || (eKind == MediaKind::Video && !packet->payload.empty() && !IsValidH264Payload(packet->payload))) {
+    const auto admissible = packet ? AdmissibleFormat(state->receiving, *packet) : std::nullopt;
+    if (!admissible) {
         ++state->uMalformedPackets;
         return std::nullopt;
     }
+    const auto& [format, eKind] = *admissible;
     const RtpHeader& header = packet->header;
     const uint64_t uNow = Now();
     ReceivedSource& source = channel.SourceFor(header.uSsrc, uNow);
     const uint32_t uLostBefore = source.statistics.Lost();
-    const bool bNew = CountPacket(*state, source, header, bytes.size(), *format, *eKind, uNow);
+    const bool bNew = CountPacket(*state, source, header, bytes.size(), format, eKind, uNow);
     // Application data may come from any number of sources, and each packet stands by itself.
     const Choice eChoice = bNew && eKind != MediaKind::Gamestate ? channel.Weigh(source, uNow) : Choice::Deliver;
     const bool bForeign = eChoice == Choice::Keep || eChoice == Choice::SetAside;
@@ -205,7 +216,7 @@ std::optional<RtpReceiver::Admission> RtpReceiver::Admit(const std::optional<Rtp
         state->setAside.Add(source, bytes.size());
     }
     if (eChoice == Choice::Keep) {
-        channel.kept.Keep(source.uSsrc, source.Streams(), bytes, uNow);
+        channel.kept.Keep(source.uSsrc, source.Streams(), bytes, eKind, source.ComesAsAStream(), uNow);
         uTakeOverAt = TakeOverTime(*channel.Followed(), source);
     } else if (eChoice == Choice::TakeOver) {
         CollectKept(*state, source, replays);
@@ -224,7 +235,7 @@ std::optional<RtpReceiver::Admission> RtpReceiver::Admit(const std::optional<Rtp
         NoteSpeakers(state, channel, header.csrcs);
     }
     state.StartReports();
-    Admission admission = AdmissionOf(*state, header, *format, uNow, source.Streams());
+    Admission admission = AdmissionOf(*state, header, format, uNow, source.Streams());
     admission.bDuplicate = !bNew;
     admission.bForeign = bForeign;
     // Packets are passed in the order in which this lock admits them.
@@ -232,17 +243,20 @@ std::optional<RtpReceiver::Admission> RtpReceiver::Admit(const std::optional<Rtp
     return admission;
 }
 
-/// What the channel kept of a source that has just taken it over, to be played before the packet that made it.
+/// What the channel kept of a source that has just taken it over, to be played before the packet that made it. Each
+/// packet is checked as one that arrives now: the payload types may have changed since it came.
 void RtpReceiver::CollectKept(SessionState& state, ReceivedSource& source, std::vector<Replay>& replays) {
     for (KeptPacket& kept : m_channel.kept.Take(source.uSsrc)) {
-        const std::optional<RtpPacket> packet = ParseRtpPacket(kept.bytes);
-        const auto format = state.receiving.payloadTypes.ByPayloadType(packet->header.uPayloadType);
-        if (format && KindOf(format->eCodecType)) {  // Else it stays set aside: its payload type is gone meanwhile.
-            state.setAside.Remove(source, kept.bytes.size());
-            ++state.uProcessedPackets;
-            const Admission admission = AdmissionOf(state, packet->header, *format, kept.uArrival, kept.uStream);
-            replays.push_back({std::move(kept), admission});
+        const std::optional<RtpPacket> packet = ParseRtpPacket(kept.bytes);  // It parsed when it came.
+        const auto admissible = AdmissibleFormat(state.receiving, *packet);
+        state.setAside.Remove(source, kept.bytes.size());
+        if (!admissible) {
+            ++state.uMalformedPackets;
+            continue;
         }
+        ++state.uProcessedPackets;
+        const Admission admission = AdmissionOf(state, packet->header, admissible->first, kept.uArrival, kept.uStream);
+        replays.push_back({std::move(kept), admission});
     }
 }
 

@@ -22,7 +22,7 @@ ReceivedSource& ChannelState::SourceFor(uint32_t uSsrc, uint64_t uNow) {
     for (ReceivedSource& source : sources) {
         if (source.uSsrc == uSsrc) {
             if (source.IsGone(uNow)) {
-                kept.DropSources([&](uint32_t uKept) { return uKept == uSsrc; });
+                kept.Drop(uSsrc);
                 ReceivedSource fresh;
                 fresh.uSsrc = uSsrc;
                 fresh.uStreamsBefore = source.Streams();
@@ -39,7 +39,7 @@ ReceivedSource& ChannelState::SourceFor(uint32_t uSsrc, uint64_t uNow) {
         };
         const auto forgotten = std::min_element(sources.begin(), sources.end(),
                                                 [&](const auto& a, const auto& b) { return keeps(a) < keeps(b); });
-        kept.DropSources([&](uint32_t uKept) { return uKept == forgotten->uSsrc; });
+        kept.Drop(forgotten->uSsrc);
         sources.erase(forgotten);
     }
     sources.emplace_back().uSsrc = uSsrc;

@@ -103,54 +103,86 @@ bool MayTakeOver(const SourceTiming& followed, const SourceTiming& source, uint6
     return source.ComesAsAStream() || uNow < source.uStreamBegan + kStreamPacketGap;
 }
 
-void KeptPackets::Keep(uint32_t uSsrc, uint32_t uStream, Bytes bytes, uint64_t uNow) {
-    m_packets.push_back({uSsrc, uNow, uStream, {bytes.begin(), bytes.end()}});
-    m_uCost += bytes.size() + kKeptPacketOverhead;
-    const auto count = CountOf(uSsrc);
-    if (count == m_counts.end()) {
-        m_counts.emplace_back(uSsrc, 1);
-    } else {
-        ++count->second;
+void KeptPackets::Keep(uint32_t uSsrc, uint32_t uStream, Bytes bytes, MediaKind eKind, bool bStream, uint64_t uNow) {
+    auto found =
+        std::find_if(m_sources.begin(), m_sources.end(), [&](const Source& source) { return source.uSsrc == uSsrc; });
+    if (found == m_sources.end()) {
+        found = m_sources.insert(m_sources.end(), Source{uSsrc, {}});
     }
-    while (m_uCost > kMaxKeptBytes) {
-        Uncount(m_packets.front());
-        m_packets.pop_front();
+    const size_t uKind = IndexOf(eKind);
+    Source& source = *found;
+    source.kinds[uKind].push_back({uSsrc, uStream, uNow, m_uNextOrder++, {bytes.begin(), bytes.end()}});
+    m_uCosts[uKind] += CostOf(source.kinds[uKind].back());
+    if (!bStream && source.Count() > kMaxKeptOfNoStream) {
+        PopFront(source, OldestKindOf(source));  // It holds more than one, so it stays.
+    }
+    const size_t uBound = uKind == IndexOf(MediaKind::Video) ? kMaxKeptVideoBytes : kMaxKeptAudioBytes;
+    while (m_uCosts[uKind] > uBound) {
+        GiveWay(uKind);
     }
 }
 
 std::vector<KeptPacket> KeptPackets::Take(uint32_t uSsrc) {
-    return Holds(uSsrc) ? Extract({uSsrc}) : std::vector<KeptPacket>{};
-}
-
-bool KeptPackets::Holds(uint32_t uSsrc) const {
-    return std::any_of(m_counts.begin(), m_counts.end(), [&](const auto& count) { return count.first == uSsrc; });
-}
-
-std::vector<KeptPacket> KeptPackets::Extract(const std::vector<uint32_t>& ssrcs) {
     std::vector<KeptPacket> taken;
-    if (ssrcs.empty()) {
+    const auto found =
+        std::find_if(m_sources.begin(), m_sources.end(), [&](const Source& source) { return source.uSsrc == uSsrc; });
+    if (found == m_sources.end()) {
         return taken;
     }
-    std::erase_if(m_packets, [&](KeptPacket& packet) {
-        const bool bTaken = std::find(ssrcs.begin(), ssrcs.end(), packet.uSsrc) != ssrcs.end();
-        if (bTaken) {
-            Uncount(packet);
-            taken.push_back(std::move(packet));
-        }
-        return bTaken;
-    });
+    Uncount(*found);
+    auto& [audio, video] = found->kinds;
+    taken.reserve(found->Count());
+    // Each kind is in the order in which it came; a source rarely sends both.
+    std::merge(std::make_move_iterator(audio.begin()), std::make_move_iterator(audio.end()),
+               std::make_move_iterator(video.begin()), std::make_move_iterator(video.end()), std::back_inserter(taken),
+               [](const KeptPacket& a, const KeptPacket& b) { return a.uOrder < b.uOrder; });
+    m_sources.erase(found);
     return taken;
 }
 
-std::vector<std::pair<uint32_t, uint32_t>>::iterator KeptPackets::CountOf(uint32_t uSsrc) {
-    return std::find_if(m_counts.begin(), m_counts.end(), [&](const auto& count) { return count.first == uSsrc; });
+void KeptPackets::Drop(uint32_t uSsrc) {
+    DropSources([&](uint32_t uKept) { return uKept == uSsrc; });
 }
 
-void KeptPackets::Uncount(const KeptPacket& packet) {
-    m_uCost -= packet.bytes.size() + kKeptPacketOverhead;
-    const auto count = CountOf(packet.uSsrc);
-    if (--count->second == 0) {
-        m_counts.erase(count);
+const KeptPackets::Source* KeptPackets::Find(uint32_t uSsrc) const {
+    const auto found =
+        std::find_if(m_sources.begin(), m_sources.end(), [&](const Source& source) { return source.uSsrc == uSsrc; });
+    return found == m_sources.end() ? nullptr : &*found;
+}
+
+size_t KeptPackets::OldestKindOf(const Source& source) {
+    const auto& [audio, video] = source.kinds;
+    return audio.empty() || (!video.empty() && video.front().uOrder < audio.front().uOrder) ? 1 : 0;
+}
+
+void KeptPackets::GiveWay(size_t uKind) {
+    Source* pOldest = nullptr;
+    for (Source& source : m_sources) {
+        const auto& packets = source.kinds[uKind];
+        if (!packets.empty() && (!pOldest || packets.front().uOrder < pOldest->kinds[uKind].front().uOrder)) {
+            pOldest = &source;
+        }
+    }
+    PopFront(*pOldest, uKind);
+    EraseIfEmpty(*pOldest);
+}
+
+void KeptPackets::PopFront(Source& source, size_t uKind) {
+    m_uCosts[uKind] -= CostOf(source.kinds[uKind].front());
+    source.kinds[uKind].pop_front();
+}
+
+void KeptPackets::Uncount(const Source& source) {
+    for (size_t uKind = 0; uKind < source.kinds.size(); ++uKind) {
+        for (const KeptPacket& packet : source.kinds[uKind]) {
+            m_uCosts[uKind] -= CostOf(packet);
+        }
+    }
+}
+
+void KeptPackets::EraseIfEmpty(const Source& source) {
+    if (source.Count() == 0) {
+        m_sources.erase(m_sources.begin() + (&source - m_sources.data()));
     }
 }
 

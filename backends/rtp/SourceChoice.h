@@ -2,6 +2,7 @@
 // it weighs them. Times are microseconds of the library's clock.
 #pragma once
 
+#include <algorithm>
 #include <array>
 #include <cstddef>
 #include <cstdint>
@@ -11,8 +12,14 @@
 #include <vector>
 
 #include "backends/rtp/ReorderPatience.h"
+#include "backends/rtp/RtcpPacket.h"
+#include "backends/rtp/RtpPacket.h"
 #include "backends/rtp/WireBytes.h"
+#include "kro/KroSessionOptions.h"
 #include "kro/KroVideoFormat.h"
+#include "platform/audio/ZubCodecTable.h"
+#include "platform/audio/ZubRecords.h"
+#include "platform/rtp/RTPMediaData.h"
 
 namespace nasp {
 
@@ -26,12 +33,32 @@ constexpr uint64_t kStreamPacketGap = 500'000;
 /// The longest that a live video stream leaves between two pictures: a shared screen that changes little, or slides,
 /// at one picture every 1.5 s, keeps its track against a stream that begins between them.
 constexpr uint64_t kMaxPictureInterval = 1'500'000;
-/// What a channel keeps of the sources that it weighs, all of them together: a successor's first picture whole, up to
-/// the largest that the receiver takes in, and as much again for what it sends while it waits to take over (at most
-/// kSourceSilence). Each packet counts its bytes and kKeptPacketOverhead for its bookkeeping; beyond the bound the
-/// oldest give way.
-constexpr size_t kMaxKeptBytes = size_t{2} * kro::kKroMaxVideoFrameBytes;
+/// What a channel keeps of the sources that it weighs counts each packet's bytes and kKeptPacketOverhead for its
+/// bookkeeping. The packets of each kind are bounded by what a source that may still take over can need, should it do
+/// so after the longest wait (kSourceSilence); beyond its bound the oldest of that kind give way, whatever their
+/// source. A channel may get audio and video payload types from one peer, and each counts against its own bound.
 constexpr size_t kKeptPacketOverhead = 64;
+/// Video: a successor's first picture whole, up to the largest that the receiver takes in, and as much again for what
+/// it sends while it waits to take over.
+constexpr size_t kMaxKeptVideoBytes = size_t{2} * kro::kKroMaxVideoFrameBytes;
+/// The fastest clock of the audio codecs that the audio receiver plays, each payload byte one sample of it.
+constexpr uint32_t kFastestAudioClock = [] {
+    int32_t iFastest = 0;
+    for (const AudioCodecRow& codec : AudioCodecTable) {
+        iFastest = std::max(iFastest, codec.iClockRate);
+    }
+    return static_cast<uint32_t>(iFastest);
+}();
+/// Audio: what a stream sends while it waits, as the audio receiver plays it. Its packets carry a sample or more, of
+/// which no more than kZubMaxWaitingPackets can wait in the receiver at once, each behind its header; their samples
+/// come to the wait at the fastest clock; and the packet sent just before the wait began may be as large as a datagram.
+/// Some 1.4 MB.
+constexpr size_t kMaxKeptAudioBytes = size_t{kZubMaxWaitingPackets} * (kRtpFixedHeaderSize + kKeptPacketOverhead) +
+                                      kSourceSilence * kFastestAudioClock / kMicrosecondsPerSecond +
+                                      kro::kKroMaxPacketSize;
+/// Of a source that has not come as a stream, of either kind: it leaves more than kStreamPacketGap between two packets
+/// in a row, so it sends no more than these in the longest wait; beyond them its oldest give way.
+constexpr size_t kMaxKeptOfNoStream = kSourceSilence / kStreamPacketGap + 1;
 
 /// How long a source leaves between two packets while it sends: the longest gap between the arrivals of two in a row
 /// (the second one number on), or between their timestamps, up to a ceiling (a longer one is a pause), in the last one
@@ -132,44 +159,64 @@ bool MayTakeOver(const SourceTiming& followed, const SourceTiming& source, uint6
 /// A packet of a source that a channel weighs, as it came.
 struct KeptPacket {
     uint32_t uSsrc = 0;
-    uint64_t uArrival = 0;
     uint32_t uStream = 0;  ///< The number of the source's stream when it came.
+    uint64_t uArrival = 0;
+    uint64_t uOrder = 0;  ///< Of all that the channel kept: a later packet has a higher one.
     std::vector<uint8_t> bytes;
 };
 
-/// The packets that a channel keeps of the sources that it weighs, oldest first, within kMaxKeptBytes. Plain data.
+/// The packets that a channel keeps of the sources that it weighs, within the bounds of their kind and of a source that
+/// has not come as a stream. They are kept by source and kind, so that keeping, taking, forgetting and giving way cost
+/// what they touch, whatever else is kept. Plain data.
 class KeptPackets {
 public:
-    /// Keeps a copy of the packet; the oldest of all give way as the bound says.
-    void Keep(uint32_t uSsrc, uint32_t uStream, Bytes bytes, uint64_t uNow);
+    /// Keeps a copy of a packet of audio or video; bStream says that its source has come as a stream. The oldest give
+    /// way as the bounds say.
+    void Keep(uint32_t uSsrc, uint32_t uStream, Bytes bytes, MediaKind eKind, bool bStream, uint64_t uNow);
     /// Hands over, in the order in which they came, the packets kept of a source.
     std::vector<KeptPacket> Take(uint32_t uSsrc);
-    /// Drops the packets of the sources for which `drop` (taking an SSRC) says so, in one pass.
+    /// Drops the packets of a source.
+    void Drop(uint32_t uSsrc);
+    /// Drops the packets of the sources for which `drop` (taking an SSRC) says so.
     template <typename Predicate>
     void DropSources(Predicate drop) {
-        std::vector<uint32_t> dropped;
-        for (const auto& [uSsrc, uCount] : m_counts) {
-            if (drop(uSsrc)) {
-                dropped.push_back(uSsrc);
+        std::erase_if(m_sources, [&](const Source& source) {
+            const bool bDropped = drop(source.uSsrc);
+            if (bDropped) {
+                Uncount(source);
             }
-        }
-        Extract(dropped);
+            return bDropped;
+        });
     }
     /// Whether a packet of the source is kept.
-    bool Holds(uint32_t uSsrc) const;
-    bool IsEmpty() const { return m_packets.empty(); }
-    /// What the packets take, by the bound's reckoning.
-    size_t Cost() const { return m_uCost; }
+    bool Holds(uint32_t uSsrc) const { return Find(uSsrc) != nullptr; }
+    bool IsEmpty() const { return m_sources.empty(); }
+    /// What the packets take, by the bounds' reckoning: of one kind, or of both.
+    size_t Cost(MediaKind eKind) const { return m_uCosts[IndexOf(eKind)]; }
+    size_t Cost() const { return m_uCosts[0] + m_uCosts[1]; }
 
 private:
-    /// Takes out the packets of these sources, in the order in which they came.
-    std::vector<KeptPacket> Extract(const std::vector<uint32_t>& ssrcs);
-    void Uncount(const KeptPacket& packet);
-    std::vector<std::pair<uint32_t, uint32_t>>::iterator CountOf(uint32_t uSsrc);
+    /// What is kept of one source, oldest first in each kind.
+    struct Source {
+        uint32_t uSsrc = 0;
+        std::array<std::deque<KeptPacket>, 2> kinds;  ///< Audio, then video.
+        size_t Count() const { return kinds[0].size() + kinds[1].size(); }
+    };
 
-    std::deque<KeptPacket> m_packets;
-    size_t m_uCost = 0;
-    std::vector<std::pair<uint32_t, uint32_t>> m_counts;  ///< How many packets of each source are kept.
+    static size_t IndexOf(MediaKind eKind) { return eKind == MediaKind::Video ? 1 : 0; }
+    static size_t CostOf(const KeptPacket& packet) { return packet.bytes.size() + kKeptPacketOverhead; }
+    const Source* Find(uint32_t uSsrc) const;
+    /// Of the source's two kinds, that of its oldest packet; it holds one.
+    static size_t OldestKindOf(const Source& source);
+    /// Lets the oldest packet of a kind go, whatever its source; there is one.
+    void GiveWay(size_t uKind);
+    void PopFront(Source& source, size_t uKind);
+    void Uncount(const Source& source);
+    void EraseIfEmpty(const Source& source);
+
+    std::vector<Source> m_sources;  ///< Each holds a packet; no more than the channel's sources.
+    std::array<size_t, 2> m_uCosts{};
+    uint64_t m_uNextOrder = 0;
 };
 
 }  // namespace nasp

@@ -34,6 +34,9 @@ struct ZubAudioPacket {
 static_assert(sizeof(ZubAudioPacket) == 104 && offsetof(ZubAudioPacket, uPayloadType) == 36);
 static_assert(offsetof(ZubAudioPacket, uSSRC) == 56 && offsetof(ZubAudioPacket, sendExtension) == 88);
 
+/// The most packets that wait in a play channel at once: two seconds of packets of one sample at 8000 Hz.
+inline constexpr int32_t kZubMaxWaitingPackets = 16384;
+
 /// The RTP library's view of the network that comes with a received packet.
 struct ZubRecvExtraInfo {
     float fValues[2] = {};

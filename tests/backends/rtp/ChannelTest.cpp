@@ -1,4 +1,5 @@
 #include <cstring>
+#include <optional>
 #include <set>
 #include <thread>
 
@@ -443,24 +444,50 @@ TEST_F(RtpChannel, AKeptKeyFrameThatTheTimerHandsOnIsWholeAndNotLateForThePictur
     EXPECT_OK(b.pChannel->RemoveExternalRenderer());
 }
 
-// While the followed source sends a packet a second, another sends every other number: it never shows itself a stream
-// until its numbers follow each other, and what it sent meanwhile is kept within the bound, the oldest giving way.
+/// A PCMU packet whose payload is these bytes.
+Buffer AudioPacketOf(uint32_t uSsrc, uint16_t uSequence, uint32_t uTimestamp, const Buffer& payload) {
+    Buffer packet = AudioPacket(uSsrc, uSequence, uTimestamp, 0);
+    packet.insert(packet.end(), payload.begin(), payload.end());
+    return packet;
+}
+
+// While the followed source sends a packet every 1.9 s, another sends packets of a header and a byte on every other
+// number: it never shows itself a stream until its numbers follow each other, and of what it sent meanwhile only the
+// newest that a source with such gaps sends in the longest wait are kept.
 TEST_F(RtpChannel, WhatIsKeptOfASourceThatIsWeighedIsBounded) {
-    for (uint32_t i = 0; i < 2; ++i) {
-        SendAudioTo(a, b, i, KRO_S_OK);
-        yqControl::AdvanceClock(1s);
-    }
-    constexpr size_t kPayload = 60'000;
-    constexpr size_t kFit = nasp::kMaxKeptBytes / (12 + kPayload + nasp::kKeptPacketOverhead);
-    constexpr uint32_t kSent = kFit + 76;
-    for (uint32_t i = 0; i < kSent; ++i) {
-        EXPECT_EQ(b.Receive(AudioPacket(77, static_cast<uint16_t>(2 * i), 160 * i, kPayload)), KRO_E_FAIL);
+    SendAudioTo(a, b, 0, KRO_S_OK);
+    yqControl::AdvanceClock(1900ms);
+    SendAudioTo(a, b, 1, KRO_S_OK);
+    constexpr uint32_t kSent = 1000;
+    for (uint32_t i = 0; i <= kSent; ++i) {
+        EXPECT_EQ(b.Receive(AudioPacketOf(77, static_cast<uint16_t>(2 * i), i, {0x7C})), KRO_E_FAIL);
+        yqControl::AdvanceClock(1ms);
     }
     b.media.Take();
-    EXPECT_EQ(b.Receive(AudioPacket(77, static_cast<uint16_t>(2 * kSent), 160 * kSent, 160)), KRO_E_FAIL);
-    EXPECT_OK(b.Receive(AudioPacket(77, static_cast<uint16_t>(2 * kSent + 1), 160 * kSent + 160, 160)));
-    EXPECT_EQ(b.media.Count(), kFit + 2) << "the newest of those kept, then the two in a row";
-    EXPECT_EQ(b.Statistics().uLibraryValues[KroLibraryValue_SetAsidePackets], 76U) << "the oldest gave way";
+    EXPECT_OK(b.Receive(AudioPacketOf(77, static_cast<uint16_t>(2 * kSent + 1), kSent + 1, {0x7C})));
+    EXPECT_EQ(b.media.Count(), nasp::kMaxKeptOfNoStream + 1) << "the newest of those kept, then the one in a row";
+    EXPECT_EQ(b.Statistics().uLibraryValues[KroLibraryValue_SetAsidePackets], kSent + 1 - nasp::kMaxKeptOfNoStream)
+        << "the oldest gave way";
+}
+
+// A stream that begins after the followed one's last packet waits for that one to miss its next; what it sends
+// meanwhile is kept within what an audio stream can need, the oldest giving way.
+TEST_F(RtpChannel, WhatIsKeptOfAnAudioStreamThatMayTakeOverIsBoundedByWhatOneNeeds) {
+    for (uint32_t i = 0; i < 50; ++i) {
+        SendAudioTo(a, b, i, KRO_S_OK);
+        yqControl::AdvanceClock(i == 49 ? 10ms : 20ms);
+    }
+    constexpr size_t kPayload = 1000;
+    constexpr size_t kFit =
+        nasp::kMaxKeptAudioBytes / (nasp::kRtpFixedHeaderSize + kPayload + nasp::kKeptPacketOverhead);
+    constexpr uint32_t kSent = kFit + 10;
+    for (uint32_t i = 0; i < kSent; ++i) {
+        EXPECT_EQ(b.Receive(AudioPacket(77, static_cast<uint16_t>(i), 1000 * i, kPayload)), KRO_E_FAIL);
+    }
+    b.media.Take();
+    yqControl::AdvanceClock(30ms);
+    EXPECT_EQ(SourcesOf(b.media.Take()), std::vector<uint32_t>(kFit, 77)) << "a has missed its next packet";
+    EXPECT_EQ(b.Statistics().uLibraryValues[KroLibraryValue_SetAsidePackets], 10U) << "the oldest gave way";
 }
 
 // A speaker that pauses loses the track to a stream that begins in the pause, and has it back with its first packet
@@ -612,24 +639,43 @@ TEST_F(RtpChannel, ASourceThatNeverCameAsAStreamBesideOneIsNotKept) {
     EXPECT_EQ(b.Statistics().uLibraryValues[KroLibraryValue_SetAsidePackets], 3U);
 }
 
-// A packet that was kept while its payload type was known, and is not when its source takes over, stays set aside.
-TEST_F(RtpChannel, AKeptPacketIsCountedAsSetAsideOrAsPlayedWhateverItsPayloadTypeMeanwhile) {
-    RtpPeer c(3);
-    for (uint32_t i = 0; i < 50; ++i) {
-        yqControl::AdvanceClock(i == 0 ? 0ms : 20ms);
-        SendAudioTo(a, b, i, KRO_S_OK);
+// A kept packet is checked when its source takes over as one that arrives then: one whose payload type is gone
+// meanwhile, or names H.264 now, which its payload is not, is counted malformed and never played. Each kept packet
+// counts once: as played, set aside or malformed.
+TEST_F(RtpChannel, AKeptPacketIsCheckedAsOneThatArrivesWhenItsSourceTakesOver) {
+    const struct {
+        const char* sName;
+        std::optional<std::pair<KroCodecType, uint8_t>> remap;  ///< The codec and payload type set meanwhile.
+        uint32_t uPlayed;
+    } cases[] = {
+        {"nothing changes", std::nullopt, 2},
+        {"payload type 0 is gone", std::pair(KroCodecType_G711_ULAW, 100), 0},
+        {"payload type 0 is H.264", std::pair(KroCodecType_AVC, 0), 0},
+    };
+    for (const auto& row : cases) {
+        RtpPeer sender(3);
+        RtpPeer receiver(4);
+        for (uint32_t i = 0; i < 50; ++i) {
+            yqControl::AdvanceClock(i == 0 ? 0ms : 20ms);
+            SendAudioTo(sender, receiver, i, KRO_S_OK);
+        }
+        for (uint16_t i = 0; i < 2; ++i) {
+            yqControl::AdvanceClock(10ms);
+            // A fragment's header without the fragment's own: no H.264 payload.
+            EXPECT_EQ(receiver.Receive(AudioPacketOf(77, i, 160 * i, {0x7C})), KRO_E_FAIL) << row.sName;
+        }
+        if (row.remap) {
+            ASSERT_OK(receiver.pClient->SetCodecPayloadTypeMap(row.remap->first, row.remap->second, 8000,
+                                                               KroStreamDirection_Receive));
+        }
+        receiver.media.Take();
+        yqControl::AdvanceClock(20ms);
+        EXPECT_EQ(receiver.media.Count(), row.uPlayed) << row.sName << ": 77 takes over";
+        const KroSessionStatistics statistics = receiver.Statistics();
+        EXPECT_EQ(statistics.receive.uProcessedPackets, 50U + row.uPlayed) << row.sName;
+        EXPECT_EQ(statistics.receive.uMalformedPackets, 2U - row.uPlayed) << row.sName;
+        EXPECT_EQ(statistics.uLibraryValues[KroLibraryValue_SetAsidePackets], 0U) << row.sName;
     }
-    for (uint32_t i = 0; i < 2; ++i) {
-        yqControl::AdvanceClock(10ms);
-        SendAudioTo(c, b, i, KRO_E_FAIL);  // a's next packet is not overdue yet.
-    }
-    ASSERT_OK(b.pClient->SetCodecPayloadTypeMap(KroCodecType_G711_ULAW, 100, 8000, KroStreamDirection_Receive));
-    b.media.Take();
-    yqControl::AdvanceClock(20ms);
-    EXPECT_EQ(b.media.Count(), 0U) << "c takes over, but its packets are of no payload type now";
-    const KroSessionStatistics statistics = b.Statistics();
-    EXPECT_EQ(statistics.receive.uProcessedPackets, 50U);
-    EXPECT_EQ(statistics.uLibraryValues[KroLibraryValue_SetAsidePackets], 2U);
 }
 
 TEST_F(RtpChannel, TheLossOfASourceThatIsSetAsideIsNotTheSessions) {

@@ -1,5 +1,6 @@
 #include <functional>
 #include <optional>
+#include <tuple>
 
 #include <gtest/gtest.h>
 
@@ -189,25 +190,58 @@ TEST(SourceChoice, FollowsTheRulesOfItsTable) {
     EXPECT_EQ(ChooseFor(nullptr, first.timing, 0), Choice::TakeOver) << "a source takes a track that follows none";
 }
 
-TEST(SourceChoice, KeepsWithinItsBoundTheOldestGivingWay) {
-    KeptPackets kept;
-    constexpr size_t kPacketBytes = 60'000;
-    const std::vector<uint8_t> packet(kPacketBytes, 7);
-    constexpr size_t kCost = kPacketBytes + kKeptPacketOverhead;
-    constexpr size_t kFit = kMaxKeptBytes / kCost;
-    for (uint32_t i = 0; i < kFit + 3; ++i) {
-        kept.Keep(i % 2 == 0 ? 1 : 2, 0, packet, i);
+// Two streams of one kind fill its bound, after a packet of the other kind: the oldest of that kind give way, whatever
+// their source, and the other kind's packet stays; forgetting one source leaves the other's packets as they were.
+TEST(SourceChoice, KeepsEachKindWithinItsOwnBoundTheOldestOfThatKindGivingWay) {
+    for (const auto& [eKind, eOther, uBound] : {std::tuple(MediaKind::Audio, MediaKind::Video, kMaxKeptAudioBytes),
+                                                std::tuple(MediaKind::Video, MediaKind::Audio, kMaxKeptVideoBytes)}) {
+        KeptPackets kept;
+        constexpr size_t kPacketBytes = 60'000;
+        const std::vector<uint8_t> packet(kPacketBytes, 7);
+        const std::vector<uint8_t> other(100, 9);
+        constexpr size_t kCost = kPacketBytes + kKeptPacketOverhead;
+        const size_t uFit = uBound / kCost;
+        kept.Keep(1, 0, other, eOther, true, 0);
+        for (uint32_t i = 1; i <= uFit + 3; ++i) {
+            kept.Keep(i % 2 == 0 ? 1 : 2, 0, packet, eKind, true, i);
+        }
+        EXPECT_EQ(kept.Cost(eKind), uFit * kCost);
+        EXPECT_EQ(kept.Cost(eOther), other.size() + kKeptPacketOverhead);
+        kept.Drop(2);
+        EXPECT_FALSE(kept.Holds(2));
+        const size_t uKeptOf1 = (uFit + 3) / 2 - 1;  // From the fourth on.
+        EXPECT_EQ(kept.Cost(eKind), uKeptOf1 * kCost) << "2's are gone, and 1's are as they were";
+        const std::vector<KeptPacket> taken = kept.Take(1);
+        ASSERT_EQ(taken.size(), uKeptOf1 + 1);
+        EXPECT_EQ(taken[0].bytes, other) << "the other kind's packet stays, and comes first, as it came";
+        EXPECT_EQ(taken[1].uArrival, 4U) << "the oldest three gave way";
+        for (size_t i = 1; i < taken.size(); ++i) {
+            EXPECT_EQ(taken[i].uArrival, 2 * i + 2) << "in the order in which they came";
+        }
+        EXPECT_TRUE(kept.IsEmpty());
+        EXPECT_EQ(kept.Cost(), 0U);
     }
-    EXPECT_EQ(kept.Cost(), kFit * kCost);
-    const std::vector<KeptPacket> odd = kept.Take(2);
-    ASSERT_FALSE(odd.empty());
-    EXPECT_EQ(odd.front().uArrival, 3U) << "the oldest three gave way";
-    EXPECT_EQ(odd.back().uArrival, (kFit + 2) % 2 == 1 ? kFit + 2 : kFit + 1) << "the newest stayed";
-    EXPECT_EQ(odd.size(), (odd.back().uArrival - 3) / 2 + 1) << "in the order in which they came";
-    EXPECT_FALSE(kept.Holds(2));
-    kept.DropSources([](uint32_t uSsrc) { return uSsrc == 1; });
-    EXPECT_TRUE(kept.IsEmpty());
-    EXPECT_EQ(kept.Cost(), 0U);
+}
+
+// Of a source that has not come as a stream, only the newest packets that it sends in the longest wait are kept; once
+// it comes as one, its packets are bounded by their kind alone. Another source's are not touched.
+TEST(SourceChoice, KeepsOfASourceThatIsNoStreamOnlyItsNewestPackets) {
+    KeptPackets kept;
+    const std::vector<uint8_t> packet(20, 7);
+    for (uint32_t i = 0; i < 10; ++i) {
+        kept.Keep(1, 0, packet, MediaKind::Audio, false, i);
+        kept.Keep(2, 0, packet, i % 2 == 0 ? MediaKind::Audio : MediaKind::Video, true, i);
+    }
+    EXPECT_EQ(kept.Cost(), (kMaxKeptOfNoStream + 10) * (packet.size() + kKeptPacketOverhead));
+    std::vector<KeptPacket> taken = kept.Take(1);
+    ASSERT_EQ(taken.size(), kMaxKeptOfNoStream);
+    EXPECT_EQ(taken.front().uArrival, 10 - kMaxKeptOfNoStream);
+    EXPECT_EQ(kept.Take(2).size(), 10U);
+
+    for (uint32_t i = 0; i < 10; ++i) {
+        kept.Keep(1, 0, packet, MediaKind::Video, i >= 2, i);
+    }
+    EXPECT_EQ(kept.Take(1).size(), 10U);
 }
 
 }  // namespace
