@@ -603,40 +603,44 @@ TEST_F(RtpChannel, ASpeakerThatTheNetworkHoldsOrLosesForAMomentHasTheTrackBackAn
     }
 }
 
-// A sender stops, and another follows it 20 ms later. The network held the old one's last packets, and lets them go,
-// in order or not, up to 300 ms behind the new one's first: they are no return, and the new one plays whole.
+// A sender stops, and another follows it, from 20 ms after its last packet or from 40 ms before. The network held the
+// old one's last packets, and lets them go, in order or not, up to 300 ms behind the new one's first: they are no
+// return, and the new one plays whole.
 TEST_F(RtpChannel, TheLatePacketsOfASenderThatStoppedAreNoReturnHoweverManyAndLate) {
     const struct {
         uint32_t uLate;                   ///< Of its last packets.
         std::chrono::milliseconds after;  ///< The new one's first.
+        int iBegins;                      ///< The new one's first packet, in steps of 20 ms after the old one's last.
         bool bReversed;
-    } kCases[] = {{5, 100ms, false}, {5, 300ms, true}, {15, 300ms, false}};
+    } kCases[] = {{5, 100ms, 1, false}, {5, 300ms, 1, true}, {15, 300ms, 1, false}, {5, 100ms, -2, false}};
     for (const auto& c : kCases) {
-        SCOPED_TRACE(testing::Message() << c.uLate << " packets " << c.after.count() << " ms late"
-                                        << (c.bReversed ? ", reversed" : ""));
+        SCOPED_TRACE(testing::Message() << c.uLate << " packets " << c.after.count() << " ms late, the new one from "
+                                        << c.iBegins * 20 << " ms" << (c.bReversed ? ", reversed" : ""));
         RtpPeer old(3);
         RtpPeer successor(4);
         const uint32_t uSetAsideBefore = b.Statistics().uLibraryValues[KroLibraryValue_SetAsidePackets];
-        constexpr uint32_t kOld = 50;
+        constexpr int kOld = 50;
+        constexpr int kNew = 60;
         std::vector<Buffer> late;
-        for (uint32_t i = 0; i < kOld; ++i) {
-            if (i + c.uLate < kOld) {
-                SendAudioTo(old, b, i, KRO_S_OK);
-            } else {
+        for (int i = 0; i < kOld - 1 + c.iBegins + kNew; ++i) {
+            if (i < kOld) {
                 ASSERT_OK(old.SendAudio(i));
-                late.push_back(old.rtp.Take().at(0));
+                if (i + c.uLate < kOld) {
+                    EXPECT_OK(b.Receive(old.rtp.Take().at(0)));
+                } else {
+                    late.push_back(old.rtp.Take().at(0));
+                }
             }
-            yqControl::AdvanceClock(20ms);
-        }
-        if (c.bReversed) {
-            std::reverse(late.begin(), late.end());
-        }
-        constexpr uint32_t kNew = 60;
-        for (uint32_t i = 0; i < kNew; ++i) {
-            SendAudioTo(successor, b, i, i == 0 ? KRO_E_FAIL : KRO_S_OK);
-            if (i * 20ms == c.after) {
-                for (const Buffer& packet : late) {
-                    EXPECT_EQ(b.Receive(packet), KRO_E_FAIL);
+            if (const int iNew = i - (kOld - 1 + c.iBegins); iNew >= 0) {
+                ASSERT_OK(successor.SendAudio(iNew));
+                std::ignore = b.Receive(successor.rtp.Take().at(0));
+                if (iNew * 20ms == c.after) {
+                    if (c.bReversed) {
+                        std::reverse(late.begin(), late.end());
+                    }
+                    for (const Buffer& packet : late) {
+                        EXPECT_EQ(b.Receive(packet), KRO_E_FAIL);
+                    }
                 }
             }
             yqControl::AdvanceClock(20ms);
