@@ -63,10 +63,8 @@ void SourceTiming::NoteArrival(const Packet& packet, uint64_t uNow) {
     }
     if (uPackets != 0) {
         const auto uAhead = static_cast<uint16_t>(packet.uSequence - uLastSequence);
-        const auto iStep = static_cast<int32_t>(packet.uTimestamp - uLastTimestamp);
-        const uint64_t uStep = iStep > 0 && packet.uClockRate != 0
-                                   ? static_cast<uint64_t>(iStep) * kMicrosecondsPerSecond / packet.uClockRate
-                                   : 0;
+        const auto uStep = static_cast<uint64_t>(
+            std::max<int64_t>(MicrosecondsAfter(packet.uTimestamp, uLastTimestamp, packet.uClockRate), 0));
         const bool bGoesOn = uAhead != 0 && uAhead <= kYqMaxResumeGap;
         if (silentLoss && bGoesOn && !uGoodbyeAt) {
             bReturns = MicrosecondsAfter(packet.uTimestamp, silentLoss->uTimestamp, packet.uClockRate) >
