@@ -53,16 +53,16 @@ const ReceivedSource* ChannelState::Followed() const {
 Choice ChannelState::Weigh(ReceivedSource& source, uint64_t uNow) {
     const Choice eChoice = ChooseFor(Followed(), source, uNow);
     if (eChoice == Choice::TakeOver) {
-        Follow(source, uNow);
+        Follow(source, uNow, source.ComesBack());
     }
     return eChoice;
 }
 
-void ChannelState::Follow(ReceivedSource& source, uint64_t uNow) {
+void ChannelState::Follow(ReceivedSource& source, uint64_t uNow, bool bComesBack) {
     if (ReceivedSource* pReplaced = uFollowed ? Find(*uFollowed) : nullptr; pReplaced && !pReplaced->uGoodbyeAt) {
-        pReplaced->uDisplacedAt = uNow;
+        pReplaced->LoseTrack(uNow, bComesBack);
     }
-    source.uDisplacedAt.reset();
+    source.TakeTrack();
     uFollowed = source.uSsrc;
 }
 
@@ -88,7 +88,7 @@ std::optional<uint32_t> ChannelState::TakeOverDue(uint64_t uNow) {
     if (!soonest || soonest->second > uNow) {
         return std::nullopt;
     }
-    Follow(*Find(soonest->first), uNow);
+    Follow(*Find(soonest->first), uNow, false);
     return soonest->first;
 }
 

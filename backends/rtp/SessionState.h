@@ -156,8 +156,9 @@ struct ChannelState {
     std::weak_ptr<RtpReceiver> pReceiver;  ///< Told when a source says goodbye.
 
 private:
-    /// The source is followed from here on; the one that it replaces, unless that said goodbye, is displaced.
-    void Follow(ReceivedSource& source, uint64_t uNow);
+    /// The source is followed from here on, coming back or else by the other's silence; the one that it replaces,
+    /// unless that said goodbye, is displaced (SourceTiming::LoseTrack).
+    void Follow(ReceivedSource& source, uint64_t uNow, bool bComesBack);
     /// The source whose packets the channel keeps that would take over first, should nothing more come, and when.
     std::optional<std::pair<uint32_t, uint64_t>> SoonestToTakeOver() const;
 };

@@ -31,6 +31,12 @@ std::optional<uint64_t> SilenceToTakeOver(const SourceTiming& followed, const So
     return bFollows ? std::min(followed.pace.Overdue(), kSourceSilence) : kSourceSilence;
 }
 
+/// How far the RTP timestamp lies after the other, in microseconds: before it when negative; 0 without a clock rate.
+int64_t MicrosecondsAfter(uint32_t uTimestamp, uint32_t uOther, uint32_t uClockRate) {
+    const auto iTicks = static_cast<int32_t>(uTimestamp - uOther);
+    return uClockRate == 0 ? 0 : int64_t{iTicks} * static_cast<int64_t>(kMicrosecondsPerSecond) / uClockRate;
+}
+
 }  // namespace
 
 void PaceMeter::Note(uint64_t uGap, uint64_t uStep, uint64_t uCeiling, uint64_t uNow) {
@@ -52,21 +58,37 @@ uint64_t PaceMeter::Overdue() const {
 
 void SourceTiming::NoteArrival(const Packet& packet, uint64_t uNow) {
     bReturns = false;
+    if (packet.bBeginsStream) {
+        silentLoss.reset();  // What its numbers and timestamps were tells nothing of the new ones.
+    }
     if (uPackets != 0) {
         const auto uAhead = static_cast<uint16_t>(packet.uSequence - uLastSequence);
-        const auto iStep = static_cast<int32_t>(packet.uTimestamp - uLastTimestamp);
-        const uint64_t uStep = iStep > 0 && packet.uClockRate != 0
-                                   ? static_cast<uint64_t>(iStep) * kMicrosecondsPerSecond / packet.uClockRate
-                                   : 0;
-        if (uDisplacedAt && uAhead != 0 && uAhead <= kYqMaxResumeGap) {
+        const auto uStep = static_cast<uint64_t>(
+            std::max<int64_t>(MicrosecondsAfter(packet.uTimestamp, uLastTimestamp, packet.uClockRate), 0));
+        const bool bGoesOn = uAhead != 0 && uAhead <= kYqMaxResumeGap;
+        if (silentLoss && bGoesOn && !uGoodbyeAt) {
+            bReturns = MicrosecondsAfter(packet.uTimestamp, silentLoss->uTimestamp, packet.uClockRate) >
+                       static_cast<int64_t>(silentLoss->uReach);
+        }
+        if (uDisplacedAt && bGoesOn) {
             // Measured before this packet counts in the pace, which a pause does not fit.
-            bReturns = uStep >= pace.Overdue() + kReorderPatience;
+            bReturns = bReturns || uStep >= pace.Overdue() + kReorderPatience;
             uDisplacedAt = bReturns || uNow > *uDisplacedAt + kReorderPatience ? std::nullopt : uDisplacedAt;
         }
         if (uAhead == 1) {
             pace.Note(uNow - uLastHeard, uStep, packet.uCeiling, uNow);
             uPairedAt = uNow - uLastHeard <= kStreamPacketGap ? std::optional(uLastHeard) : uPairedAt;
         }
+        const auto iAfter = int64_t{static_cast<int32_t>(packet.uTimestamp - uFurthestTimestamp)};
+        const bool bLeapsBack = uAhead == 1 && -iAfter * static_cast<int64_t>(kMicrosecondsPerSecond) >
+                                                   kYqMaxTimestampLead * static_cast<int64_t>(packet.uClockRate);
+        if (packet.bBeginsStream || iAfter > 0 || bLeapsBack) {
+            uFurthestTimestamp = packet.uTimestamp;
+            uFurthestHeard = uNow;
+        }
+    } else {
+        uFurthestTimestamp = packet.uTimestamp;
+        uFurthestHeard = uNow;
     }
     ++uPackets;
     uLastSequence = packet.uSequence;
@@ -74,11 +96,18 @@ void SourceTiming::NoteArrival(const Packet& packet, uint64_t uNow) {
     uStreamBegan = packet.bBeginsStream ? uNow : uStreamBegan;
 }
 
+void SourceTiming::LoseTrack(uint64_t uNow, bool bToOneThatComesBack) {
+    uDisplacedAt = uNow;
+    const bool bSilent = uNow >= uLastHeard + pace.Overdue();
+    silentLoss =
+        bSilent && !bToOneThatComesBack ? std::optional(SilentLoss{uFurthestTimestamp, StopReach(uNow)}) : std::nullopt;
+}
+
 Choice ChooseFor(const SourceTiming* pFollowed, const SourceTiming& source, uint64_t uNow) {
     if (pFollowed == &source) {
         return Choice::Deliver;
     }
-    if (pFollowed == nullptr || (source.bReturns && source.ComesAsAStream())) {
+    if (pFollowed == nullptr || source.ComesBack()) {
         return Choice::TakeOver;
     }
     const std::optional<uint64_t> uAt = TakeOverTime(*pFollowed, source);

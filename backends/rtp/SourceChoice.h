@@ -93,18 +93,45 @@ struct SourceTiming {
         uint64_t uCeiling = kStreamPacketGap;  ///< As for PaceMeter::Note.
         bool bBeginsStream = false;            ///< Its sender has begun afresh with it, or it is the source's first.
     };
+    /// Where its stream stood when another source took the track from it by its silence.
+    struct SilentLoss {
+        uint32_t uTimestamp = 0;  ///< The furthest on that had come.
+        uint64_t uReach = 0;      ///< StopReach then.
+    };
 
     /// Before uLastHeard is set to the packet's arrival.
     void NoteArrival(const Packet& packet, uint64_t uNow);
     /// Two of its packets in a row have come as a media stream's do: the second one number on, and within
     /// kStreamPacketGap.
     bool ComesAsAStream() const { return uPairedAt.has_value(); }
+    /// Its latest packet takes the track back, whichever source has it.
+    bool ComesBack() const { return bReturns && ComesAsAStream(); }
+    /// How far after the furthest of its timestamps the packets that it sent before it stopped can lie, should it have
+    /// stopped and another have followed it by now: a sender that follows it begins once it has stopped, and packets of
+    /// two senders cross by no more than kReorderPatience, so they lie no further on than the time since its furthest
+    /// packet came, kReorderPatience, and how late that one may itself have come, its pace with margin
+    /// (PaceMeter::Overdue). However late they come, the packets of a stream that has stopped lie within it; the
+    /// timestamps of one that goes on after the network held or lost its packets for a moment run past it.
+    uint64_t StopReach(uint64_t uNow) const { return uNow - uFurthestHeard + pace.Overdue() + kReorderPatience; }
+    /// Another source takes the track from it at uNow, which it had not said goodbye to: by coming back (ComesBack),
+    /// or else by its silence (it may have stopped, or the network may hold its packets). Only when it has been
+    /// silent for longer than its pace does a packet that runs past StopReach bring it back.
+    void LoseTrack(uint64_t uNow, bool bToOneThatComesBack);
+    /// It has the track from here on.
+    void TakeTrack() {
+        uDisplacedAt.reset();
+        silentLoss.reset();
+    }
 
     uint64_t uLastHeard = 0;     ///< Of any packet of it, duplicates too.
     uint32_t uPackets = 0;       ///< That were no duplicates.
     uint16_t uLastSequence = 0;  ///< Of the packet that came last, duplicates aside.
     uint32_t uLastTimestamp = 0;
-    uint64_t uStreamBegan = 0;  ///< When the stream that goes on began: its first packet, or the one that told of it.
+    /// The furthest on of the timestamps of its stream, which packets out of order do not move, nor B-frames; a
+    /// packet in order that lies behind it further than kYqMaxTimestampLead moves it back: a leap of its clock.
+    uint32_t uFurthestTimestamp = 0;
+    uint64_t uFurthestHeard = 0;  ///< When the packet with uFurthestTimestamp came.
+    uint64_t uStreamBegan = 0;    ///< When the stream that goes on began: its first packet, or the one that told of it.
     std::optional<uint64_t> uPairedAt;  ///< When the first of the latest two packets in a row within the gap came.
     PaceMeter pace;
     std::optional<uint64_t> uGoodbyeAt;
@@ -112,10 +139,14 @@ struct SourceTiming {
     /// after the pause, or shows that it goes on beside the other: a packet in its stream that shows no pause, more
     /// than kReorderPatience later, is no late one that was sent before it lost the track.
     std::optional<uint64_t> uDisplacedAt;
-    /// Its latest packet ends the pause in which it lost the track: it goes on with its numbers (no more than
-    /// kYqMaxResumeGap ahead), and its timestamp lies further after that of the packet before than its next was
-    /// due, and than packets of two senders may cross (kReorderPatience). A late packet of a stream that has stopped
-    /// lies closer.
+    /// Set when another took the track from it by its silence (LoseTrack), until it takes the track again or its
+    /// stream begins afresh; once it has said goodbye, it brings nothing back.
+    std::optional<SilentLoss> silentLoss;
+    /// Its latest packet goes on with its numbers (no more than kYqMaxResumeGap ahead) after it lost the track, and
+    /// either ends the pause in which it lost it, its timestamp lying further after that of the packet before than
+    /// its next was due and than packets of two senders may cross (kReorderPatience), or, having lost it by its
+    /// silence, lies further after the furthest timestamp then than SilentLoss::uReach: it was held or lost by the
+    /// network and goes on. A late packet of a stream that has stopped lies closer.
     bool bReturns = false;
 };
 
@@ -134,6 +165,9 @@ enum class Choice {
 /// |------------------------------------------------------------------|------------------------------------------|
 /// | F is none, or said goodbye                                       | at once                                  |
 /// | it lost the track in a pause, and comes back (bReturns) a stream | at once, whether F goes on or not        |
+/// | it lost the track by its silence, longer than its pace, and goes | at once, whether F goes on or not        |
+/// | on a stream, its timestamps past its StopReach then (bReturns):  |                                          |
+/// | the network held or lost its packets for a moment                |                                          |
 /// | it is no stream yet, and F is one                                | never: kept while it may still show      |
 /// |                                                                  | itself one, within kStreamPacketGap of   |
 /// |                                                                  | its first packet, then set aside         |
@@ -147,7 +181,8 @@ enum class Choice {
 ///
 /// F's pace counts gaps up to kStreamPacketGap for audio and kMaxPictureInterval for video, so a live stream keeps its
 /// track through the interval between its pictures; a speaker that pauses and has lost the track to a stream that
-/// began in the pause has it back with its first packet after it. What it cannot take over from now is set aside; its
+/// began in the pause has it back with its first packet after it, and a stream that the network held or lost for a
+/// moment once its timestamps show that it goes on. What it cannot take over from now is set aside; its
 /// packets are kept only while it may (MayTakeOver), and a timer lets a kept source take over at TakeOverTime.
 Choice ChooseFor(const SourceTiming* pFollowed, const SourceTiming& source, uint64_t uNow);
 /// When `source` takes the track from `followed` by the other's silence alone, should no packet come first; none when

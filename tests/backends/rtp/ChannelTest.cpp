@@ -1,7 +1,10 @@
+#include <algorithm>
 #include <cstring>
+#include <numeric>
 #include <optional>
 #include <set>
 #include <thread>
+#include <tuple>
 
 #include "RtpPeer.h"
 #include "backends/rtp/SessionState.h"
@@ -551,6 +554,184 @@ TEST_F(RtpChannel, ASpeakerPutOnHoldIsFollowedAgainWhenItGoesOnAndNotForItsLateP
     EXPECT_EQ(SourcesOf(b.media.Take()), (std::vector{a.uSsrc, a.uSsrc}));
     EXPECT_EQ(b.Statistics().uLibraryValues[KroLibraryValue_SetAsidePackets], 4U)
         << "the 3 late ones of a, 1 of the music";
+}
+
+/// Of what came from `uSsrc`, the index of each of SendAudio's frames, in the order in which they came.
+std::vector<uint32_t> FramesOf(const std::vector<ReceivedMedia>& media, uint32_t uSsrc) {
+    std::vector<uint32_t> frames;
+    for (const ReceivedMedia& got : media) {
+        if (got.record.uSSRC == uSsrc) {
+            frames.push_back((got.record.uRTPTimestamp - 1000) / 160);
+        }
+    }
+    return frames;
+}
+
+/// Whether nothing of `uOther` came after the first of `uSsrc`.
+bool HoldsTrackFromItsFirst(const std::vector<ReceivedMedia>& media, uint32_t uSsrc, uint32_t uOther) {
+    const auto first =
+        std::find_if(media.begin(), media.end(), [&](const auto& got) { return got.record.uSSRC == uSsrc; });
+    return std::none_of(first, media.end(), [&](const auto& got) { return got.record.uSSRC == uOther; });
+}
+
+// The network holds a speaker's packets for a moment and lets them go together, or loses them, while another live
+// stream begins: the other takes the track once the speaker has missed its next packet, and the speaker, going on with
+// its numbers and timestamps, has it back and plays on from there.
+TEST_F(RtpChannel, ASpeakerThatTheNetworkHoldsOrLosesForAMomentHasTheTrackBackAndPlaysOn) {
+    const struct {
+        std::chrono::milliseconds held;  ///< From when its next packet was due.
+        bool bLost;
+    } kCases[] = {{60ms, false}, {150ms, false}, {300ms, false}, {100ms, true}};
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(testing::Message() << c.held.count() << " ms " << (c.bLost ? "lost" : "held"));
+        RtpPeer speaker(3);
+        RtpPeer other(4);
+        constexpr uint32_t kBefore = 50;
+        constexpr uint32_t kAfter = 60;
+        for (uint32_t i = 0; i < kBefore; ++i) {
+            SendAudioTo(speaker, b, i, KRO_S_OK);
+            yqControl::AdvanceClock(i + 1 == kBefore ? 10ms : 20ms);
+        }
+        b.media.Take();
+        // In steps of 10 ms from 10 ms after the speaker's last packet: the other stream begins there, and the
+        // speaker's next packet is due 10 ms on.
+        std::vector<Buffer> held;
+        uint32_t uOther = 0;
+        for (auto since = 0ms; since < kAfter * 20ms; since += 10ms) {
+            if (since % 20ms == 0ms) {
+                ASSERT_OK(other.SendAudio(uOther++));
+                std::ignore = b.Receive(other.rtp.Take().at(0));
+            } else {
+                ASSERT_OK(speaker.SendAudio(kBefore + static_cast<uint32_t>(since / 20ms)));
+                held.push_back(speaker.rtp.Take().at(0));
+                if (since - 10ms >= c.held) {
+                    for (const Buffer& packet : c.bLost ? std::vector<Buffer>{held.back()} : held) {
+                        std::ignore = b.Receive(packet);
+                    }
+                    held.clear();
+                }
+            }
+            yqControl::AdvanceClock(10ms);
+        }
+        const std::vector<ReceivedMedia> got = b.media.Take();
+        const std::vector<uint32_t> frames = FramesOf(got, speaker.uSsrc);
+        EXPECT_FALSE(FramesOf(got, other.uSsrc).empty()) << "the other took the track";
+        EXPECT_GE(frames.size(), kAfter - 10) << "of its next " << kAfter;
+        if (!frames.empty()) {
+            EXPECT_EQ(frames.back(), kBefore + kAfter - 1);
+            EXPECT_EQ(frames.size(), frames.back() - frames.front() + 1) << "it plays on from its return, in order";
+            EXPECT_TRUE(std::is_sorted(frames.begin(), frames.end()));
+            EXPECT_TRUE(HoldsTrackFromItsFirst(got, speaker.uSsrc, other.uSsrc));
+        }
+        EXPECT_OK(b.ReceiveRtcp(GoodbyeFor(speaker.uSsrc)));
+        EXPECT_OK(b.ReceiveRtcp(GoodbyeFor(other.uSsrc)));
+        yqControl::AdvanceClock(3s);
+        b.media.Take();
+    }
+}
+
+// A sender stops, and another follows it, from 20 ms after its last packet or from 40 ms before. The network held the
+// old one's last packets, and lets them go, in order or not, up to 300 ms behind the new one's first: they are no
+// return, and the new one plays whole.
+TEST_F(RtpChannel, TheLatePacketsOfASenderThatStoppedAreNoReturnHoweverManyAndLate) {
+    const struct {
+        uint32_t uLate;                   ///< Of its last packets.
+        std::chrono::milliseconds after;  ///< The new one's first.
+        int iBegins;                      ///< The new one's first packet, in steps of 20 ms after the old one's last.
+        bool bReversed;
+    } kCases[] = {{5, 100ms, 1, false}, {5, 300ms, 1, true}, {15, 300ms, 1, false}, {5, 100ms, -2, false}};
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(testing::Message() << c.uLate << " packets " << c.after.count() << " ms late, the new one from "
+                                        << c.iBegins * 20 << " ms" << (c.bReversed ? ", reversed" : ""));
+        RtpPeer old(3);
+        RtpPeer successor(4);
+        const uint32_t uSetAsideBefore = b.Statistics().uLibraryValues[KroLibraryValue_SetAsidePackets];
+        constexpr int kOld = 50;
+        constexpr int kNew = 60;
+        std::vector<Buffer> late;
+        for (int i = 0; i < kOld - 1 + c.iBegins + kNew; ++i) {
+            if (i < kOld) {
+                ASSERT_OK(old.SendAudio(i));
+                if (i + c.uLate < kOld) {
+                    EXPECT_OK(b.Receive(old.rtp.Take().at(0)));
+                } else {
+                    late.push_back(old.rtp.Take().at(0));
+                }
+            }
+            if (const int iNew = i - (kOld - 1 + c.iBegins); iNew >= 0) {
+                ASSERT_OK(successor.SendAudio(iNew));
+                std::ignore = b.Receive(successor.rtp.Take().at(0));
+                if (iNew * 20ms == c.after) {
+                    if (c.bReversed) {
+                        std::reverse(late.begin(), late.end());
+                    }
+                    for (const Buffer& packet : late) {
+                        EXPECT_EQ(b.Receive(packet), KRO_E_FAIL);
+                    }
+                }
+            }
+            yqControl::AdvanceClock(20ms);
+        }
+        const std::vector<ReceivedMedia> got = b.media.Take();
+        EXPECT_EQ(FramesOf(got, old.uSsrc).size(), kOld - c.uLate);
+        std::vector<uint32_t> whole(kNew);
+        std::iota(whole.begin(), whole.end(), 0);
+        EXPECT_EQ(FramesOf(got, successor.uSsrc), whole);
+        EXPECT_EQ(b.Statistics().uLibraryValues[KroLibraryValue_SetAsidePackets] - uSetAsideBefore, c.uLate);
+        EXPECT_OK(b.ReceiveRtcp(GoodbyeFor(successor.uSsrc)));
+        yqControl::AdvanceClock(3s);
+        b.media.Take();
+    }
+}
+
+// A stream of 25 pictures a second that the network holds for 0.5 s, while another begins, has its track back and
+// shows its pictures from there on.
+TEST_F(RtpChannel, VideoThatTheNetworkHoldsForAMomentHasTheTrackBackAndPlaysOn) {
+    RtpPeer screen(3);
+    RtpPeer other(4);
+    for (RtpPeer* pPeer : {&screen, &other}) {
+        ASSERT_OK(pPeer->pClient->SetPacketizationMode(KroPacketizationMode_Fragmented));
+    }
+    constexpr uint32_t kBefore = 25;
+    constexpr uint32_t kHeld = 12;
+    constexpr uint32_t kPictures = 75;
+    std::vector<Buffer> held;
+    uint32_t uOther = 0;
+    for (uint32_t i = 0; i < kPictures; ++i) {
+        ASSERT_OK(SendPicture(screen, 3000, i * 3600));
+        for (Buffer& packet : screen.rtp.Take()) {
+            held.push_back(std::move(packet));
+        }
+        if (i < kBefore || i >= kBefore + kHeld) {
+            for (const Buffer& packet : held) {
+                std::ignore = b.Receive(packet);
+            }
+            held.clear();
+        }
+        yqControl::AdvanceClock(20ms);
+        if (i + 1 == kBefore) {
+            b.media.Take();
+        } else if (i > kBefore) {  // From 140 ms after the screen's last packet.
+            ASSERT_OK(SendPicture(other, 3000, uOther++ * 3600));
+            for (const Buffer& packet : other.rtp.Take()) {
+                std::ignore = b.Receive(packet);
+            }
+        }
+        yqControl::AdvanceClock(20ms);
+    }
+    const std::vector<ReceivedMedia> got = b.media.Take();
+    std::vector<uint32_t> pictures;
+    for (const ReceivedMedia& picture : got) {
+        if (picture.record.uSSRC == screen.uSsrc) {
+            pictures.push_back(picture.record.uRTPTimestamp / 3600);
+        }
+    }
+    EXPECT_GT(got.size(), pictures.size()) << "the other took the track";
+    ASSERT_FALSE(pictures.empty()) << "nothing more of the screen was shown";
+    EXPECT_EQ(pictures.back(), kPictures - 1);
+    EXPECT_EQ(pictures.size(), pictures.back() - pictures.front() + 1) << "it plays on from its return, in order";
+    EXPECT_GE(pictures.size(), kPictures - kBefore - kHeld) << "every picture after the hold at least";
+    EXPECT_TRUE(HoldsTrackFromItsFirst(got, screen.uSsrc, other.uSsrc));
 }
 
 // A shared screen at one picture a second, or one every 1.5 s, keeps its track against a stream of 25 pictures a

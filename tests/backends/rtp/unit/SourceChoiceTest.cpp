@@ -16,11 +16,14 @@ constexpr uint32_t kVideoRate = 90'000;
 /// A source whose packets the test makes come, in order unless it says otherwise.
 class Source {
 public:
-    explicit Source(bool bVideo = false) : m_bVideo(bVideo) {}
+    explicit Source(bool bVideo = false) : m_bVideo(bVideo), m_uRate(bVideo ? kVideoRate : kAudioRate) {}
+    /// Audio at another clock rate, from these numbers and timestamps on.
+    Source(uint32_t uRate, uint16_t uSequence, uint32_t uTimestamp)
+        : m_bVideo(false), m_uRate(uRate), m_uSequence(uSequence), m_uTimestamp(uTimestamp) {}
 
     /// A packet at `uAt`, `uNumbers` on from the last and `uAfter` after its timestamp.
     Source& Packet(uint64_t uAt, uint64_t uAfter, uint16_t uNumbers = 1) {
-        const uint32_t uRate = m_bVideo ? kVideoRate : kAudioRate;
+        const uint32_t uRate = m_uRate;
         m_uSequence = static_cast<uint16_t>(m_uSequence + uNumbers);
         m_uTimestamp += static_cast<uint32_t>(uAfter * uRate / 1'000'000);
         timing.NoteArrival(
@@ -34,6 +37,13 @@ public:
     Source& Talk(uint64_t uFrom, uint32_t uCount, uint64_t uFirstAfter = 20 * kMs) {
         for (uint32_t i = 0; i < uCount; ++i) {
             Packet(uFrom + i * 20 * kMs, i == 0 ? uFirstAfter : 20 * kMs);
+        }
+        return *this;
+    }
+    /// `uCount` packets of 20 ms audio that come together at `uAt`, as the network lets go what it held.
+    Source& Burst(uint64_t uAt, uint32_t uCount) {
+        for (uint32_t i = 0; i < uCount; ++i) {
+            Packet(uAt, 20 * kMs);
         }
         return *this;
     }
@@ -52,6 +62,7 @@ public:
 
 private:
     bool m_bVideo;
+    uint32_t m_uRate;
     uint16_t m_uSequence = 1000;
     uint32_t m_uTimestamp = 0;
     uint64_t m_uLastAt = 0;
@@ -98,6 +109,52 @@ TEST(SourceChoice, FollowsTheRulesOfItsTable) {
              s.Talk(f.LastAt() + 200 * kMs, 10);
              f.Talk(f.LastAt() + 20 * kMs, 20);
              s.Talk(s.LastAt() + 1000 * kMs, 1, 1000 * kMs);
+         },
+         Choice::SetAside, kSourceSilence},
+        {"a stream that lost the track by its silence goes on, held by the network, past where a stop's late packets "
+         "reach",
+         [](Source& f, Source& s) {
+             s.Talk(t, 50);
+             f.Talk(s.LastAt() + 10 * kMs, 2);
+             s.timing.LoseTrack(s.LastAt() + 35 * kMs,
+                                false);  // 20 ms, a quarter more and 10 ms, its pace with margin.
+             f.Talk(f.LastAt() + 20 * kMs, 13);
+             s.Burst(s.LastAt() + 300 * kMs, 10);  // 170 ms on: the silence, its pace with margin, and 100 ms.
+         },
+         Choice::TakeOver, kSourceSilence},
+        {"the packets that the network held of a stream that stopped, which another followed, are no return",
+         [](Source& f, Source& s) {
+             s.Talk(t, 35);                      // And 15 more that the network holds.
+             f.Talk(s.LastAt() + 320 * kMs, 2);  // 20 ms after the last that it sent.
+             s.timing.LoseTrack(f.LastAt(), false);
+             f.Talk(f.LastAt() + 20 * kMs, 14);
+             s.Burst(f.LastAt(), 15);  // 300 ms behind the other's first.
+         },
+         Choice::SetAside, kSourceSilence},
+        {"a stream that lost the track by its silence goes on past the wrap of its numbers and timestamps, at 48 kHz",
+         [](Source& f, Source& s) {
+             s = Source(48'000, 65'483, 0xFFFF'4380);  // To 65,533 and 0xFFFF'FF00.
+             s.Talk(t, 50);
+             f.Talk(s.LastAt() + 10 * kMs, 2);
+             s.timing.LoseTrack(s.LastAt() + 35 * kMs, false);
+             s.Talk(s.LastAt() + 60 * kMs, 10);
+         },
+         Choice::TakeOver, kSourceSilence},
+        {"a stream that lost the track, late but to one that came back, does not come back by going on",
+         [](Source& f, Source& s) {
+             s.Talk(t, 50);
+             f.Talk(t, 50, 0);
+             s.timing.LoseTrack(s.LastAt() + 40 * kMs, true);
+             s.Talk(s.LastAt() + 40 * kMs, 20);
+         },
+         Choice::SetAside, kSourceSilence},
+        {"a stream that lost the track by its silence and said goodbye does not come back by going on",
+         [](Source& f, Source& s) {
+             s.Talk(t, 50);
+             f.Talk(s.LastAt() + 10 * kMs, 2);
+             s.timing.LoseTrack(s.LastAt() + 35 * kMs, false);
+             s.timing.uGoodbyeAt = s.LastAt() + 40 * kMs;
+             s.Burst(s.LastAt() + 300 * kMs, 15);
          },
          Choice::SetAside, kSourceSilence},
         {"a picture after a pause of 2 s comes back",
