@@ -1,4 +1,5 @@
 #include <cstring>
+#include <mutex>
 #include <set>
 #include <thread>
 
@@ -323,20 +324,30 @@ Buffer AudioPacket(uint32_t uSsrc, uint16_t uSequence, uint32_t uTimestamp, size
     return packet;
 }
 
+uint32_t ProcessedBy(const RtpPeer& receiver) {
+    return receiver.Statistics().receive.uProcessedPackets;
+}
+
 /// Lets time pass on a thread of its own, so that the takeover's timer hands the kept packets on, and hands `next` to
-/// the receiver once the first call on the timer's thread is held: then lets that go, or, unless `bHeld`, lets it go
-/// first, so that the two run at the same time.
-void TakeOverByTheTimerBeside(const RtpPeer& receiver, std::chrono::milliseconds silence,
-                              const std::vector<Buffer>& next, HeldCall& hold, bool bHeld) {
+/// the receiver on a host's thread once the first call on the timer's thread is held: then lets that go once the first
+/// of them waits for its turn, or, unless `bHeld`, lets it go first, so that the two run at the same time. Answers the
+/// host's thread's id.
+std::thread::id TakeOverByTheTimerBeside(const RtpPeer& receiver, std::chrono::milliseconds silence,
+                                         const std::vector<Buffer>& next, HeldCall& hold, bool bHeld) {
     std::jthread clock([&] { yqControl::AdvanceClock(silence); });
     EXPECT_TRUE(hold.Holds()) << "the timer hands nothing on";
     if (!bHeld) {
         hold.LetGo();
     }
-    for (const Buffer& packet : next) {
-        EXPECT_OK(receiver.Receive(packet));
-    }
+    const uint32_t uProcessed = ProcessedBy(receiver);
+    std::jthread host([&] {
+        for (const Buffer& packet : next) {
+            EXPECT_OK(receiver.Receive(packet));
+        }
+    });
+    EXPECT_TRUE(WaitFor([&] { return ProcessedBy(receiver) > uProcessed; }));
     hold.LetGo();
+    return host.get_id();
 }
 
 std::vector<uint32_t> RtpTimesOf(const std::vector<ReceivedMedia>& media) {
@@ -366,15 +377,26 @@ TEST_F(RtpChannel, KeptPacketsThatTheTimerHandsOnAndThoseAfterThemReachTheSinkIn
         }
         receiver.media.Take();
         HeldCall hold("rtp-timer");
+        std::mutex mutex;
+        std::vector<std::thread::id> threads;
         receiver.onMedia = [&] {
             hold.Enter();
+            const std::lock_guard lock(mutex);
+            threads.push_back(std::this_thread::get_id());
             hold.Leave();
         };
-        TakeOverByTheTimerBeside(receiver, 20ms, c.rtp.Take(), hold, bHeld);
+        const std::thread::id host = TakeOverByTheTimerBeside(receiver, 20ms, c.rtp.Take(), hold, bHeld);
         const std::vector<ReceivedMedia> got = receiver.media.Take();
         EXPECT_EQ(SourcesOf(got), std::vector<uint32_t>(5, c.uSsrc)) << bHeld;
         EXPECT_EQ(RtpTimesOf(got), (std::vector<uint32_t>{1000, 1160, 1320, 1480, 1640})) << bHeld;
         EXPECT_FALSE(hold.Overlapped()) << bHeld;
+        ASSERT_EQ(threads.size(), 5U);
+        EXPECT_NE(threads[0], host) << "the timer's";
+        if (bHeld) {
+            EXPECT_EQ(threads[1], host) << "the timer's thread lets the host's, which waits, pass what comes first";
+        }
+        EXPECT_EQ(std::vector(threads.begin() + 2, threads.end()), std::vector(3, host))
+            << bHeld << ": the host's packets are passed inside their own calls";
         receiver.onMedia = nullptr;
     }
 }
