@@ -4,10 +4,12 @@
 #include <thread>
 
 #include "RtpPeer.h"
+#include "backends/rtp/RtpReceiver.h"
 #include "backends/rtp/SessionState.h"
 #include "kro/KroExternalMedia.h"
 #include "kro/KroSessionOptions.h"
 #include "kro/KroVideoFormat.h"
+#include "platform/util/YqThread.h"
 #include "support/HeldCall.h"
 
 namespace kro::test {
@@ -429,10 +431,12 @@ struct HeldHook : IKroExternalRenderer {
     using IKroExternalRenderer::RenderMediaData;
     KroResult RenderMediaData(uint32_t, KroMediaFormatType, const void*, const uint8_t*, uint32_t) override {
         hold.Enter();
+        ++uCalls;
         hold.Leave();
         return KRO_S_OK;
     }
     HeldCall hold{"rtp-timer"};
+    std::atomic<size_t> uCalls = 0;
 };
 
 // The same for video: the new source's key frame is kept, and its next picture comes while the timer hands that on,
@@ -463,6 +467,165 @@ TEST_F(RtpChannel, AKeptKeyFrameThatTheTimerHandsOnIsWholeAndNotLateForThePictur
     EXPECT_EQ(b.Statistics().receive.uLatePackets, 0U);
     EXPECT_FALSE(hook.hold.Overlapped());
     EXPECT_OK(b.pChannel->RemoveExternalRenderer());
+}
+
+// While the sink holds the timer's thread in the first kept packet, the host sends many of the new source's packets:
+// each waits for its turn and is passed inside its own call, in order, none beside another.
+TEST_F(RtpChannel, WhileTheTimersThreadIsHeldInTheSinkTheHostsPacketsArePassedInsideTheirOwnCalls) {
+    RtpPeer c(3);
+    for (uint32_t i = 0; i < 60; ++i) {
+        SendAudioTo(a, b, i, KRO_S_OK);
+        yqControl::AdvanceClock(20ms);
+    }
+    SendAudioTo(c, b, 0, KRO_E_FAIL);
+    SendAudioTo(c, b, 1, KRO_E_FAIL);
+    constexpr uint32_t kSent = 500;
+    for (uint32_t i = 2; i < 2 + kSent; ++i) {
+        ASSERT_OK(c.SendAudio(i));
+    }
+    const std::vector<Buffer> packets = c.rtp.Take();
+    b.media.Take();
+    HeldCall hold("rtp-timer");
+    std::atomic<int64_t> iSending = -1;  // The host's packet whose call is under way.
+    std::vector<int64_t> passed;         // For each call of the sink.
+    b.onMedia = [&] {
+        hold.Enter();
+        passed.push_back(yqControl::CurrentThreadName().empty() ? iSending.load() : -1);
+        hold.Leave();
+    };
+    {
+        std::jthread clock([] { yqControl::AdvanceClock(20ms); });
+        ASSERT_TRUE(hold.Holds());
+        const uint32_t uProcessed = ProcessedBy(b);
+        std::jthread host([&] {
+            for (uint32_t i = 0; i < kSent; ++i) {
+                iSending = i;
+                EXPECT_OK(b.Receive(packets[i]));
+                iSending = -1;
+            }
+        });
+        EXPECT_TRUE(WaitFor([&] { return ProcessedBy(b) > uProcessed; }));
+        hold.LetGo();
+    }
+    std::vector<int64_t> expected{-1, 0};  // The first on the timer's thread, the second before the host's own.
+    for (uint32_t i = 0; i < kSent; ++i) {
+        expected.push_back(i);
+    }
+    EXPECT_EQ(passed, expected);
+    EXPECT_EQ(SourcesOf(b.media.Take()), std::vector<uint32_t>(kSent + 2, c.uSsrc));
+    EXPECT_FALSE(hold.Overlapped());
+    b.onMedia = nullptr;
+}
+
+// A successor's first picture of many packets: the timer's thread hands them on in slices, and an event posted to it
+// while it passes the first slice runs before the second, on the frozen clock too. The picture is whole.
+TEST_F(RtpChannel, TheTimerHandsWhatItKeptOnInSlicesBetweenWhichItsThreadRunsOtherWork) {
+    RtpPeer c(3);
+    for (RtpPeer* pPeer : {&a, &c}) {
+        ASSERT_OK(pPeer->pClient->SetPacketizationMode(KroPacketizationMode_Fragmented));
+    }
+    for (uint32_t i = 0; i < 25; ++i) {
+        ASSERT_OK(SendPicture(a, 3000, i * 3600));
+        a.PassRtpTo(b);
+        yqControl::AdvanceClock(40ms);
+    }
+    constexpr size_t kLarge = 3 * nasp::kTimerSlicePackets * 1000;
+    ASSERT_OK(SendPicture(c, kLarge, 0));
+    const std::vector<Buffer> packets = c.rtp.Take();
+    ASSERT_GT(packets.size(), 2 * nasp::kTimerSlicePackets);
+    for (const Buffer& packet : packets) {
+        EXPECT_EQ(b.Receive(packet), KRO_E_FAIL);
+    }
+    b.media.Take();
+    HeldHook hook;
+    ASSERT_OK(b.pChannel->AddExternalRenderer(&hook, false, false));
+    const YqSingletonThread pTimerThread = HoldSingletonThread("rtp-timer");
+    std::atomic<size_t> uPassedBefore = 0;
+    {
+        std::jthread clock([] { yqControl::AdvanceClock(30ms); });
+        ASSERT_TRUE(hook.hold.Holds());
+        ASSERT_OK(PostInvokeEvent(pTimerThread.get(), [&] { uPassedBefore = hook.uCalls.load(); }));
+        // Time goes on while the timer passes, as a real clock's would.
+        const uint64_t uBefore = nasp::Now();
+        std::jthread later([] { yqControl::AdvanceClock(1us); });
+        EXPECT_TRUE(WaitFor([&] { return nasp::Now() > uBefore; }));
+        hook.hold.LetGo();
+    }
+    EXPECT_EQ(uPassedBefore, nasp::kTimerSlicePackets);
+    EXPECT_EQ(hook.uCalls, packets.size());
+    const std::vector<ReceivedMedia> got = b.media.Take();
+    ASSERT_EQ(got.size(), 1U);
+    EXPECT_EQ(got[0].data, Picture(kLarge));
+    EXPECT_FALSE(hook.hold.Overlapped());
+    EXPECT_OK(b.pChannel->RemoveExternalRenderer());
+}
+
+// A sink that hands packets in from inside its call finds them passed after it, up to the bound; beyond it the call
+// fails, and the packet counts for nothing, so that it is taken when it comes again.
+TEST_F(RtpChannel, WhatTheSinkHandsInFromInsideItsCallIsBoundedAndWhatIsBeyondFails) {
+    constexpr size_t kHandedIn = nasp::kMaxHandedInPackets + 1;
+    for (uint32_t i = 0; i <= kHandedIn; ++i) {
+        ASSERT_OK(a.SendAudio(i));
+    }
+    const std::vector<Buffer> packets = a.rtp.Take();
+    std::vector<KroResult> answers;
+    bool bFirst = true;
+    b.onMedia = [&] {
+        if (std::exchange(bFirst, false)) {
+            for (size_t i = 1; i <= kHandedIn; ++i) {
+                answers.push_back(b.Receive(packets[i]));
+            }
+        }
+    };
+    EXPECT_OK(b.Receive(packets[0]));
+    std::vector<KroResult> expected(nasp::kMaxHandedInPackets, KRO_S_OK);
+    expected.push_back(KRO_E_FAIL);
+    EXPECT_EQ(answers, expected);
+    EXPECT_EQ(b.Statistics().receive.uProcessedPackets, nasp::kMaxHandedInPackets + 1);
+    EXPECT_OK(b.Receive(packets[kHandedIn]));
+    std::vector<uint32_t> times;
+    for (uint32_t i = 0; i <= kHandedIn; ++i) {
+        times.push_back(1000 + i * 160);
+    }
+    EXPECT_EQ(RtpTimesOf(b.media.Take()), times);
+    b.onMedia = nullptr;
+}
+
+// One peer sends video and audio on one channel. The last picture, which no marker ends, is finished by the timer once
+// the stream has been silent, and held in the sink on its thread while an audio packet comes: that waits, and comes
+// after it.
+TEST_F(RtpChannel, AUnitThatTheTimerFinishesAndAPacketOfAnotherKindReachTheSinkOneAtATimeInOrder) {
+    ASSERT_OK(a.pClient->SetPacketizationMode(KroPacketizationMode_Fragmented));
+    for (uint32_t uRtpTime : {1U, 2U}) {
+        ASSERT_OK(SendPicture(a, 3000, uRtpTime));
+        for (Buffer packet : a.rtp.Take()) {
+            packet[1] &= 0x7F;
+            EXPECT_OK(b.Receive(packet));
+        }
+    }
+    ASSERT_OK(a.SendAudio(0));
+    const Buffer audio = a.rtp.Take().at(0);
+    b.media.Take();
+    HeldCall hold("rtp-timer");
+    b.onMedia = [&] {
+        hold.Enter();
+        hold.Leave();
+    };
+    {
+        std::jthread clock([] { yqControl::AdvanceClock(100ms); });
+        ASSERT_TRUE(hold.Holds()) << "the timer finishes the picture";
+        const uint32_t uProcessed = ProcessedBy(b);
+        std::jthread host([&] { EXPECT_OK(b.Receive(audio)); });
+        EXPECT_TRUE(WaitFor([&] { return ProcessedBy(b) > uProcessed; }));
+        hold.LetGo();
+    }
+    const std::vector<ReceivedMedia> got = b.media.Take();
+    ASSERT_EQ(got.size(), 2U);
+    EXPECT_EQ(got[0].record.eKind, MediaKind::Video);
+    EXPECT_EQ(got[0].data, Picture(3000));
+    EXPECT_EQ(got[1].record.eKind, MediaKind::Audio);
+    EXPECT_FALSE(hold.Overlapped());
+    b.onMedia = nullptr;
 }
 
 // While the followed source sends a packet a second, another sends every other number: it never shows itself a stream
