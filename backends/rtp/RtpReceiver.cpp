@@ -218,7 +218,8 @@ void RtpReceiver::PassOn(uint32_t uLabel, Place* pPlace) {
             return;
         }
         if (!bTimer) {
-            bTimer = IsTimerThread();
+            // One that has a place of its own goes as far as that, which is no further than what it found before it.
+            bTimer = !pPlace && IsTimerThread();
             uSliceStart = Now();
         }
         if (*bTimer && m_uPlaces > 0) {

@@ -35,8 +35,9 @@ constexpr uint64_t kTimerSlice = 10'000;
 /// sink's, a hook's or a parser's call) and the timer's thread never wait: they leave a copy (kMaxHandedInPackets)
 /// for the thread that has the turn. The timer's thread passes what it kept in slices (kTimerSlicePackets,
 /// kTimerSlice), and lets the turn go to a host's thread that waits for it, which then passes what comes before its
-/// own packet; what is left it goes on with at its next tick. The timer finishes video units whenever it is due, but
-/// only the thread that has the turn delivers them: one that finds the turn taken leaves a mark for that thread.
+/// own packet; what is left it goes on with at its next tick. Units of video are delivered on the turn too: the gap
+/// timer, finding it taken, leaves a mark, and the thread that has it gives the gaps up (once no kept packet, which
+/// came before, waits in front) and delivers what that finishes before it lets the turn go.
 ///
 /// The session's lock guards the channel's state. m_turnMutex guards the turn and the order, and is taken only under
 /// the session's lock or alone; the turn is taken only under the session's lock. m_takeOverMutex guards the two
@@ -54,8 +55,7 @@ public:
     kro::KroResult Receive(Bytes bytes);
 
     /// The source has said goodbye: what it sent last is delivered, once its last packets have had time to come, and a
-    /// source whose packets the channel keeps takes over. Called without the session's lock; on a host's thread it may
-    /// wait for the turn.
+    /// source whose packets the channel keeps takes over. Called without the session's lock.
     void EndStream(uint32_t uSsrc);
 
     /// The channel is gone: returns when nothing is called any more. The sink gets the video that waits first; what

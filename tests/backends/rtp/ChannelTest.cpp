@@ -518,7 +518,8 @@ TEST_F(RtpChannel, WhileTheTimersThreadIsHeldInTheSinkTheHostsPacketsArePassedIn
 }
 
 // A successor's first picture of many packets: the timer's thread hands them on in slices, and an event posted to it
-// while it passes the first slice runs before the second, on the frozen clock too. The picture is whole.
+// while it passes the first slice runs before the second, on the frozen clock too. The event hands the successor's
+// next picture in on that thread, which passes what is left first. Both pictures are whole.
 TEST_F(RtpChannel, TheTimerHandsWhatItKeptOnInSlicesBetweenWhichItsThreadRunsOtherWork) {
     RtpPeer c(3);
     for (RtpPeer* pPeer : {&a, &c}) {
@@ -536,15 +537,23 @@ TEST_F(RtpChannel, TheTimerHandsWhatItKeptOnInSlicesBetweenWhichItsThreadRunsOth
     for (const Buffer& packet : packets) {
         EXPECT_EQ(b.Receive(packet), KRO_E_FAIL);
     }
+    ASSERT_OK(c.Send(MediaKind::Video, KroCodecType_SVC, DeltaPicture(10), 3600, 40));
+    const std::vector<Buffer> next = c.rtp.Take();
     b.media.Take();
     HeldHook hook;
     ASSERT_OK(b.pChannel->AddExternalRenderer(&hook, false, false));
     const YqSingletonThread pTimerThread = HoldSingletonThread("rtp-timer");
     std::atomic<size_t> uPassedBefore = 0;
+    std::vector<KroResult> answers;
     {
         std::jthread clock([] { yqControl::AdvanceClock(30ms); });
         ASSERT_TRUE(hook.hold.Holds());
-        ASSERT_OK(PostInvokeEvent(pTimerThread.get(), [&] { uPassedBefore = hook.uCalls.load(); }));
+        ASSERT_OK(PostInvokeEvent(pTimerThread.get(), [&] {
+            uPassedBefore = hook.uCalls.load();
+            for (const Buffer& packet : next) {
+                answers.push_back(b.Receive(packet));
+            }
+        }));
         // Time goes on while the timer passes, as a real clock's would.
         const uint64_t uBefore = nasp::Now();
         std::jthread later([] { yqControl::AdvanceClock(1us); });
@@ -552,10 +561,12 @@ TEST_F(RtpChannel, TheTimerHandsWhatItKeptOnInSlicesBetweenWhichItsThreadRunsOth
         hook.hold.LetGo();
     }
     EXPECT_EQ(uPassedBefore, nasp::kTimerSlicePackets);
-    EXPECT_EQ(hook.uCalls, packets.size());
+    EXPECT_EQ(answers, std::vector<KroResult>(next.size(), KRO_S_OK));
+    EXPECT_EQ(hook.uCalls, packets.size() + next.size());
     const std::vector<ReceivedMedia> got = b.media.Take();
-    ASSERT_EQ(got.size(), 1U);
+    ASSERT_EQ(got.size(), 2U);
     EXPECT_EQ(got[0].data, Picture(kLarge));
+    EXPECT_EQ(got[1].data, DeltaPicture(10));
     EXPECT_FALSE(hook.hold.Overlapped());
     EXPECT_OK(b.pChannel->RemoveExternalRenderer());
 }
