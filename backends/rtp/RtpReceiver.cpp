@@ -527,6 +527,13 @@ void RtpReceiver::SetSink(IMediaDataRecvSink* pSink) {
 }
 
 void RtpReceiver::Close() {
+    {
+        const std::lock_guard lock(m_turnMutex);
+        m_bTurnClosed = true;
+        // A thread that waits for its place is still handed the turn, and passes its packet to no sink.
+        std::erase_if(m_waiting, [](const Waiting& waiting) { return !waiting.pPlace; });
+        m_uHandedIn = 0;
+    }
     SetSink(nullptr);
     RemoveHook();
     {
@@ -541,11 +548,6 @@ void RtpReceiver::Close() {
         m_uTakeOverAt.reset();
     }
     m_takeOverTimer.Cancel();
-    const std::lock_guard lock(m_turnMutex);
-    m_bTurnClosed = true;
-    // A thread that waits for its place is still handed the turn, and passes its packet to no sink.
-    std::erase_if(m_waiting, [](const Waiting& waiting) { return !waiting.pPlace; });
-    m_uHandedIn = 0;
 }
 
 bool RtpReceiver::AddHook(kro::IKroExternalRenderer* pRenderer, bool bDataTerminated) {
