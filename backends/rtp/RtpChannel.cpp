@@ -21,7 +21,7 @@ std::optional<Bytes> ContentOf(IKroMediaPackage* pPackage) {
 }
 
 RtpChannel::RtpChannel(std::shared_ptr<RtpSession> pSession, uint32_t uLabel)
-    : m_pSession(std::move(pSession)), m_pReceiver(std::make_shared<RtpReceiver>(m_pSession, m_state)) {
+    : m_pSession(std::move(pSession)), m_pReceiver(std::make_shared<RtpReceiver>(m_pSession, m_state, uLabel)) {
     m_state.uLabel = uLabel;
     m_state.pReceiver = m_pReceiver;
     m_pSession->Lock()->channels.push_back(&m_state);

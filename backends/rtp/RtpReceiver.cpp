@@ -8,6 +8,10 @@
 namespace nasp {
 namespace {
 
+/// How many channels' turns the calling thread has. One that has any waits for no other's, so that two threads never
+/// wait for each other's turn.
+thread_local uint32_t t_uTurns = 0;
+
 /// False for a duplicate.
 bool CountPacket(SessionState& state, ReceivedSource& source, const RtpHeader& header, size_t uSize,
                  const PayloadFormat& format, MediaKind eKind, uint64_t uNow) {
@@ -62,19 +66,26 @@ kro::KroResult RtpReceiver::Receive(Bytes bytes) {
     const std::optional<RtpPacket> packet = ParseRtpPacket(bytes);
     std::vector<Replay> replays;
     std::optional<uint64_t> uTakeOverAt;
-    const std::optional<Admission> admission = Admit(packet, bytes, replays, uTakeOverAt);
+    Place place;
+    const std::optional<Admission> admission = Admit(packet, bytes, replays, uTakeOverAt, place);
     ScheduleTakeOver(uTakeOverAt);
     if (!admission || admission->bForeign) {
         return kro::KRO_E_FAIL;  // The track takes nothing of it, which its host may want to know.
     }
-    if (admission->bDuplicate || admission->bWaits) {
-        return kro::KRO_S_OK;  // One that waits is passed by the thread that has the turn.
+    if (admission->bDuplicate || admission->eTurn == Turn::Left) {
+        return kro::KRO_S_OK;  // One that is left in the order is passed by the thread that has the turn.
     }
-    // What the channel kept of a source that has taken over comes first, as it came.
-    const uint32_t uLabel = m_channel.uLabel;
-    PassAll(uLabel, replays);
-    Pass(uLabel, *packet, bytes, *admission);
-    PassWaiting(uLabel);
+    if (admission->eTurn == Turn::Free) {
+        // What the channel kept of a source that has taken over comes first, as it came.
+        PassAll(m_uLabel, replays);
+        Pass(m_uLabel, *packet, bytes, *admission);
+        PassOn(m_uLabel, nullptr);
+    } else {
+        place.pPacket = &*packet;
+        place.bytes = bytes;
+        place.pAdmission = &*admission;
+        PassOn(m_uLabel, &place);
+    }
     return kro::KRO_S_OK;
 }
 
@@ -84,34 +95,174 @@ void RtpReceiver::PassAll(uint32_t uLabel, const std::vector<Replay>& replays) {
     }
 }
 
-bool RtpReceiver::TakeTurn(std::vector<Replay>& replays, Bytes bytes, const Admission* pAdmission) {
-    if (replays.empty() && !pAdmission) {
-        return false;
+bool RtpReceiver::IsHandInFull() {
+    if (!m_bPassing.load(std::memory_order_relaxed)) {
+        return false;  // Taken only under the session's lock, which the caller holds.
     }
     const std::lock_guard lock(m_turnMutex);
-    if (!std::exchange(m_bPassing, true)) {
-        return true;  // The host's bytes are valid while it passes them itself.
-    }
-    for (Replay& replay : replays) {
-        m_waiting.push_back({std::move(replay.packet.bytes), replay.admission});
-    }
-    replays.clear();
-    if (pAdmission) {
-        m_waiting.push_back({{bytes.begin(), bytes.end()}, *pAdmission});
-    }
-    return false;
+    return m_bPassing && MustNotWait() && m_uHandedIn >= kMaxHandedInPackets;
 }
 
-void RtpReceiver::PassWaiting(uint32_t uLabel) {
+bool RtpReceiver::MustNotWait() const {
+    return t_uTurns > 0 || IsTimerThread();
+}
+
+bool RtpReceiver::IsTimerThread() const {
+    const AYqThread* pTimerThread = m_pSession->TimerThread();
+    return pTimerThread && pTimerThread->IsCurrent();
+}
+
+void RtpReceiver::MoveIn(std::vector<Replay>& replays) {
+    if (!m_bTurnClosed) {
+        for (Replay& replay : replays) {
+            m_waiting.push_back({std::move(replay.packet.bytes), replay.admission});
+        }
+    }
+    replays.clear();
+}
+
+RtpReceiver::Turn RtpReceiver::TakeTurn(std::vector<Replay>& replays, Place& place, Bytes bytes,
+                                        const Admission& admission) {
+    const std::lock_guard lock(m_turnMutex);
+    if (!m_bPassing && m_waiting.empty()) {
+        m_bPassing = true;
+        ++t_uTurns;
+        return Turn::Free;  // The host's bytes are valid while it passes them itself.
+    }
+    MoveIn(replays);
+    if (m_bPassing && MustNotWait()) {
+        if (!m_bTurnClosed) {
+            m_waiting.push_back({{bytes.begin(), bytes.end()}, admission, nullptr, true});
+            ++m_uHandedIn;
+        }
+        return Turn::Left;
+    }
+    return PlaceIn(place);
+}
+
+RtpReceiver::Turn RtpReceiver::PlaceIn(Place& place) {
+    if (!m_bPassing) {
+        m_bPassing = true;
+        ++t_uTurns;
+        place.bGranted = true;  // What the timer's thread left comes first.
+    } else {
+        place.bWaits = true;
+        ++m_uPlaces;
+    }
+    m_waiting.push_back({{}, {}, &place});
+    return Turn::Placed;
+}
+
+bool RtpReceiver::TakeTurnForTimer(std::vector<Replay>& replays) {
+    const std::lock_guard lock(m_turnMutex);
+    MoveIn(replays);
+    if (m_bPassing || (m_waiting.empty() && !m_bGapsDue)) {
+        return false;  // The thread that has the turn passes them.
+    }
+    m_bPassing = true;
+    ++t_uTurns;
+    return true;
+}
+
+RtpReceiver::Turn RtpReceiver::TakeTurnToStop(Place& place) {
+    const std::lock_guard lock(m_turnMutex);
+    return m_bPassing && MustNotWait() ? Turn::Left : PlaceIn(place);
+}
+
+void RtpReceiver::OnGapsDue() {
+    bool bTurn = false;
+    {
+        const auto state = m_pSession->Lock();
+        const std::lock_guard lock(m_turnMutex);
+        m_bGapsDue = true;  // Else the thread that has the turn sees it before it lets the turn go.
+        bTurn = !m_bPassing.exchange(true);
+        t_uTurns += bTurn ? 1 : 0;
+    }
+    if (bTurn) {
+        PassOn(m_uLabel, nullptr);
+    }
+}
+
+void RtpReceiver::PassOn(uint32_t uLabel, Place* pPlace) {
     std::unique_lock lock(m_turnMutex);
-    while (!m_waiting.empty()) {
-        const Waiting next = std::move(m_waiting.front());
+    if (pPlace && pPlace->bWaits) {
+        m_turnGranted.wait(lock, [&] { return pPlace->bGranted; });
+        ++t_uTurns;
+    }
+    std::optional<bool> bTimer;  // Asked only once something that the channel holds is to be passed.
+    uint64_t uSliceStart = 0;
+    uint32_t uPassed = 0;
+    while (true) {
+        // Kept packets came before the timer gave up gaps, and would make a picture that they begin look
+        // unfinished.
+        if (m_bGapsDue && (m_waiting.empty() || m_waiting.front().pPlace)) {
+            m_bGapsDue = false;
+            lock.unlock();
+            std::unique_lock video(m_videoMutex);
+            m_assembler.GiveUpGaps(Now());
+            ScheduleGapTimer();
+            DeliverVideo(video);
+            video.unlock();
+            lock.lock();
+            continue;
+        }
+        if (m_waiting.empty()) {
+            break;
+        }
+        Waiting& next = m_waiting.front();
+        if (next.pPlace && next.pPlace == pPlace) {
+            m_waiting.pop_front();
+            lock.unlock();
+            if (pPlace->pPacket) {
+                Pass(uLabel, *pPlace->pPacket, pPlace->bytes, *pPlace->pAdmission);
+            }
+            if (pPlace->bStops) {
+                std::unique_lock video(m_videoMutex);
+                m_assembler.Stop();
+                DeliverVideo(video);
+            }
+            pPlace = nullptr;
+            lock.lock();
+            continue;
+        }
+        if (next.pPlace) {
+            Grant(*next.pPlace);
+            return;
+        }
+        if (!bTimer) {
+            // One that has a place of its own goes as far as that, which is no further than what it found before it.
+            bTimer = !pPlace && IsTimerThread();
+            uSliceStart = Now();
+        }
+        if (*bTimer && m_uPlaces > 0) {
+            // A host's thread waits: it passes what comes before its own packet, so the timer's thread goes on.
+            Grant(*std::find_if(m_waiting.begin(), m_waiting.end(), [](const Waiting& w) { return w.pPlace; })->pPlace);
+            return;
+        }
+        if (*bTimer && (uPassed == kTimerSlicePackets || Now() - uSliceStart >= kTimerSlice)) {
+            m_bPassing = false;
+            --t_uTurns;
+            lock.unlock();
+            ScheduleTakeOver(Now());  // The next tick goes on, unless a packet's thread takes the turn first.
+            return;
+        }
+        Waiting item = std::move(next);
         m_waiting.pop_front();
+        m_uHandedIn -= item.bHandedIn ? 1 : 0;
         lock.unlock();
-        Pass(uLabel, *ParseRtpPacket(next.bytes), next.bytes, next.admission);
+        Pass(uLabel, *ParseRtpPacket(item.bytes), item.bytes, item.admission);
+        ++uPassed;
         lock.lock();
     }
     m_bPassing = false;
+    --t_uTurns;
+}
+
+void RtpReceiver::Grant(Place& place) {
+    place.bGranted = true;
+    --m_uPlaces;
+    --t_uTurns;
+    m_turnGranted.notify_all();
 }
 
 void RtpReceiver::ScheduleTakeOver(std::optional<uint64_t> uAt) {
@@ -130,7 +281,7 @@ void RtpReceiver::ScheduleTakeOver(std::optional<uint64_t> uAt) {
 }
 
 /// A source whose packets the channel kept takes over once the followed one has been silent for long enough, though
-/// no packet comes to tell.
+/// no packet comes to tell; and what the timer's thread left of a takeover goes on.
 void RtpReceiver::OnTakeOverTimer() {
     const auto pKeepAlive = weak_from_this().lock();
     if (!pKeepAlive) {
@@ -140,7 +291,6 @@ void RtpReceiver::OnTakeOverTimer() {
         const std::lock_guard lock(m_takeOverMutex);
         m_uTakeOverAt.reset();
     }
-    const uint32_t uLabel = m_channel.uLabel;
     std::vector<Replay> replays;
     std::optional<uint64_t> uNext;
     bool bTurn = false;
@@ -155,13 +305,12 @@ void RtpReceiver::OnTakeOverTimer() {
             }
         }
         // Before the lock admits the next packet of the source that is followed now.
-        bTurn = TakeTurn(replays);
+        bTurn = TakeTurnForTimer(replays);
         uNext = m_channel.TakeOverAt();
     }
     ScheduleTakeOver(uNext);
     if (bTurn) {
-        PassAll(uLabel, replays);  // A sink may release the channel meanwhile, so its label was read before.
-        PassWaiting(uLabel);
+        PassOn(m_uLabel, nullptr);
     }
 }
 
@@ -192,10 +341,10 @@ void RtpReceiver::Pass(uint32_t uLabel, const RtpPacket& packet, Bytes bytes, co
 
 std::optional<RtpReceiver::Admission> RtpReceiver::Admit(const std::optional<RtpPacket>& packet, Bytes bytes,
                                                          std::vector<Replay>& replays,
-                                                         std::optional<uint64_t>& uTakeOverAt) {
+                                                         std::optional<uint64_t>& uTakeOverAt, Place& place) {
     ChannelState& channel = m_channel;
     auto state = m_pSession->Lock();
-    if (state->receiving.IsBlocked()) {
+    if (state->receiving.IsBlocked() || IsHandInFull()) {
         return std::nullopt;
     }
     const auto admissible = packet ? AdmissibleFormat(state->receiving, *packet) : std::nullopt;
@@ -239,7 +388,9 @@ std::optional<RtpReceiver::Admission> RtpReceiver::Admit(const std::optional<Rtp
     admission.bDuplicate = !bNew;
     admission.bForeign = bForeign;
     // Packets are passed in the order in which this lock admits them.
-    admission.bWaits = bDelivered && !TakeTurn(replays, bytes, &admission);
+    if (bDelivered) {
+        admission.eTurn = TakeTurn(replays, place, bytes, admission);
+    }
     return admission;
 }
 
@@ -303,7 +454,8 @@ H264Assembler::Arrival RtpReceiver::Assemble(const RtpPacket& packet, const Payl
     std::unique_lock lock(m_videoMutex);
     m_videoFormat = format;
     const H264Assembler::Arrival eArrival = m_assembler.Push(packet, uNow);
-    AdvanceVideo(lock);
+    ScheduleGapTimer();
+    DeliverVideo(lock);
     return eArrival;
 }
 
@@ -315,9 +467,10 @@ void RtpReceiver::EndStream(uint32_t uSsrc) {
         uTakeOverAt = m_channel.TakeOverAt();
     }
     ScheduleTakeOver(uTakeOverAt);
-    std::unique_lock lock(m_videoMutex);
+    // What it finishes, the timer gives up once the last packets have had time to come.
+    const std::lock_guard lock(m_videoMutex);
     m_assembler.End(uSsrc, Now());
-    AdvanceVideo(lock);
+    ScheduleGapTimer();
 }
 
 void RtpReceiver::OnTimer() {
@@ -326,29 +479,30 @@ void RtpReceiver::OnTimer() {
     if (!pKeepAlive) {
         return;
     }
-    std::unique_lock lock(m_videoMutex);
-    m_uTimerAt.reset();
-    m_assembler.GiveUpGaps(Now());
-    AdvanceVideo(lock);
+    {
+        const std::lock_guard lock(m_videoMutex);
+        m_uTimerAt.reset();
+    }
+    OnGapsDue();
 }
 
-/// Delivers the finished units, and sees to it that the timer gives up a gap that nothing else closes.
-void RtpReceiver::AdvanceVideo(std::unique_lock<CYqMutexThread>& lock) {
-    if (!std::exchange(m_bDelivering, true)) {
-        while (m_assembler.Pop(m_unit)) {
-            const PayloadFormat format = m_videoFormat;
-            lock.unlock();
-            DeliverUnit(format);
-            lock.lock();
-        }
-        m_bDelivering = false;
-    }
+/// Call with m_videoMutex held.
+void RtpReceiver::ScheduleGapTimer() {
     const std::optional<uint64_t> uDeadline = m_assembler.GapDeadline();
     if (uDeadline && !m_bClosed && (!m_uTimerAt || *uDeadline < *m_uTimerAt)) {
         m_uTimerAt = uDeadline;
         const uint64_t uNow = Now();
         const uint64_t uDelay = *uDeadline > uNow ? *uDeadline - uNow : 0;
         m_gapTimer.ScheduleInThread(m_pSession->TimerThread(), this, CYqTimeValue(0, static_cast<int64_t>(uDelay)), 1);
+    }
+}
+
+void RtpReceiver::DeliverVideo(std::unique_lock<CYqMutexThread>& lock) {
+    while (m_assembler.Pop(m_unit)) {
+        const PayloadFormat format = m_videoFormat;
+        lock.unlock();
+        DeliverUnit(format);
+        lock.lock();
     }
 }
 
@@ -366,14 +520,34 @@ void RtpReceiver::DeliverUnit(const PayloadFormat& format) {
 
 void RtpReceiver::SetSink(IMediaDataRecvSink* pSink) {
     if (!pSink) {
-        std::unique_lock lock(m_videoMutex);
-        m_assembler.Stop();
-        AdvanceVideo(lock);
+        Place place;
+        place.bStops = true;
+        Turn eTurn{};
+        {
+            const auto state = m_pSession->Lock();
+            eTurn = TakeTurnToStop(place);
+        }
+        if (eTurn == Turn::Placed) {
+            PassOn(m_uLabel, &place);
+        } else {
+            {
+                const std::lock_guard lock(m_videoMutex);
+                m_assembler.Stop();
+            }
+            OnGapsDue();  // Delivered by the thread that has the turn, to the sink that it finds.
+        }
     }
     m_sink.Set(pSink);
 }
 
 void RtpReceiver::Close() {
+    {
+        const std::lock_guard lock(m_turnMutex);
+        m_bTurnClosed = true;
+        // A thread that waits for its place is still handed the turn, and passes its packet to no sink.
+        std::erase_if(m_waiting, [](const Waiting& waiting) { return !waiting.pPlace; });
+        m_uHandedIn = 0;
+    }
     SetSink(nullptr);
     RemoveHook();
     {

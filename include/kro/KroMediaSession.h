@@ -140,9 +140,13 @@ public:
     /// its pictures has its last one delivered once it has been silent for the patience, the patience after its BYE, or
     /// when the track leaves the session.
     /// What a source sent before it took the track, at the BYE or once the followed source missed its next packet with
-    /// nothing more coming, the RTP library's timer thread hands on, and a packet of the track that comes meanwhile
-    /// after it (that packet's call answers at once): the track's observers, its RTP-data renderer and the host's
-    /// extension parsers see the packets one at a time, in the order in which they came.
+    /// nothing more coming, the RTP library's timer thread hands on, a few milliseconds at a time. The track's
+    /// observers, its RTP-data renderer and the host's extension parsers see the packets one at a time, in the order in
+    /// which they came, and each packet inside its own call: a call that finds another thread passing the track's
+    /// packets waits for its turn, and then passes first what that thread left. A call made from inside one of these
+    /// callbacks, of any track, or on the RTP library's timer thread, does not wait: its packet is copied, up to 64 for
+    /// the track, and passed after the callback that is running; beyond that the call answers KRO_E_FAIL, and the
+    /// packet counts for nothing.
     virtual KroResult ReceiveRTPPacket(IKroMediaTrack* pTrack, const uint8_t* pRTPData, uint32_t uRTPSize,
                                        uint8_t uFlag) = 0;
     virtual KroResult ReceiveRTPPacket(IKroMediaTrack* pTrack, IKroMediaPackage* pRTPPackage) = 0;

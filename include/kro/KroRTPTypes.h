@@ -68,9 +68,10 @@ protected:
 };
 
 /// Reads the value of a header extension of the host's own. Called one packet at a time, in the order in which the
-/// packets came, inside IKroMediaSession::ReceiveRTPPacket; or on the RTP library's timer thread for the packets that a
-/// source sent before it took its track (once the track's source has fallen silent or said goodbye), and for those of
-/// the track that come while they are handed on.
+/// packets came, inside IKroMediaSession::ReceiveRTPPacket (which waits for its turn while another thread passes the
+/// track's packets); or on the RTP library's timer thread for the packets that a source sent before it took its track
+/// (once the track's source has fallen silent or said goodbye). A packet handed in from inside the call is passed
+/// after it, as IKroMediaSession::ReceiveRTPPacket says.
 class KRO_INTERFACE IKroRTPExtensionParser {
 public:
     /// `pValue` comes from the network, unchecked, and is valid during the call.

@@ -17,11 +17,14 @@ namespace nasp {
 /// Takes the media that a channel receives, with no lock of the library held; its answer does not become the
 /// channel's. The peer picks the payload type, so check the record's kind. Called one packet at a time, in the order in
 /// which the packets came: inside IRTPChannel::ReceiveRTPPacket, or on the library's timer thread for what a source
-/// sent before it took the channel (once the followed one has fallen silent or said goodbye), and for what comes while
-/// that is handed on, whose ReceiveRTPPacket returns before it is.
+/// sent before it took the channel (once the followed one has fallen silent or said goodbye), a slice at a time. A
+/// ReceiveRTPPacket that finds another thread passing waits for its turn, and passes first what that thread left; one
+/// made from inside a call of a channel's sink, hook or parsers, or on the timer's thread, leaves a copy instead (up to
+/// 64 for the channel), which is passed after the call that is running, and fails beyond that.
 ///
-/// Video comes as whole access units (Annex B, four-byte start codes), in order and one at a time; also on the
-/// library's timer thread, when it stops waiting for a packet. A record of length 0 stands for pictures that are lost,
+/// Video comes as whole access units (Annex B, four-byte start codes), in order and one at a time, with the packets of
+/// the other kinds; also on the library's timer thread, when it stops waiting for a packet, unless another thread is
+/// passing, which then delivers the unit. A record of length 0 stands for pictures that are lost,
 /// or, with `bOverdue`, for a packet that has been waited for longer than the patience, while what follows it is kept.
 class IMediaDataRecvSink {
 public:

@@ -1,5 +1,6 @@
 #include <algorithm>
 #include <cstring>
+#include <mutex>
 #include <numeric>
 #include <optional>
 #include <set>
@@ -7,10 +8,12 @@
 #include <tuple>
 
 #include "RtpPeer.h"
+#include "backends/rtp/RtpReceiver.h"
 #include "backends/rtp/SessionState.h"
 #include "kro/KroExternalMedia.h"
 #include "kro/KroSessionOptions.h"
 #include "kro/KroVideoFormat.h"
+#include "platform/util/YqThread.h"
 #include "support/HeldCall.h"
 
 namespace kro::test {
@@ -327,20 +330,30 @@ Buffer AudioPacket(uint32_t uSsrc, uint16_t uSequence, uint32_t uTimestamp, size
     return packet;
 }
 
+uint32_t ProcessedBy(const RtpPeer& receiver) {
+    return receiver.Statistics().receive.uProcessedPackets;
+}
+
 /// Lets time pass on a thread of its own, so that the takeover's timer hands the kept packets on, and hands `next` to
-/// the receiver once the first call on the timer's thread is held: then lets that go, or, unless `bHeld`, lets it go
-/// first, so that the two run at the same time.
-void TakeOverByTheTimerBeside(const RtpPeer& receiver, std::chrono::milliseconds silence,
-                              const std::vector<Buffer>& next, HeldCall& hold, bool bHeld) {
+/// the receiver on a host's thread once the first call on the timer's thread is held: then lets that go once the first
+/// of them waits for its turn, or, unless `bHeld`, lets it go first, so that the two run at the same time. Answers the
+/// host's thread's id.
+std::thread::id TakeOverByTheTimerBeside(const RtpPeer& receiver, std::chrono::milliseconds silence,
+                                         const std::vector<Buffer>& next, HeldCall& hold, bool bHeld) {
     std::jthread clock([&] { yqControl::AdvanceClock(silence); });
     EXPECT_TRUE(hold.Holds()) << "the timer hands nothing on";
     if (!bHeld) {
         hold.LetGo();
     }
-    for (const Buffer& packet : next) {
-        EXPECT_OK(receiver.Receive(packet));
-    }
+    const uint32_t uProcessed = ProcessedBy(receiver);
+    std::jthread host([&] {
+        for (const Buffer& packet : next) {
+            EXPECT_OK(receiver.Receive(packet));
+        }
+    });
+    EXPECT_TRUE(WaitFor([&] { return ProcessedBy(receiver) > uProcessed; }));
     hold.LetGo();
+    return host.get_id();
 }
 
 std::vector<uint32_t> RtpTimesOf(const std::vector<ReceivedMedia>& media) {
@@ -370,15 +383,26 @@ TEST_F(RtpChannel, KeptPacketsThatTheTimerHandsOnAndThoseAfterThemReachTheSinkIn
         }
         receiver.media.Take();
         HeldCall hold("rtp-timer");
+        std::mutex mutex;
+        std::vector<std::thread::id> threads;
         receiver.onMedia = [&] {
             hold.Enter();
+            const std::lock_guard lock(mutex);
+            threads.push_back(std::this_thread::get_id());
             hold.Leave();
         };
-        TakeOverByTheTimerBeside(receiver, 20ms, c.rtp.Take(), hold, bHeld);
+        const std::thread::id host = TakeOverByTheTimerBeside(receiver, 20ms, c.rtp.Take(), hold, bHeld);
         const std::vector<ReceivedMedia> got = receiver.media.Take();
         EXPECT_EQ(SourcesOf(got), std::vector<uint32_t>(5, c.uSsrc)) << bHeld;
         EXPECT_EQ(RtpTimesOf(got), (std::vector<uint32_t>{1000, 1160, 1320, 1480, 1640})) << bHeld;
         EXPECT_FALSE(hold.Overlapped()) << bHeld;
+        ASSERT_EQ(threads.size(), 5U);
+        EXPECT_NE(threads[0], host) << "the timer's";
+        if (bHeld) {
+            EXPECT_EQ(threads[1], host) << "the timer's thread lets the host's, which waits, pass what comes first";
+        }
+        EXPECT_EQ(std::vector(threads.begin() + 2, threads.end()), std::vector(3, host))
+            << bHeld << ": the host's packets are passed inside their own calls";
         receiver.onMedia = nullptr;
     }
 }
@@ -411,10 +435,12 @@ struct HeldHook : IKroExternalRenderer {
     using IKroExternalRenderer::RenderMediaData;
     KroResult RenderMediaData(uint32_t, KroMediaFormatType, const void*, const uint8_t*, uint32_t) override {
         hold.Enter();
+        ++uCalls;
         hold.Leave();
         return KRO_S_OK;
     }
     HeldCall hold{"rtp-timer"};
+    std::atomic<size_t> uCalls = 0;
 };
 
 // The same for video: the new source's key frame is kept, and its next picture comes while the timer hands that on,
@@ -452,6 +478,176 @@ Buffer AudioPacketOf(uint32_t uSsrc, uint16_t uSequence, uint32_t uTimestamp, co
     Buffer packet = AudioPacket(uSsrc, uSequence, uTimestamp, 0);
     packet.insert(packet.end(), payload.begin(), payload.end());
     return packet;
+}
+
+// While the sink holds the timer's thread in the first kept packet, the host sends many of the new source's packets:
+// each waits for its turn and is passed inside its own call, in order, none beside another.
+TEST_F(RtpChannel, WhileTheTimersThreadIsHeldInTheSinkTheHostsPacketsArePassedInsideTheirOwnCalls) {
+    RtpPeer c(3);
+    for (uint32_t i = 0; i < 60; ++i) {
+        SendAudioTo(a, b, i, KRO_S_OK);
+        yqControl::AdvanceClock(20ms);
+    }
+    SendAudioTo(c, b, 0, KRO_E_FAIL);
+    SendAudioTo(c, b, 1, KRO_E_FAIL);
+    constexpr uint32_t kSent = 500;
+    for (uint32_t i = 2; i < 2 + kSent; ++i) {
+        ASSERT_OK(c.SendAudio(i));
+    }
+    const std::vector<Buffer> packets = c.rtp.Take();
+    b.media.Take();
+    HeldCall hold("rtp-timer");
+    std::atomic<int64_t> iSending = -1;  // The host's packet whose call is under way.
+    std::vector<int64_t> passed;         // For each call of the sink.
+    b.onMedia = [&] {
+        hold.Enter();
+        passed.push_back(yqControl::CurrentThreadName().empty() ? iSending.load() : -1);
+        hold.Leave();
+    };
+    {
+        std::jthread clock([] { yqControl::AdvanceClock(20ms); });
+        ASSERT_TRUE(hold.Holds());
+        const uint32_t uProcessed = ProcessedBy(b);
+        std::jthread host([&] {
+            for (uint32_t i = 0; i < kSent; ++i) {
+                iSending = i;
+                EXPECT_OK(b.Receive(packets[i]));
+                iSending = -1;
+            }
+        });
+        EXPECT_TRUE(WaitFor([&] { return ProcessedBy(b) > uProcessed; }));
+        hold.LetGo();
+    }
+    std::vector<int64_t> expected{-1, 0};  // The first on the timer's thread, the second before the host's own.
+    for (uint32_t i = 0; i < kSent; ++i) {
+        expected.push_back(i);
+    }
+    EXPECT_EQ(passed, expected);
+    EXPECT_EQ(SourcesOf(b.media.Take()), std::vector<uint32_t>(kSent + 2, c.uSsrc));
+    EXPECT_FALSE(hold.Overlapped());
+    b.onMedia = nullptr;
+}
+
+// A successor's first picture of many packets: the timer's thread hands them on in slices, and an event posted to it
+// while it passes the first slice runs before the second, on the frozen clock too. The event hands the successor's
+// next picture in on that thread, which passes what is left first. Both pictures are whole.
+TEST_F(RtpChannel, TheTimerHandsWhatItKeptOnInSlicesBetweenWhichItsThreadRunsOtherWork) {
+    RtpPeer c(3);
+    for (RtpPeer* pPeer : {&a, &c}) {
+        ASSERT_OK(pPeer->pClient->SetPacketizationMode(KroPacketizationMode_Fragmented));
+    }
+    for (uint32_t i = 0; i < 25; ++i) {
+        ASSERT_OK(SendPicture(a, 3000, i * 3600));
+        a.PassRtpTo(b);
+        yqControl::AdvanceClock(40ms);
+    }
+    constexpr size_t kLarge = 3 * nasp::kTimerSlicePackets * 1000;
+    ASSERT_OK(SendPicture(c, kLarge, 0));
+    const std::vector<Buffer> packets = c.rtp.Take();
+    ASSERT_GT(packets.size(), 2 * nasp::kTimerSlicePackets);
+    for (const Buffer& packet : packets) {
+        EXPECT_EQ(b.Receive(packet), KRO_E_FAIL);
+    }
+    ASSERT_OK(c.Send(MediaKind::Video, KroCodecType_SVC, DeltaPicture(10), 3600, 40));
+    const std::vector<Buffer> next = c.rtp.Take();
+    b.media.Take();
+    HeldHook hook;
+    ASSERT_OK(b.pChannel->AddExternalRenderer(&hook, false, false));
+    const YqSingletonThread pTimerThread = HoldSingletonThread("rtp-timer");
+    std::atomic<size_t> uPassedBefore = 0;
+    std::vector<KroResult> answers;
+    {
+        std::jthread clock([] { yqControl::AdvanceClock(30ms); });
+        ASSERT_TRUE(hook.hold.Holds());
+        ASSERT_OK(PostInvokeEvent(pTimerThread.get(), [&] {
+            uPassedBefore = hook.uCalls.load();
+            for (const Buffer& packet : next) {
+                answers.push_back(b.Receive(packet));
+            }
+        }));
+        // Time goes on while the timer passes, as a real clock's would.
+        const uint64_t uBefore = nasp::Now();
+        std::jthread later([] { yqControl::AdvanceClock(1us); });
+        EXPECT_TRUE(WaitFor([&] { return nasp::Now() > uBefore; }));
+        hook.hold.LetGo();
+    }
+    EXPECT_EQ(uPassedBefore, nasp::kTimerSlicePackets);
+    EXPECT_EQ(answers, std::vector<KroResult>(next.size(), KRO_S_OK));
+    EXPECT_EQ(hook.uCalls, packets.size() + next.size());
+    const std::vector<ReceivedMedia> got = b.media.Take();
+    ASSERT_EQ(got.size(), 2U);
+    EXPECT_EQ(got[0].data, Picture(kLarge));
+    EXPECT_EQ(got[1].data, DeltaPicture(10));
+    EXPECT_FALSE(hook.hold.Overlapped());
+    EXPECT_OK(b.pChannel->RemoveExternalRenderer());
+}
+
+// A sink that hands packets in from inside its call finds them passed after it, up to the bound; beyond it the call
+// fails, and the packet counts for nothing, so that it is taken when it comes again.
+TEST_F(RtpChannel, WhatTheSinkHandsInFromInsideItsCallIsBoundedAndWhatIsBeyondFails) {
+    constexpr size_t kHandedIn = nasp::kMaxHandedInPackets + 1;
+    for (uint32_t i = 0; i <= kHandedIn; ++i) {
+        ASSERT_OK(a.SendAudio(i));
+    }
+    const std::vector<Buffer> packets = a.rtp.Take();
+    std::vector<KroResult> answers;
+    bool bFirst = true;
+    b.onMedia = [&] {
+        if (std::exchange(bFirst, false)) {
+            for (size_t i = 1; i <= kHandedIn; ++i) {
+                answers.push_back(b.Receive(packets[i]));
+            }
+        }
+    };
+    EXPECT_OK(b.Receive(packets[0]));
+    std::vector<KroResult> expected(nasp::kMaxHandedInPackets, KRO_S_OK);
+    expected.push_back(KRO_E_FAIL);
+    EXPECT_EQ(answers, expected);
+    EXPECT_EQ(b.Statistics().receive.uProcessedPackets, nasp::kMaxHandedInPackets + 1);
+    EXPECT_OK(b.Receive(packets[kHandedIn]));
+    std::vector<uint32_t> times;
+    for (uint32_t i = 0; i <= kHandedIn; ++i) {
+        times.push_back(1000 + i * 160);
+    }
+    EXPECT_EQ(RtpTimesOf(b.media.Take()), times);
+    b.onMedia = nullptr;
+}
+
+// One peer sends video and audio on one channel. The last picture, which no marker ends, is finished by the timer once
+// the stream has been silent, and held in the sink on its thread while an audio packet comes: that waits, and comes
+// after it.
+TEST_F(RtpChannel, AUnitThatTheTimerFinishesAndAPacketOfAnotherKindReachTheSinkOneAtATimeInOrder) {
+    ASSERT_OK(a.pClient->SetPacketizationMode(KroPacketizationMode_Fragmented));
+    for (uint32_t uRtpTime : {1U, 2U}) {
+        ASSERT_OK(SendPicture(a, 3000, uRtpTime));
+        for (Buffer packet : a.rtp.Take()) {
+            packet[1] &= 0x7F;
+            EXPECT_OK(b.Receive(packet));
+        }
+    }
+    ASSERT_OK(a.SendAudio(0));
+    const Buffer audio = a.rtp.Take().at(0);
+    b.media.Take();
+    HeldCall hold("rtp-timer");
+    b.onMedia = [&] {
+        hold.Enter();
+        hold.Leave();
+    };
+    {
+        std::jthread clock([] { yqControl::AdvanceClock(100ms); });
+        ASSERT_TRUE(hold.Holds()) << "the timer finishes the picture";
+        const uint32_t uProcessed = ProcessedBy(b);
+        std::jthread host([&] { EXPECT_OK(b.Receive(audio)); });
+        EXPECT_TRUE(WaitFor([&] { return ProcessedBy(b) > uProcessed; }));
+        hold.LetGo();
+    }
+    const std::vector<ReceivedMedia> got = b.media.Take();
+    ASSERT_EQ(got.size(), 2U);
+    EXPECT_EQ(got[0].record.eKind, MediaKind::Video);
+    EXPECT_EQ(got[0].data, Picture(3000));
+    EXPECT_EQ(got[1].record.eKind, MediaKind::Audio);
+    EXPECT_FALSE(hold.Overlapped());
+    b.onMedia = nullptr;
 }
 
 // While the followed source sends a packet every 1.9 s, another sends packets of a header and a byte on every other

@@ -363,7 +363,7 @@ struct PacketNotes : IKroExternalRenderer {
 
 // A sender hands the call to another without a goodbye. The new one's first two packets are kept, and the timer hands
 // them on once the old one has missed its next, while the new one's next packets come: with the renderer held on the
-// timer's thread until their calls have returned, and with the two at the same time.
+// timer's thread until the first of them waits for its turn, and with the two at the same time.
 TEST_F(AudioNetworkTest, WhatTheTimerHandsOnOfANewSenderAndWhatComesMeanwhileReachTheTrackInOrderOneAtATime) {
     // Each SSRC gives the packets numbers and timestamps of its own.
     const auto as = [](Packet packet, uint32_t uSsrc) {
@@ -399,9 +399,19 @@ TEST_F(AudioNetworkTest, WhatTheTimerHandsOnOfANewSenderAndWhatComesMeanwhileRea
             if (!bHeld) {
                 notes.hold.LetGo();
             }
-            for (size_t i = 2; i < packets.size(); ++i) {
-                EXPECT_OK(m_call.wire.b.Receive(packets[i]));
-            }
+            const auto processed = [&] {
+                KroSessionStatistics session{};
+                EXPECT_OK(m_call.wire.b->GetStatistics(&session));
+                return session.receive.uProcessedPackets;
+            };
+            const uint32_t uProcessed = processed();
+            // The host's calls wait for their turn while the renderer holds it.
+            std::jthread host([&] {
+                for (size_t i = 2; i < packets.size(); ++i) {
+                    EXPECT_OK(m_call.wire.b.Receive(packets[i]));
+                }
+            });
+            EXPECT_TRUE(WaitFor([&] { return processed() > uProcessed; }));
             notes.hold.LetGo();
         }
         EXPECT_EQ(notes.packets.Items(), expected) << bHeld;
