@@ -18,9 +18,9 @@ namespace kro {
 /// creates, and which Stop or 30 silent seconds release.
 ///
 /// Threads: the host's control calls, one at a time; OnRecvMediaData, one call at a time, each after the last has
-/// returned: under the track lock, or on the RTP library's timer thread for what a new source sent before it took the
-/// track, while a packet that comes meanwhile waits for its turn under the track lock; OnTimer, on the statistics
-/// thread; OnRequestData, on a renderer's thread; the RTP library's queries and the sync box, on any. Locks:
+/// returned: inside the host's ReceiveRTPPacket, or on the RTP library's timer thread for what a new source sent before
+/// it took the track, while a packet that comes meanwhile waits in its own call for its turn; OnTimer, on the
+/// statistics thread; OnRequestData, on a renderer's thread; the RTP library's queries and the sync box, on any. Locks:
 /// m_channelLock guards the making and releasing of the playback channel, what is applied to it, and the carry-over; a
 /// packet only reads the atomic id. m_platformLock guards the platform and is held during a pull. They and the lock of
 /// m_sync come after the track lock and are never held together.

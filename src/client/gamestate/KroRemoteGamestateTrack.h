@@ -6,11 +6,10 @@ namespace kro {
 
 /// Hands each buffer that its RTP channel receives to the host's observers, without a copy.
 ///
-/// OnRecvMediaData runs one call at a time on the thread that feeds the session, under the track lock and then the
-/// observers' lock; only when a peer sends audio or video to the track as well may it run on the RTP library's timer
-/// thread, under the observers' lock alone, for what a new source of those sent before it took the track, while a
-/// packet that comes meanwhile waits for its turn under the track lock. The host's control calls come from one thread
-/// at a time.
+/// OnRecvMediaData runs one call at a time on the thread that feeds the session, under the observers' lock; only when
+/// a peer sends audio or video to the track as well may it run on the RTP library's timer thread, for what a new source
+/// of those sent before it took the track, while a packet that comes meanwhile waits in its own call for its turn. The
+/// host's control calls come from one thread at a time.
 class CKroRemoteGamestateTrack final : public CKroObject<Offers<IKroGamestateTrack, IKroRTPPackObject>,
                                                          CKroGamestateTrack, nasp::IMediaDataRecvGamestateSink> {
 public:

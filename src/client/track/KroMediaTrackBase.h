@@ -17,8 +17,10 @@ class IKroExternalRenderer;
 
 /// The state and logic of every track, compiled once; CKroMediaTrack puts a track interface on top.
 ///
-/// Any thread may call it. The recursive track lock guards the RTP channel, and is held while a packet is received and
-/// while the channel is configured, so changing the channel waits for those. Everything else is atomic or guarded.
+/// Any thread may call it. The recursive track lock guards the RTP channel, and is held while the channel is
+/// configured, so changing the channel waits for that. A received packet holds a reference to the channel instead: its
+/// call may wait for its turn behind what the RTP library's timer thread hands to the track's callbacks, which may call
+/// the track. Everything else is atomic or guarded.
 class CKroMediaTrackBase : public kroStore::KroConfigHelper {
 public:
     uint32_t Label() const { return m_uLabel; }
@@ -69,6 +71,12 @@ protected:
         const std::lock_guard lock(m_trackLock);
         // A sink may take the channel away from inside the call.
         const RefPtr<nasp::IRTPChannel> pChannel = m_pRTPChannel;
+        return pChannel ? call(*pChannel) : KRO_E_INVALIDPOINTER;
+    }
+    /// The same for a received packet, outside the track lock, on the channel that the track has when it comes.
+    template <typename F>
+    KroResult CallReceivingChannel(F call) const {
+        const RefPtr<nasp::IRTPChannel> pChannel = RTPChannel();
         return pChannel ? call(*pChannel) : KRO_E_INVALIDPOINTER;
     }
 

@@ -81,12 +81,12 @@ public:
     }
 
     KroResult ReceiveRTPPacket(const uint8_t* pData, uint32_t uLength, uint8_t uFlag) override {
-        return CallRTPChannel(
+        return CallReceivingChannel(
             [&](nasp::IRTPChannel& channel) { return channel.ReceiveRTPPacket(pData, uLength, uFlag); });
     }
 
     KroResult ReceiveRTPPackage(IKroMediaPackage* pPackage) override {
-        return CallRTPChannel([&](nasp::IRTPChannel& channel) { return channel.ReceiveRTPPackage(pPackage); });
+        return CallReceivingChannel([&](nasp::IRTPChannel& channel) { return channel.ReceiveRTPPackage(pPackage); });
     }
 
     KroResult SendEvent(KroTrackEvent, void*, uint32_t) override { return KRO_E_NOTIMPL; }

@@ -1,4 +1,5 @@
 // Whole calls between two engines, through sessions and RTP.
+#include <atomic>
 #include <cmath>
 #include <iomanip>
 #include <iostream>
@@ -423,6 +424,66 @@ TEST_F(AudioNetworkTest, WhatTheTimerHandsOnOfANewSenderAndWhatComesMeanwhileRea
     for (const auto eCounter : {ZubJitterStatistics::Reordered, ZubJitterStatistics::Late, ZubJitterStatistics::Lost}) {
         EXPECT_EQ(Counter(eCounter), 0u) << eCounter;
     }
+}
+
+/// An RTP-data renderer that takes itself off its track once the first packet has come, held on the timer's thread.
+struct RemovesItselfOnce : IKroExternalRenderer {
+    KroRenderKind GetRenderKind() override { return KroRenderKind_RtpData; }
+    using IKroExternalRenderer::RenderMediaData;
+    KroResult RenderMediaData(uint32_t, KroMediaFormatType, const void*, const uint8_t*, uint32_t) override {
+        hold.Enter();
+        hold.Leave();
+        if (!bRemoved.exchange(true)) {
+            removal = pTrack->RemoveExternalRenderer(this);
+        }
+        return KRO_S_OK;
+    }
+    IKroRemoteAudioTrack* pTrack = nullptr;
+    HeldCall hold{"rtp-timer"};
+    std::atomic<bool> bRemoved = false;
+    std::atomic<KroResult> removal = KRO_E_FAIL;
+};
+
+// While the timer's thread hands a new sender's kept packets to the track's renderer, the host's next packet waits for
+// its turn; the renderer calls the track meanwhile, which takes the track's lock, and the two go on.
+TEST_F(AudioNetworkTest, ARendererOnTheTimersThreadMayCallItsTrackWhileTheHostsPacketWaitsForItsTurn) {
+    const auto as = [](Packet packet, uint32_t uSsrc) {
+        WriteBigEndian(std::span(packet.bytes).subspan(2, 2), packet.Sequence() + uSsrc * 1000);
+        WriteBigEndian(std::span(packet.bytes).subspan(4, 4), packet.Timestamp() + uSsrc * 100'000);
+        WriteBigEndian(std::span(packet.bytes).subspan(8, 4), uSsrc);
+        return packet;
+    };
+    const Samples speech = Speech(25);
+    for (const Packet& packet : Send(speech)) {
+        m_call.wire.b.Receive(as(packet, 0xB1));
+        yqControl::AdvanceClock(20ms);
+    }
+    m_pulled.Pull(speech.size());
+    std::vector<Packet> packets = Send(Speech(3));
+    for (Packet& packet : packets) {
+        packet = as(packet, 0xB2);
+    }
+    EXPECT_EQ(m_call.wire.b.Receive(packets[0]), KRO_E_FAIL);
+    EXPECT_EQ(m_call.wire.b.Receive(packets[1]), KRO_E_FAIL);
+    RemovesItselfOnce renderer;
+    renderer.pTrack = m_call.bob.pReceiver.Get();
+    ASSERT_OK(m_call.bob.pReceiver->AddExternalRenderer(&renderer, nullptr));
+    {
+        std::jthread clock([] { yqControl::AdvanceClock(20ms); });
+        ASSERT_TRUE(renderer.hold.Holds()) << "the timer hands nothing on";
+        KroSessionStatistics session{};
+        EXPECT_OK(m_call.wire.b->GetStatistics(&session));
+        const uint32_t uProcessed = session.receive.uProcessedPackets;
+        std::jthread host([&] { EXPECT_OK(m_call.wire.b.Receive(packets[2])); });
+        EXPECT_TRUE(WaitFor([&] {
+            EXPECT_OK(m_call.wire.b->GetStatistics(&session));
+            return session.receive.uProcessedPackets > uProcessed;
+        }));
+        renderer.hold.LetGo();
+    }
+    EXPECT_EQ(renderer.removal, KRO_S_OK);
+    EXPECT_EQ(m_call.bob.pReceiver->RemoveExternalRenderer(&renderer), KRO_E_NOTFOUND) << "it is gone";
+    EXPECT_EQ(Counter(ZubJitterStatistics::Received), 28u) << "all that both senders sent";
 }
 
 TEST_F(AudioNetworkTest, ASparseSourceThatTookTheTrackAfterAByeGivesItAtOnceToANewStream) {
