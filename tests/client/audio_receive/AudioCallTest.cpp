@@ -347,6 +347,14 @@ TEST_F(AudioNetworkTest, ASenderThatStartsAgainWithAnotherSsrcIsFollowed) {
 
 /// The track's RTP-data renderer, which notes the source and number of each packet, after holding its call as `hold`
 /// says.
+/// The packet as a source of this SSRC sends it, which gives the packets numbers and timestamps of its own.
+Packet As(Packet packet, uint32_t uSsrc) {
+    WriteBigEndian(std::span(packet.bytes).subspan(2, 2), packet.Sequence() + uSsrc * 1000);
+    WriteBigEndian(std::span(packet.bytes).subspan(4, 4), packet.Timestamp() + uSsrc * 100'000);
+    WriteBigEndian(std::span(packet.bytes).subspan(8, 4), uSsrc);
+    return packet;
+}
+
 struct PacketNotes : IKroExternalRenderer {
     KroRenderKind GetRenderKind() override { return KroRenderKind_RtpData; }
     using IKroExternalRenderer::RenderMediaData;
@@ -366,19 +374,12 @@ struct PacketNotes : IKroExternalRenderer {
 // them on once the old one has missed its next, while the new one's next packets come: with the renderer held on the
 // timer's thread until the first of them waits for its turn, and with the two at the same time.
 TEST_F(AudioNetworkTest, WhatTheTimerHandsOnOfANewSenderAndWhatComesMeanwhileReachTheTrackInOrderOneAtATime) {
-    // Each SSRC gives the packets numbers and timestamps of its own.
-    const auto as = [](Packet packet, uint32_t uSsrc) {
-        WriteBigEndian(std::span(packet.bytes).subspan(2, 2), packet.Sequence() + uSsrc * 1000);
-        WriteBigEndian(std::span(packet.bytes).subspan(4, 4), packet.Timestamp() + uSsrc * 100'000);
-        WriteBigEndian(std::span(packet.bytes).subspan(8, 4), uSsrc);
-        return packet;
-    };
     for (const bool bHeld : {true, false}) {
         const uint32_t uOld = bHeld ? 0xA1 : 0xA2;
         const uint32_t uNew = uOld + 1;
         const Samples speech = Speech(25);
         for (const Packet& packet : Send(speech)) {
-            m_call.wire.b.Receive(as(packet, uOld));  // The first one's first packet may wait for its next.
+            m_call.wire.b.Receive(As(packet, uOld));  // The first one's first packet may wait for its next.
             yqControl::AdvanceClock(20ms);
         }
         m_pulled.Pull(speech.size());
@@ -387,7 +388,7 @@ TEST_F(AudioNetworkTest, WhatTheTimerHandsOnOfANewSenderAndWhatComesMeanwhileRea
         std::vector<Packet> packets = Send(next);
         std::vector<std::pair<uint32_t, uint16_t>> expected;
         for (Packet& packet : packets) {
-            packet = as(packet, uNew);
+            packet = As(packet, uNew);
             expected.emplace_back(uNew, packet.Sequence());
         }
         EXPECT_EQ(m_call.wire.b.Receive(packets[0]), KRO_E_FAIL);
@@ -447,21 +448,15 @@ struct RemovesItselfOnce : IKroExternalRenderer {
 // While the timer's thread hands a new sender's kept packets to the track's renderer, the host's next packet waits for
 // its turn; the renderer calls the track meanwhile, which takes the track's lock, and the two go on.
 TEST_F(AudioNetworkTest, ARendererOnTheTimersThreadMayCallItsTrackWhileTheHostsPacketWaitsForItsTurn) {
-    const auto as = [](Packet packet, uint32_t uSsrc) {
-        WriteBigEndian(std::span(packet.bytes).subspan(2, 2), packet.Sequence() + uSsrc * 1000);
-        WriteBigEndian(std::span(packet.bytes).subspan(4, 4), packet.Timestamp() + uSsrc * 100'000);
-        WriteBigEndian(std::span(packet.bytes).subspan(8, 4), uSsrc);
-        return packet;
-    };
     const Samples speech = Speech(25);
     for (const Packet& packet : Send(speech)) {
-        m_call.wire.b.Receive(as(packet, 0xB1));
+        m_call.wire.b.Receive(As(packet, 0xB1));
         yqControl::AdvanceClock(20ms);
     }
     m_pulled.Pull(speech.size());
     std::vector<Packet> packets = Send(Speech(3));
     for (Packet& packet : packets) {
-        packet = as(packet, 0xB2);
+        packet = As(packet, 0xB2);
     }
     EXPECT_EQ(m_call.wire.b.Receive(packets[0]), KRO_E_FAIL);
     EXPECT_EQ(m_call.wire.b.Receive(packets[1]), KRO_E_FAIL);
