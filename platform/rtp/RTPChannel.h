@@ -24,8 +24,8 @@ namespace nasp {
 ///
 /// Video comes as whole access units (Annex B, four-byte start codes), in order and one at a time, with the packets of
 /// the other kinds; also on the library's timer thread, when it stops waiting for a packet, unless another thread is
-/// passing, which then delivers the unit. A record of length 0 stands for pictures that are lost,
-/// or, with `bOverdue`, for a packet that has been waited for longer than the patience, while what follows it is kept.
+/// passing, which then delivers the unit. A record of length 0 stands for pictures that are lost, or, with `bOverdue`,
+/// for a packet that has been waited for longer than the patience, while what follows it is kept.
 class IMediaDataRecvSink {
 public:
     /// `pReserved` is null; `pExtra` may be.
