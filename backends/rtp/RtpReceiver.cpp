@@ -96,11 +96,11 @@ void RtpReceiver::PassAll(uint32_t uLabel, const std::vector<Replay>& replays) {
 }
 
 bool RtpReceiver::IsHandInFull() {
-    if (!m_bPassing.load(std::memory_order_relaxed)) {
+    if (!Passing()) {
         return false;  // Taken only under the session's lock, which the caller holds.
     }
     const std::lock_guard lock(m_turnMutex);
-    return m_bPassing && MustNotWait() && m_uHandedIn >= kMaxHandedInPackets;
+    return Passing() && MustNotWait() && m_uHandedIn >= kMaxHandedInPackets;
 }
 
 bool RtpReceiver::MustNotWait() const {
@@ -124,13 +124,13 @@ void RtpReceiver::MoveIn(std::vector<Replay>& replays) {
 RtpReceiver::Turn RtpReceiver::TakeTurn(std::vector<Replay>& replays, Place& place, Bytes bytes,
                                         const Admission& admission) {
     const std::lock_guard lock(m_turnMutex);
-    if (!m_bPassing && m_waiting.empty()) {
-        m_bPassing = true;
+    if (!Passing() && m_waiting.empty()) {
+        SetPassing(true);
         ++t_uTurns;
         return Turn::Free;  // The host's bytes are valid while it passes them itself.
     }
     MoveIn(replays);
-    if (m_bPassing && MustNotWait()) {
+    if (Passing() && MustNotWait()) {
         if (!m_bTurnClosed) {
             m_waiting.push_back({{bytes.begin(), bytes.end()}, admission, nullptr, true});
             ++m_uHandedIn;
@@ -141,8 +141,8 @@ RtpReceiver::Turn RtpReceiver::TakeTurn(std::vector<Replay>& replays, Place& pla
 }
 
 RtpReceiver::Turn RtpReceiver::PlaceIn(Place& place) {
-    if (!m_bPassing) {
-        m_bPassing = true;
+    if (!Passing()) {
+        SetPassing(true);
         ++t_uTurns;
         place.bGranted = true;  // What the timer's thread left comes first.
     } else {
@@ -156,17 +156,17 @@ RtpReceiver::Turn RtpReceiver::PlaceIn(Place& place) {
 bool RtpReceiver::TakeTurnForTimer(std::vector<Replay>& replays) {
     const std::lock_guard lock(m_turnMutex);
     MoveIn(replays);
-    if (m_bPassing || (m_waiting.empty() && !m_bGapsDue)) {
+    if (Passing() || (m_waiting.empty() && !m_bGapsDue)) {
         return false;  // The thread that has the turn passes them.
     }
-    m_bPassing = true;
+    SetPassing(true);
     ++t_uTurns;
     return true;
 }
 
 RtpReceiver::Turn RtpReceiver::TakeTurnToStop(Place& place) {
     const std::lock_guard lock(m_turnMutex);
-    return m_bPassing && MustNotWait() ? Turn::Left : PlaceIn(place);
+    return Passing() && MustNotWait() ? Turn::Left : PlaceIn(place);
 }
 
 void RtpReceiver::OnGapsDue() {
@@ -175,7 +175,8 @@ void RtpReceiver::OnGapsDue() {
         const auto state = m_pSession->Lock();
         const std::lock_guard lock(m_turnMutex);
         m_bGapsDue = true;  // Else the thread that has the turn sees it before it lets the turn go.
-        bTurn = !m_bPassing.exchange(true);
+        bTurn = !Passing();
+        SetPassing(true);
         t_uTurns += bTurn ? 1 : 0;
     }
     if (bTurn) {
@@ -185,6 +186,11 @@ void RtpReceiver::OnGapsDue() {
 
 void RtpReceiver::PassOn(uint32_t uLabel, Place* pPlace) {
     std::unique_lock lock(m_turnMutex);
+    if (!pPlace && m_waiting.empty() && !m_bGapsDue) {
+        SetPassing(false);  // Nothing came meanwhile, as is most often so.
+        --t_uTurns;
+        return;
+    }
     if (pPlace && pPlace->bWaits) {
         m_turnGranted.wait(lock, [&] { return pPlace->bGranted; });
         ++t_uTurns;
@@ -240,7 +246,7 @@ void RtpReceiver::PassOn(uint32_t uLabel, Place* pPlace) {
             return;
         }
         if (*bTimer && (uPassed == kTimerSlicePackets || Now() - uSliceStart >= kTimerSlice)) {
-            m_bPassing = false;
+            SetPassing(false);
             --t_uTurns;
             lock.unlock();
             ScheduleTakeOver(Now());  // The next tick goes on, unless a packet's thread takes the turn first.
@@ -254,7 +260,7 @@ void RtpReceiver::PassOn(uint32_t uLabel, Place* pPlace) {
         ++uPassed;
         lock.lock();
     }
-    m_bPassing = false;
+    SetPassing(false);
     --t_uTurns;
 }
 

@@ -159,6 +159,9 @@ private:
     void PassOn(uint32_t uLabel, Place* pPlace);
     /// Under m_turnMutex: another thread has the turn now.
     void Grant(Place& place);
+    /// Under m_turnMutex, which orders them; IsHandInFull alone reads the flag without it, and checks again under it.
+    bool Passing() const { return m_bPassing.load(std::memory_order_relaxed); }
+    void SetPassing(bool bPassing) { m_bPassing.store(bPassing, std::memory_order_relaxed); }
 
     static Admission AdmissionOf(const SessionState& state, const RtpHeader& header, const PayloadFormat& format,
                                  uint64_t uArrival, uint32_t uStream);

@@ -31,10 +31,11 @@ std::optional<uint64_t> SilenceToTakeOver(const SourceTiming& followed, const So
     return bFollows ? std::min(followed.pace.Overdue(), kSourceSilence) : kSourceSilence;
 }
 
-/// How far the RTP timestamp lies after the other, in microseconds: before it when negative; 0 without a clock rate.
-int64_t MicrosecondsAfter(uint32_t uTimestamp, uint32_t uOther, uint32_t uClockRate) {
+/// How far the RTP timestamp lies after the other, in microseconds: 0 when it does not lie after it, or without a clock
+/// rate. Of every packet, so it divides only when it must.
+uint64_t MicrosecondsAfter(uint32_t uTimestamp, uint32_t uOther, uint32_t uClockRate) {
     const auto iTicks = static_cast<int32_t>(uTimestamp - uOther);
-    return uClockRate == 0 ? 0 : int64_t{iTicks} * static_cast<int64_t>(kMicrosecondsPerSecond) / uClockRate;
+    return iTicks > 0 && uClockRate != 0 ? static_cast<uint64_t>(iTicks) * kMicrosecondsPerSecond / uClockRate : 0;
 }
 
 }  // namespace
@@ -63,12 +64,11 @@ void SourceTiming::NoteArrival(const Packet& packet, uint64_t uNow) {
     }
     if (uPackets != 0) {
         const auto uAhead = static_cast<uint16_t>(packet.uSequence - uLastSequence);
-        const auto uStep = static_cast<uint64_t>(
-            std::max<int64_t>(MicrosecondsAfter(packet.uTimestamp, uLastTimestamp, packet.uClockRate), 0));
+        const uint64_t uStep = MicrosecondsAfter(packet.uTimestamp, uLastTimestamp, packet.uClockRate);
         const bool bGoesOn = uAhead != 0 && uAhead <= kYqMaxResumeGap;
         if (silentLoss && bGoesOn && !uGoodbyeAt) {
-            bReturns = MicrosecondsAfter(packet.uTimestamp, silentLoss->uTimestamp, packet.uClockRate) >
-                       static_cast<int64_t>(silentLoss->uReach);
+            bReturns =
+                MicrosecondsAfter(packet.uTimestamp, silentLoss->uTimestamp, packet.uClockRate) > silentLoss->uReach;
         }
         if (uDisplacedAt && bGoesOn) {
             // Measured before this packet counts in the pace, which a pause does not fit.
